@@ -1,0 +1,48 @@
+# The everyday commands. CMake does the work; each kind of build has a folder under build/.
+
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 10
+SOURCES = $(shell find include src plugins tools tests $(wildcard bench) -name '*.h' -o -name '*.c' -o -name '*.cpp')
+
+configure = cmake -S . -B $(1) -G Ninja --log-level=WARNING $(2)
+compile = cmake --build $(1) -j $(JOBS)
+run-tests = ctest --test-dir $(1) -j $(JOBS) --output-on-failure --no-tests=error
+
+.PHONY: all test sanitize fuzz lint format clean
+
+all:
+	@scripts/install-packages build
+	$(call configure,build)
+	$(call compile,build)
+
+test:
+	@scripts/install-packages build test
+	$(call configure,build,-DQUILSET_TESTS=ON)
+	$(call compile,build)
+	$(call run-tests,build)
+
+sanitize:
+	@scripts/install-packages build test
+	$(call configure,build/sanitize,-DQUILSET_TESTS=ON -DQUILSET_SANITIZE=ON)
+	$(call compile,build/sanitize)
+	$(call run-tests,build/sanitize)
+
+fuzz:
+	@scripts/install-packages build test fuzz
+	CC=clang CXX=clang++ $(call configure,build/fuzz,-DQUILSET_TESTS=ON -DQUILSET_SANITIZE=ON) \
+	    -DQUILSET_FUZZ_SECONDS=$(FUZZ_SECONDS)
+	$(call compile,build/fuzz) --target fuzzers
+	$(call run-tests,build/fuzz)
+
+lint:
+	@scripts/install-packages build lint
+	$(call configure,build)
+	@clang-format --dry-run --Werror $(SOURCES)
+	find src plugins tools -name '*.cpp' | xargs -P $(JOBS) -n 1 clang-tidy -p build --quiet
+
+format:
+	@scripts/install-packages lint
+	@clang-format -i $(SOURCES)
+
+clean:
+	rm -rf build

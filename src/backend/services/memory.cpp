@@ -1,0 +1,18 @@
+#include "backend/services/memory.h"
+
+#include <cstdlib>
+
+#include "platform/system.h"
+
+namespace quilset {
+
+void* AllocMemory(size_t size, bool zeroFilled) {
+    size = std::max<size_t>(size, 1);
+    return zeroFilled ? std::calloc(size, 1) : std::malloc(size);
+}
+
+void FreeMemory(void* block) { std::free(block); }
+
+int32_t PhysicalMemorySize() { return platform::PhysicalMemory(); }
+
+}  // namespace quilset
