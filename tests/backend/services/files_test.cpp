@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 
 #include "support/sandbox.h"
@@ -133,6 +134,16 @@ TEST_F(Files, AFolderTreeIsDeletedWithoutFollowingLinks) {
     fs::create_directory_symlink(outside, folder);
     EXPECT_EQ(DeleteDirectoryTree("spool", KeepFolder::kYes), Status::kCannotDelete);
     EXPECT_TRUE(fs::exists(outside / "precious"));
+}
+
+TEST_F(Files, AStampGivesTheCreationTimeAndTheSize) {
+    LoggedFile file = CreateFileLogged("stamped");
+    ASSERT_EQ(WriteBytes(file.Handle(), AsBytes("12345")), Status::kOk);
+    const auto stamp = GetFileStamp(file.Handle());
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(stamp->size, 5);
+    EXPECT_TRUE(std::regex_match(stamp->created, std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d)")))
+        << stamp->created;
 }
 
 TEST(ParentPath, CutsAfterTheLastBackslash) {
