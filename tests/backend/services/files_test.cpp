@@ -5,9 +5,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 
 #include "support/sandbox.h"
@@ -142,8 +142,15 @@ TEST_F(Files, AStampGivesTheCreationTimeAndTheSize) {
     const auto stamp = GetFileStamp(file.Handle());
     ASSERT_TRUE(stamp);
     EXPECT_EQ(stamp->size, 5);
-    EXPECT_TRUE(std::regex_match(stamp->created, std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d)")))
-        << stamp->created;
+    // "2026/12/31 23:59"
+    const std::string_view form = "dddd/dd/dd dd:dd";
+    ASSERT_EQ(stamp->created.size(), form.size()) << stamp->created;
+    for (size_t i = 0; i < form.size(); ++i) {
+        const char c = stamp->created[i];
+        EXPECT_TRUE(form[i] == 'd' ? std::isdigit(static_cast<unsigned char>(c)) != 0
+                                   : c == form[i])
+            << stamp->created;
+    }
 }
 
 TEST(ParentPath, CutsAfterTheLastBackslash) {
