@@ -127,8 +127,8 @@ TEST_F(CommandSequences, TheInkSetIsNamedByItsLetter) {
 }
 
 TEST_F(CommandSequences, AMediaWithoutPaperRowSendsNothing) {
-    job.mediaIndex = static_cast<int32_t>(8);  // the sample printer's row count
-    ASSERT_EQ(tables.GetPaperRow(job.mediaIndex), nullptr);
+    job.mediaIndex = 0;
+    while (tables.GetPaperRow(job.mediaIndex) != nullptr) ++job.mediaIndex;
     EXPECT_EQ(SendJobStart(job, {tables, 0}, printer.Writer()), Status::kFailed);
     EXPECT_TRUE(printer.writes.empty());
 }
