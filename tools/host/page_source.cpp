@@ -100,7 +100,7 @@ public:
             for (int c = 0; c < channels; ++c) {
                 const double top = Mix(Sample(x0, y0, c), Sample(x1, y0, c), fx);
                 const double bottom = Mix(Sample(x0, y1, c), Sample(x1, y1, c), fx);
-                line[x * channels + c] = static_cast<uint8_t>(Mix(top, bottom, fy) + 0.5);
+                line[x * channels + c] = static_cast<uint8_t>(std::lround(Mix(top, bottom, fy)));
             }
         }
     }
@@ -192,13 +192,13 @@ constexpr Rgb kPaper{kWhite, kWhite, kWhite};
 Rgb Hue(double hue) {
     const auto channel = [hue](double offset) {
         const double distance = std::abs(std::fmod(hue * 6 + offset, 6.0) - 3);
-        return static_cast<uint8_t>(std::clamp(distance - 1, 0.0, 1.0) * kWhite + 0.5);
+        return static_cast<uint8_t>(std::lround(std::clamp(distance - 1, 0.0, 1.0) * kWhite));
     };
     return {channel(3), channel(1), channel(5)};
 }
 
 uint8_t Level(double fraction) {
-    return static_cast<uint8_t>(std::clamp(fraction, 0.0, 1.0) * kWhite + 0.5);
+    return static_cast<uint8_t>(std::lround(std::clamp(fraction, 0.0, 1.0) * kWhite));
 }
 
 // The test page is made of horizontal strips, each with a label in its top left corner.
