@@ -18,7 +18,7 @@ Status Module::Start(std::string_view pathPrefix, int32_t ioParameter, const Hos
                      const HostRecord& host) {
     SetPathPrefix(pathPrefix);
     backEnd_ = std::make_unique<BackEnd>(host, *this);
-    backEnd_->SetUp(sink, ioParameter);
+    backEnd_->SetUp(sink, ioParameter, host);
     // The colour matcher is made here, before the reset: its first set-up needs no printer tables.
     ResetSettingsAtStart();
     return tables.LoadPrinterTables();
