@@ -160,6 +160,8 @@ Status BackEnd::GetOption(int32_t option, int32_t* value, int32_t* value2, void*
         if (value == nullptr || value2 == nullptr) return Status::kFailed;
         break;
     case kOptionSettings:
+        if (record == nullptr) return Status::kFailed;
+        break;
     case kOptionPaperValue:
     case kOptionFactoryPaperValue:
         if (record == nullptr || value == nullptr || value2 == nullptr) return Status::kFailed;
