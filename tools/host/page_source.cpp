@@ -251,9 +251,11 @@ private:
         const int gap = stripHeight / 8;
         if (sy >= stripHeight - gap) return kPaper;
 
+        // The longest label, "PATCHES", and a space fill an eighth of the width.
         const int labelWidth = innerWidth / 8;
+        const int labelSize = std::max(1, labelWidth / (8 * kGlyphAdvance));
         if (px < labelWidth) {
-            return TextCovers(kLabels[strip], std::max(1, textSize / 2), px, sy) ? kBlack : kPaper;
+            return TextCovers(kLabels[strip], labelSize, px, sy) ? kBlack : kPaper;
         }
         const double u = double(px - labelWidth) / (innerWidth - labelWidth);
         const double v = double(sy) / (stripHeight - gap);
