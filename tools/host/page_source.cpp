@@ -228,6 +228,7 @@ public:
     }
 
 private:
+    static constexpr std::string_view kTitle = "QUILSET TEST PAGE";
     static constexpr std::string_view kLabels[] = {"CYAN", "MAGENTA", "YELLOW", "BLACK",
                                                    "GRAY", "HUE",     "PATCHES"};
     static constexpr int kStrips = std::size(kLabels);
@@ -237,13 +238,15 @@ private:
         const int innerWidth = width_ - 2 * margin;
         const int titleHeight = (height_ - 2 * margin) / 10;
         const int stripHeight = (height_ - 2 * margin - titleHeight) / kStrips;
-        const int textSize = std::max(1, titleHeight / (2 * kGlyphHeight));
+        const int textSize = std::max(
+            1, std::min(titleHeight / (2 * kGlyphHeight),
+                        innerWidth / (static_cast<int>(kTitle.size()) * kGlyphAdvance)));
         const int px = x - margin;
         const int py = y - margin;
         if (px < 0 || px >= innerWidth || py < 0) return kPaper;
 
         if (py < titleHeight) {
-            return TextCovers("QUILSET TEST PAGE", textSize, px, py) ? kBlack : kPaper;
+            return TextCovers(kTitle, textSize, px, py) ? kBlack : kPaper;
         }
         const int strip = (py - titleHeight) / stripHeight;
         if (strip >= kStrips) return kPaper;
