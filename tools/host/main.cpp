@@ -86,25 +86,13 @@ int Print(const Settings& settings, const std::string& image, int media, const s
 
     ChooseOutput(settings.output);
     const ModuleSession session(settings.module, settings.printer);
-    // The choices of the settings dialog, or the printer's own, with the media asked for.
-    PrinterSettingRecord record{};
-    if (const auto kept = LoadKeptSettings()) {
-        record = *kept;
-    } else {
-        ModuleSession::Check(
-            session.Call().beGetPrOptions(kOptionSettings, nullptr, nullptr, &record),
-            "the printer's settings cannot be read");
-    }
-    record.values[kSettingMediaType] = static_cast<int16_t>(media + 1);
-    ModuleSession::Check(session.Call().beSetPrOptions(kOptionSettings, 0, 0, &record),
-                         "the settings cannot be applied");
-
     const auto [width, height] = PaperSize(paper);
     PrintRequest request;
     request.page = {width, height, 360, !picture || picture->samples != Samples::kGray, media};
     request.pages = pages;
     request.copies = copies;
     request.spoolMode = spoolMode;
+    request.settings = LoadKeptSettings();
     request.source = [&picture](int pixelWidth, int pixelHeight) {
         return picture ? FitPicture(std::move(*picture), pixelWidth, pixelHeight)
                        : DrawTestPage(pixelWidth, pixelHeight);

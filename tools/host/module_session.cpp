@@ -44,9 +44,11 @@ std::string DescribeModuleCode(int32_t code) {
     }
 }
 
-ModuleSession::ModuleSession(const std::filesystem::path& library, const std::string& printerPrefix)
+ModuleSession::ModuleSession(const std::filesystem::path& library, const std::string& printerPrefix,
+                             HostStatusCallback progress)
     : library_(library), exports_(library_) {
     sink_.send = ShowHostMessage;
+    record_.statusCallback = progress;
     if (exports_.beNew(printerPrefix.c_str(), 0, &sink_, &record_) != kBeReady) {
         exports_.beDelete(nullptr);
         throw std::runtime_error("the printer's tables cannot be read under " + printerPrefix);

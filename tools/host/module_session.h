@@ -37,7 +37,8 @@ class ModuleSession {
 public:
     // Throws std::runtime_error when the library cannot be loaded or the printer's tables cannot
     // be read under `printerPrefix`.
-    ModuleSession(const std::filesystem::path& library, const std::string& printerPrefix);
+    ModuleSession(const std::filesystem::path& library, const std::string& printerPrefix,
+                  HostStatusCallback progress = nullptr);
     ModuleSession(const ModuleSession&) = delete;
     ModuleSession& operator=(const ModuleSession&) = delete;
     ~ModuleSession();

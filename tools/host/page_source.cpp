@@ -238,9 +238,9 @@ private:
         const int innerWidth = width_ - 2 * margin;
         const int titleHeight = (height_ - 2 * margin) / 10;
         const int stripHeight = (height_ - 2 * margin - titleHeight) / kStrips;
-        const int textSize = std::max(
-            1, std::min(titleHeight / (2 * kGlyphHeight),
-                        innerWidth / (static_cast<int>(kTitle.size()) * kGlyphAdvance)));
+        const int textSize =
+            std::max(1, std::min(titleHeight / (2 * kGlyphHeight),
+                                 innerWidth / (static_cast<int>(kTitle.size()) * kGlyphAdvance)));
         const int px = x - margin;
         const int py = y - margin;
         if (px < 0 || px >= innerWidth || py < 0) return kPaper;

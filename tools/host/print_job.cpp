@@ -97,9 +97,25 @@ private:
     bool open_ = false;
 };
 
+// The settings come into force at once, as the job's own.
+void ApplySettings(const ModuleSession& session, const PrintRequest& request) {
+    PrinterSettingRecord record{};
+    if (request.settings) {
+        record = *request.settings;
+    } else {
+        ModuleSession::Check(
+            session.Call().beGetPrOptions(kOptionSettings, nullptr, nullptr, &record),
+            "the printer's settings cannot be read");
+    }
+    record.values[kSettingMediaType] = static_cast<int16_t>(request.page.mediaIndex + 1);
+    ModuleSession::Check(session.Call().beSetPrOptions(kOptionSettings, 0, 0, &record),
+                         "the settings cannot be applied");
+}
+
 }  // namespace
 
 PrintSummary PrintJob(const ModuleSession& session, const PrintRequest& request) {
+    ApplySettings(session, request);
     NegotiatedPage page;
     NegotiatePage(session, request.page, page);
     const EngineRecord& engine = page.engine;
@@ -120,7 +136,8 @@ PrintSummary PrintJob(const ModuleSession& session, const PrintRequest& request)
     const std::unique_ptr<PageSource> source =
         request.source(engine.pixelWidth, engine.pixelHeight);
     BandWriter writer(session, page, source->Kind());
-    const int bandHeight = std::max(1, engine.bandHeight);
+    const int bandHeight =
+        std::max(1, request.bandHeight > 0 ? request.bandHeight : engine.bandHeight);
     std::vector<uint8_t> band(size_t(engine.byteWidth) * bandHeight);
 
     OpenJob open(session);
