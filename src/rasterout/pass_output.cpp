@@ -303,6 +303,16 @@ void ReleasePass(RasterJob& job) {
         }
         entry.slot = -1;
     }
+    if (!job.perResidueStart || !job.store.spill || rows == 0) return;
+    // The residue's next pass starts below this one; lines without dots need none.
+    const int32_t residue = job.Residue(list.base);
+    int32_t next = list.entries[rows - 1].line + job.interleave;
+    for (; next < job.PageExtent(); next += job.interleave) {
+        const int32_t slot = FindSlot(job, next);
+        if (slot < 0 || job.store.slots[slot].HasData(job.planeCount)) break;
+        job.store.slots[slot].flags |= kSlotFree;
+    }
+    job.residueNextLine[residue] = next;
 }
 
 }  // namespace

@@ -338,6 +338,11 @@ bool SetUpStages(RasterJob& job) {
 namespace quilset {
 namespace {
 
+// More passes than this at one base line mean feeds that never move the paper.
+constexpr int32_t kMaxPassesInPlace = 4096;
+
+bool StepPass(RasterJob& job);
+
 bool LeadOut(RasterJob& job, int64_t reached);
 
 // Moves on while the current stage has no pass left at this position or base.
@@ -627,15 +632,25 @@ bool PlanPageEnd(RasterJob& job, int64_t feed) {
 }  // namespace
 
 bool AdvancePass(RasterJob& job) {
+    const int32_t before = job.passes.base;
+    if (!StepPass(job)) return false;
+    // Passes that never move the paper would go on for ever.
+    job.passesInPlace = job.passCounter > 0 && job.passes.base == before ? job.passesInPlace + 1 : 0;
+    if (job.passesInPlace > kMaxPassesInPlace) return job.Fail(RasterStatus::kPlanningFailed);
+    FillEntries(job);
+    return true;
+}
+
+namespace {
+
+bool StepPass(RasterJob& job) {
     ++job.passCounter;
     ++job.position;
     if (job.passCounter == 0) {
         job.currentStage = kLeadInStage;
         job.position = 0;
         job.passes.base = job.stages[kLeadInStage].start;
-        if (!SkipStages(job, false)) return false;
-        FillEntries(job);
-        return true;
+        return SkipStages(job, false);
     }
     const int32_t stage = job.currentStage;
     PassStage& record = job.stages[stage];
@@ -684,9 +699,10 @@ bool AdvancePass(RasterJob& job) {
         break;
     }
     }
-    FillEntries(job);
     return true;
 }
+
+}  // namespace
 
 void FillEntries(RasterJob& job) {
     PassList& list = job.passes;

@@ -235,6 +235,7 @@ struct RasterJob : AllocatedFrom<GlobalPool> {
     int32_t pageBase = 0;
     std::array<int32_t, kMaxInterleave> residueNextLine{};
     int32_t remainingLines = 0;
+    int32_t passesInPlace = 0;
     int32_t offsetParity = 0;
     int32_t blankBelowLine = 0;
 

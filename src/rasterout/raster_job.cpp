@@ -238,8 +238,10 @@ bool Open(RasterJob& job, int32_t mode, int32_t hRes, int32_t vRes, int32_t prin
         job.headOffsetMode != 0) {
         job.headOffsetMode = *parameters->headOffsetMode;
     }
+    // The top offset and the plane offsets belong to jobs that ask for the weave themselves.
+    const bool wovenByFlags = job.passForm == 1;
     if (!SelectPrintMode(job, *parameters, flags)) return false;
-    if (job.passForm == 1) {
+    if (wovenByFlags) {
         job.topOffset = parameters->topOffset;
         job.offsetRow = parameters->offsetRow;
     }

@@ -250,7 +250,7 @@ bool FillFromStageRow(RasterJob& job, int32_t modeA) {
     if (row->size() > 16) {
         const int32_t headOffset = field(16);
         if (headOffset != -1 && job.headOffsetMode != 0) job.headOffsetMode = headOffset;
-        if (row->size() > 17) job.perResidueStart = field(17) != -1;
+        if (row->size() > 17) job.perResidueStart = field(17) != -1 && field(17) != 0;
     }
     return true;
 }

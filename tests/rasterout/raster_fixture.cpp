@@ -129,7 +129,7 @@ testing::AssertionResult PrintsExactly(const preview::Printout& printout,
             for (int32_t line = 0; line < page.LineCount(); ++line) {
                 for (int64_t c = 0; c < dots; ++c) {
                     const uint8_t want = dotAt(page.Line(p, line), c);
-                    const int64_t column = expected.mirrored ? rightEdge - c : c;
+                    const int64_t column = (expected.mirrored ? rightEdge - c : c) + expected.columnOffset;
                     const uint8_t got = printed.At(line + expected.topOffset, column);
                     if (want != got) {
                         return testing::AssertionFailure()

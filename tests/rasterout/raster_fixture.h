@@ -89,6 +89,7 @@ struct Expected {
     bool codedHeaders = true;  // ESC i names the colours
     int32_t topOffset = 0;
     bool mirrored = false;
+    int32_t columnOffset = 0;  // of the first dot of a line, from the horizontal start
 };
 
 // Whether the printout shows each page's dots once each, where they belong, and no others.

@@ -28,7 +28,7 @@ struct RoundTrip {
     int32_t memoryLines = 0;                    // lines that fit in memory, 0 for all
     std::array<int32_t, 7> rowOffsets{};        // of the head's planes, in lines
     int32_t topOffset = 0;
-    bool codedHeaders = true;
+    int32_t hStartDots = 0;
 };
 
 // Nozzle rows of the planes below the first: the weave then needs idle rows on top of the head
@@ -113,8 +113,10 @@ TEST_P(RasterRoundTrip, EveryDotLandsOnceInItsPlace) {
         .mode = trip.mode,
         .hRes = trip.hRes,
         .vRes = trip.vRes,
-        .flags = static_cast<uint16_t>(raster_flag::kShortRepeats | raster_flag::kGroupedPasses |
-                                       trip.flags),
+        .flags = static_cast<uint16_t>(
+            raster_flag::kShortRepeats | trip.flags |
+            ((trip.flags & raster_flag::kWovenPasses) != 0 ? 0 : raster_flag::kGroupedPasses)),
+        .hStartDots = trip.hStartDots,
         .lineBytes = kLineBytes,
         .pageLines = trip.announcedLines > 0 ? trip.announcedLines : trip.pageLines.front(),
         .layout = trip.layoutLines ? &layout : nullptr};
@@ -140,9 +142,9 @@ TEST_P(RasterRoundTrip, EveryDotLandsOnceInItsPlace) {
     EXPECT_TRUE(PrintsExactly(printout, pages,
                               {.mode = trip.mode,
                                .bitsPerDot = trip.bitsPerDot,
-                               .codedHeaders = trip.codedHeaders,
                                .topOffset = trip.topOffset,
-                               .mirrored = (trip.flags & raster_flag::kMirrored) != 0}));
+                               .mirrored = (trip.flags & raster_flag::kMirrored) != 0,
+                               .columnOffset = trip.hStartDots}));
 }
 
 const std::array<int32_t, 7> kOffsets = {16, 0, 8, 8, 4, 12, 0};
@@ -165,6 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{.name = "RowOffsets",
                   .hRes = 720, .vRes = 720, .bitsPerDot = 2, .mode = kColorMode,
                   .pageLines = {700, 30},
+                  .flags = raster_flag::kWovenPasses,
                   .tables = [](RasterTables& sample) { AddRowOffsets(sample, kOffsets, 720); },
                   .rowOffsets = kOffsets,
                   .topOffset = 32},
@@ -184,6 +187,22 @@ INSTANTIATE_TEST_SUITE_P(
                   .hRes = 720, .vRes = 720, .bitsPerDot = 1, .mode = kGrayMode,
                   .pageLines = {1100},
                   .tables = AddOverlapRows},
+        RoundTrip{.name = "FillerRows",
+                  .hRes = 2880, .vRes = 720, .bitsPerDot = 2, .mode = kColorMode,
+                  .pageLines = {700},
+                  .tables = [](RasterTables& sample) {
+                      for (auto& weave : sample.weaves) weave.fillerRows = 3;
+                  }},
+        RoundTrip{.name = "MonoFlag",
+                  .hRes = 720, .vRes = 360, .bitsPerDot = 1, .mode = kColorMode,
+                  .pageLines = {400, 20},
+                  .tables = [](RasterTables& sample) {
+                      for (auto& mode : sample.printModes) mode.monoByte = 1;
+                  }},
+        RoundTrip{.name = "ShiftedStart",
+                  .hRes = 720, .vRes = 720, .bitsPerDot = 2, .mode = kColorMode,
+                  .pageLines = {300},
+                  .hStartDots = 37},
         RoundTrip{.name = "Mirrored",
                   .hRes = 720, .vRes = 720, .bitsPerDot = 2, .mode = kColorMode,
                   .pageLines = {500, 9},
