@@ -22,9 +22,8 @@ constexpr MaskRow kFourPhase[] = {{0x0808, 0x8888, 0x8080}, {0x0404, 0x4444, 0x4
                                   {0x00C0, 0xC0C0, 0xC000}, {0x0030, 0x3030, 0x3000},
                                   {0x000C, 0x0C0C, 0x0C00}, {0x0003, 0x0303, 0x0300}};
 
-constexpr uint16_t kEightPhase[] = {0x8080, 0x4040, 0x2020, 0x1010, 0x0808, 0x0404,
-                                    0x0202, 0x0101, 0xC000, 0x3000, 0x0C00, 0x0300,
-                                    0x00C0, 0x0030, 0x000C, 0x0003};
+constexpr uint16_t kEightPhase[] = {0x8080, 0x4040, 0x2020, 0x1010, 0x0808, 0x0404, 0x0202, 0x0101,
+                                    0xC000, 0x3000, 0x0C00, 0x0300, 0x00C0, 0x0030, 0x000C, 0x0003};
 
 std::optional<MaskRow> FindRow(std::span<const MaskRow> family, uint16_t mask) {
     for (const MaskRow& row : family) {
@@ -114,8 +113,7 @@ std::optional<int32_t> RowsLeftOut(const RasterJob& job) {
                 return static_cast<int32_t>((line - base) / interleave);
             }
             // Stages 0 and 1 feed after a pass, the others before it.
-            const auto next =
-                StageFeed(job, walked, walked <= kTopStage ? position : position + 1);
+            const auto next = StageFeed(job, walked, walked <= kTopStage ? position : position + 1);
             if (!next) return std::nullopt;
             base += *next;
             ++position;
@@ -185,9 +183,8 @@ bool ChooseMasks(RasterJob& job) {
     const auto leftOut = RowsLeftOut(job);
     if (!leftOut) return false;
     const PassStage& record = job.stages[stage];
-    const int32_t shared =
-        (params.rowsB > 0 && params.rowsB < params.rowsA ? params.rowsB : 0) +
-        (params.overlapRows > 0 ? params.overlapRows : 0);
+    const int32_t shared = (params.rowsB > 0 && params.rowsB < params.rowsA ? params.rowsB : 0) +
+                           (params.overlapRows > 0 ? params.overlapRows : 0);
     for (int32_t i = 0; i < list.entryCount; ++i) {
         PassEntry& entry = list.entries[i];
         const bool idle = i >= params.PrintingRows() - *leftOut || i < params.idleRows ||

@@ -99,8 +99,8 @@ bool BuildPackingTables(RasterJob& job, int32_t stage, std::span<const int16_t> 
             tables.plain[i] = *value;
         }
     } else {
-        const size_t sourceSize = (s == 1 ? static_cast<size_t>(k) : static_cast<size_t>(s) * s) *
-                                  kTableSize;
+        const size_t sourceSize =
+            (s == 1 ? static_cast<size_t>(k) : static_cast<size_t>(s) * s) * kTableSize;
         size_t rows = 0;
         if (k == 2) {
             rows = kTwoPassRows;
@@ -142,8 +142,7 @@ std::optional<int32_t> PackColumns(const RasterJob& job, std::span<const uint8_t
     const PackingTables& tables = params.packing;
     const int32_t k = params.columnPasses;
     const int32_t s = params.columnCount;
-    if ((job.bitsPerDot != 1 && job.bitsPerDot != 2) || k < 1 || s < 1 || s > k ||
-        !tables.plain) {
+    if ((job.bitsPerDot != 1 && job.bitsPerDot != 2) || k < 1 || s < 1 || s > k || !tables.plain) {
         return std::nullopt;
     }
     std::optional<MaskTables> found;

@@ -21,15 +21,15 @@ enum class CommandType : int32_t {
     kFineRelativeMove = 10,  // ESC ( \ .
     kFormFeed = 11,
     kCarriageReturn = 12,
-    kEndOfPass = 13,         // 1B 06
-    kDotPosition = 15,       // ESC ( e
-    kRasterResolution = 16,  // ESC ( D
-    kRasterHeaderCoded = 17, // ESC i
-    kLongFeed = 19,          // ESC ( v, 4 bytes
-    kAbsoluteMove = 20,      // ESC ( $
-    kMonoFlag = 21,          // ESC ( K
-    kDirection = 22,         // ESC U
-    kPageStartData = 23,     // ESC ( i with a count
+    kEndOfPass = 13,          // 1B 06
+    kDotPosition = 15,        // ESC ( e
+    kRasterResolution = 16,   // ESC ( D
+    kRasterHeaderCoded = 17,  // ESC i
+    kLongFeed = 19,           // ESC ( v, 4 bytes
+    kAbsoluteMove = 20,       // ESC ( $
+    kMonoFlag = 21,           // ESC ( K
+    kDirection = 22,          // ESC U
+    kPageStartData = 23,      // ESC ( i with a count
 };
 
 // Writes a command with these argument bytes. False for a type the job's raster form refuses.
@@ -37,8 +37,8 @@ enum class CommandType : int32_t {
 
 [[nodiscard]] bool SendColorSelect(RasterJob& job, int32_t plane);
 // Fails without touching the status when there are more than 255 rows.
-[[nodiscard]] bool SendRasterHeader(RasterJob& job, int32_t widthBytes, int32_t rows,
-                                    int32_t plane, bool compressed);
+[[nodiscard]] bool SendRasterHeader(RasterJob& job, int32_t widthBytes, int32_t rows, int32_t plane,
+                                    bool compressed);
 [[nodiscard]] bool SendRasterData(RasterJob& job, std::span<const uint8_t> bytes);
 [[nodiscard]] bool SendRasterResolution(RasterJob& job);
 [[nodiscard]] bool SendFeed(RasterJob& job, int64_t lines);

@@ -53,10 +53,8 @@ void InitialiseSlot(RasterJob& job, LineSlot& slot, int32_t line) {
     slot.line = line;
     slot.printedColumns = 0;
     for (int32_t p = 0; p < kMaxPlanes; ++p) {
-        slot.planes[p] = PlaneCounts{.leading = 0,
-                                     .trailing = 0,
-                                     .blank = true,
-                                     .printed = p >= job.planeCount || line < 0};
+        slot.planes[p] = PlaneCounts{
+            .leading = 0, .trailing = 0, .blank = true, .printed = p >= job.planeCount || line < 0};
     }
 }
 
@@ -108,8 +106,8 @@ bool CopyLine(RasterJob& job, LineSlot& slot, const LineSet& lines, int32_t k, b
             if (source != nullptr) source += static_cast<int64_t>(k) * lines.bytesPerLine;
             const int32_t offset = job.planeOffset[p];
             // Plane offsets alternate with the direction of the head, pass by pass.
-            const int64_t shift = job.maxPlaneOffset + job.hStartRemainderBits +
-                                  (sameParity ? offset : -offset);
+            const int64_t shift =
+                job.maxPlaneOffset + job.hStartRemainderBits + (sameParity ? offset : -offset);
             const std::span<uint8_t> row(PlaneOf(job, slot, p), width);
             if (!PlaceRow(row, limit, source, lines.bytesPerLine, lines.leftOffset + shift / 8,
                           static_cast<int32_t>(shift % 8))) {
@@ -228,8 +226,7 @@ LineStore::~LineStore() {
 
 bool AllocateLineStore(RasterJob& job) {
     LineStore& store = job.store;
-    const int64_t lineSize =
-        int64_t{job.planeCount} * job.slotWidth + job.spillPad;
+    const int64_t lineSize = int64_t{job.planeCount} * job.slotWidth + job.spillPad;
     const int64_t rowBytes = job.slotWidth + job.slotWidth / 8 + 64;
     int64_t count = int64_t{job.interleave} * job.passes.entryCount;
     if (lineSize > INT32_MAX / 4 || count > INT32_MAX / 4) {
@@ -372,9 +369,9 @@ bool ReloadSpilledLines(RasterJob& job, int32_t plane) {
         int32_t n = 1;
         const int32_t ringEnd = (slot / store.ringSize + 1) * store.ringSize;
         while (k + n < rows && slot + n < ringEnd && spilledSlot(k + n) == slot + n) ++n;
-        const std::span<uint8_t> target(job.store.spillLines.data() +
-                                            static_cast<size_t>(k) * store.lineSize,
-                                        static_cast<size_t>(n) * store.lineSize);
+        const std::span<uint8_t> target(
+            job.store.spillLines.data() + static_cast<size_t>(k) * store.lineSize,
+            static_cast<size_t>(n) * store.lineSize);
         if (!ReadFileAt(*job.store.spill, target, store.slots[slot].spillOffset)) {
             return job.Fail(RasterStatus::kSpillFailed);
         }
@@ -387,8 +384,7 @@ const uint8_t* SlotPlaneBytes(const RasterJob& job, int32_t slot, int32_t plane,
     const LineSlot& record = job.store.slots[slot];
     const size_t planeStart = static_cast<size_t>(plane) * job.slotWidth;
     if (record.InMemory()) return record.buffer + planeStart;
-    return job.store.spillLines.data() + static_cast<size_t>(row) * job.store.lineSize +
-           planeStart;
+    return job.store.spillLines.data() + static_cast<size_t>(row) * job.store.lineSize + planeStart;
 }
 
 }  // namespace quilset

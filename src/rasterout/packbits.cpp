@@ -23,7 +23,8 @@ public:
 
     void Literal(std::span<const uint8_t> bytes) {
         Put(static_cast<uint8_t>(bytes.size() - 1));
-        if (destination_ != nullptr) std::memcpy(destination_ + length_, bytes.data(), bytes.size());
+        if (destination_ != nullptr)
+            std::memcpy(destination_ + length_, bytes.data(), bytes.size());
         length_ += static_cast<int32_t>(bytes.size());
     }
     void Repeat(int32_t count, uint8_t byte) {
@@ -63,8 +64,8 @@ int32_t PackBits(std::span<const uint8_t> source, uint8_t* destination, int8_t m
             continue;
         }
         // A literal: it takes the following short runs, up to its longest.
-        int32_t length = minimumRepeat > 0 ? std::min<int32_t>(shortest, static_cast<int32_t>(left))
-                                           : run;
+        int32_t length =
+            minimumRepeat > 0 ? std::min<int32_t>(shortest, static_cast<int32_t>(left)) : run;
         while (position + length < source.size()) {
             const int32_t next = RunAt(source, position + length);
             if (next >= shortest) {

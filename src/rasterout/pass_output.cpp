@@ -207,8 +207,8 @@ void ChooseCompression(RasterJob& job, int32_t plane) {
             return;
         }
         const uint8_t* bytes = SlotPlaneBytes(job, slot, plane, i) + list.leftStart;
-        estimate += PackBits(ByteSpan(bytes, static_cast<size_t>(list.width)), nullptr,
-                             job.minimumRepeat);
+        estimate +=
+            PackBits(ByteSpan(bytes, static_cast<size_t>(list.width)), nullptr, job.minimumRepeat);
     }
     list.compressed = estimate < raw;
 }
@@ -251,7 +251,8 @@ bool WritePlane(RasterJob& job, int32_t plane, bool& positioned, int32_t& reload
         if (!data) return job.Fail(RasterStatus::kPackingFailed);
         if (list.compressed) {
             const int32_t length = PackBits(*data, job.compressedRow.data(), job.minimumRepeat);
-            if (!SendRasterData(job, ByteSpan(job.compressedRow.data(), static_cast<size_t>(length)))) {
+            if (!SendRasterData(job,
+                                ByteSpan(job.compressedRow.data(), static_cast<size_t>(length)))) {
                 return false;
             }
         } else if (!SendRasterData(job, *data)) {

@@ -281,8 +281,8 @@ void SetPageLimits(RasterJob& job) {
     if (job.sixStages) bottom.lastLine = extent;
     for (const int32_t stage : {kEdgeStage, kLeadOutStage}) {
         job.stages[stage].lastLine = extent;
-        job.stages[stage].endLine = Narrow(std::max<int64_t>(extent, end) -
-                                           job.params[stage].idleRows * job.interleave);
+        job.stages[stage].endLine =
+            Narrow(std::max<int64_t>(extent, end) - job.params[stage].idleRows * job.interleave);
     }
 }
 
@@ -356,8 +356,8 @@ bool SkipStages(RasterJob& job, bool fromStepping) {
         }
         job.position = 0;
         job.passes.base = job.stages[job.currentStage].start;
-        if (job.currentStage == kEdgeStage && fromStepping &&
-            job.stages[kEdgeStage].limit >= 1 && !LeadOut(job, reached)) {
+        if (job.currentStage == kEdgeStage && fromStepping && job.stages[kEdgeStage].limit >= 1 &&
+            !LeadOut(job, reached)) {
             return false;
         }
     }
@@ -606,8 +606,8 @@ bool PlanPageEnd(RasterJob& job, int64_t feed) {
     if (bottom.limit == 0) return job.Fail(RasterStatus::kPageDone);
     const int64_t base = job.passes.base;
     const int32_t bodyPosition = job.position;
-    int64_t remaining = job.pageLength - base - 1 -
-                        int64_t{job.passes.entryCount - 1} * job.interleave;
+    int64_t remaining =
+        job.pageLength - base - 1 - int64_t{job.passes.entryCount - 1} * job.interleave;
     job.currentStage = kBottomStage;
     job.position = 0;
     const int64_t q =
@@ -635,7 +635,8 @@ bool AdvancePass(RasterJob& job) {
     const int32_t before = job.passes.base;
     if (!StepPass(job)) return false;
     // Passes that never move the paper would go on for ever.
-    job.passesInPlace = job.passCounter > 0 && job.passes.base == before ? job.passesInPlace + 1 : 0;
+    job.passesInPlace =
+        job.passCounter > 0 && job.passes.base == before ? job.passesInPlace + 1 : 0;
     if (job.passesInPlace > kMaxPassesInPlace) return job.Fail(RasterStatus::kPlanningFailed);
     FillEntries(job);
     return true;
@@ -721,7 +722,8 @@ bool PreparePass(RasterJob& job) {
         int64_t next = INT64_MAX;
         for (int32_t r = 0; r < job.interleave; ++r) {
             const int32_t line = job.residueNextLine[r];
-            if (line > job.pageBase && line < job.PageExtent()) next = std::min<int64_t>(next, line);
+            if (line > job.pageBase && line < job.PageExtent())
+                next = std::min<int64_t>(next, line);
         }
         if (next == INT64_MAX) {
             return job.Fail(job.pageEnded ? RasterStatus::kPageDone : RasterStatus::kLineMissing);

@@ -23,12 +23,12 @@ constexpr uint16_t kAllColumns = 0xFFFF;
 
 // The stages of a page, top to bottom.
 enum Stage : int32_t {
-    kLeadInStage = 0,    // only in the six-stage weave
-    kTopStage = 1,       // brings the weave up to strength at the top edge
-    kBodyStage = 2,      // the regular feed
-    kBottomStage = 3,    // lets the weave run out towards the bottom
-    kEdgeStage = 4,      // the bottom edge, or the longer layout
-    kLeadOutStage = 5,   // only in the six-stage weave
+    kLeadInStage = 0,   // only in the six-stage weave
+    kTopStage = 1,      // brings the weave up to strength at the top edge
+    kBodyStage = 2,     // the regular feed
+    kBottomStage = 3,   // lets the weave run out towards the bottom
+    kEdgeStage = 4,     // the bottom edge, or the longer layout
+    kLeadOutStage = 5,  // only in the six-stage weave
 };
 
 // Feed rules: what a stage feeds the paper between two of its passes.
@@ -36,7 +36,7 @@ enum FeedRule : int32_t {
     kFeedOne = -1,
     kFeedThree = -2,
     kFeedFive = -3,
-    kFeedBodyRows = -4,   // the body's row count A
+    kFeedBodyRows = -4,  // the body's row count A
     kFeedPattern = -5,
     kFeedEveryK = -6,     // 1 after each group of K passes, else 0
     kFeedAsEarlier = -7,  // as the nearest earlier stage that has passes
@@ -50,8 +50,8 @@ struct PackingTables {
     GlobalBuffer<uint8_t> plain;  // K x S tables of 256
     GlobalBuffer<uint8_t> even;   // the same, masked to the first half of each column pair
     GlobalBuffer<uint8_t> odd;
-    int32_t tableColumns = 0;     // S as built
-    int32_t tablePasses = 0;      // K as built
+    int32_t tableColumns = 0;  // S as built
+    int32_t tablePasses = 0;   // K as built
 };
 
 // The rows of the head that a stage uses, and how it divides the columns. Of the rows counted
@@ -66,12 +66,12 @@ struct StageParams {
     int32_t idleRows = 0;
     int32_t fillerRows = 0;
     int32_t overlapRows = 0;
-    int32_t interleave = 1;      // I: lines between two adjacent nozzle rows
-    int32_t columnCount = 1;     // S: a pass prints every S-th dot column
-    int32_t columnPasses = 1;    // K: passes over one line with different columns
-    int32_t givenPasses = -1;    // K as the table gives it, or -1
-    int32_t givenColumns = -1;   // S as the table gives it, or -1
-    int32_t modeNumber = 0;      // the table row it came from: keys the page-end rules
+    int32_t interleave = 1;     // I: lines between two adjacent nozzle rows
+    int32_t columnCount = 1;    // S: a pass prints every S-th dot column
+    int32_t columnPasses = 1;   // K: passes over one line with different columns
+    int32_t givenPasses = -1;   // K as the table gives it, or -1
+    int32_t givenColumns = -1;  // S as the table gives it, or -1
+    int32_t modeNumber = 0;     // the table row it came from: keys the page-end rules
     PackingTables packing;
 
     int32_t PrintingRows() const { return rowsA + rowsB + idleRows + overlapRows; }
@@ -92,17 +92,17 @@ struct Pattern {
 // Where a stage's passes lie. Saved at open and restored at every page reset.
 struct PassStage {
     int32_t index = 0;
-    int32_t start = 0;       // base line of its first pass
-    int32_t limit = 0;       // passes, or kUnlimited
+    int32_t start = 0;  // base line of its first pass
+    int32_t limit = 0;  // passes, or kUnlimited
     int32_t feedRule = kFeedNone;
     Pattern feedPattern;
     Pattern maskPattern;
-    int32_t entryValue = 0;  // what the transition into the stage does, by stage
+    int32_t entryValue = 0;   // what the transition into the stage does, by stage
     int32_t sourceStage = 0;  // whose passes decide which rows this stage leaves out
     std::array<int32_t, kMaxPlan> plan{};
     int32_t planCount = 0;
-    int32_t endLine = 0;     // the stage is left when a base line reaches it
-    int32_t lastLine = 0;    // nothing at or below it is printed by the stage
+    int32_t endLine = 0;   // the stage is left when a base line reaches it
+    int32_t lastLine = 0;  // nothing at or below it is printed by the stage
 };
 
 struct PlaneCounts {
@@ -121,8 +121,8 @@ struct LineSlot {
     int32_t line = 0;
     uint16_t printedColumns = 0;  // the masks of the passes that printed it, ORed
     uint8_t flags = kSlotFree;
-    uint8_t* buffer = nullptr;    // in memory
-    int64_t spillOffset = 0;      // else here in the spill file
+    uint8_t* buffer = nullptr;  // in memory
+    int64_t spillOffset = 0;    // else here in the spill file
     std::array<PlaneCounts, kMaxPlanes> planes{};
 
     bool IsFree() const { return (flags & kSlotFree) != 0; }
@@ -178,10 +178,10 @@ struct PassList {
 
 // Values of the job options, by type; 0 is off.
 enum JobOption : int32_t {
-    kOptionColorSelect = 0,    // 12: ESC ( r, else ESC r
+    kOptionColorSelect = 0,  // 12: ESC ( r, else ESC r
     kOptionReturnAfterColor = 1,
-    kOptionDotPosition = 2,    // horizontal position by ESC ( e
-    kOptionRasterForm = 3,     // ESC ( D and ESC i, else ESC .
+    kOptionDotPosition = 2,  // horizontal position by ESC ( e
+    kOptionRasterForm = 3,   // ESC ( D and ESC i, else ESC .
     kOptionAbsoluteMoves = 4,
     kOptionLongFeeds = 5,
     kOptionUnscaledOffsets = 6,
@@ -268,7 +268,7 @@ struct RasterJob : AllocatedFrom<GlobalPool> {
     std::array<int32_t, kMaxPlanes> rowOffset{};
     std::array<int32_t, kMaxPlanes> planeOrder{};  // largest row offset first
     int32_t variantCode = -1;
-    int32_t columnPeriod = 2;  // bytes
+    int32_t columnPeriod = 2;                       // bytes
     std::array<int32_t, kMaxPlanes> planeOffset{};  // bits
     int32_t offsetBaseResolution = 0;
     int32_t maxPlaneOffset = 0;

@@ -234,8 +234,7 @@ bool Open(RasterJob& job, int32_t mode, int32_t hRes, int32_t vRes, int32_t prin
         (flags & raster_flag::kShortRepeats) != 0 ? int8_t{-3} : parameters->minimumRepeat;
     if (!ReadJobOptions(job)) return false;
     job.trackFirstData = job.jobOptions[kOptionDotPosition] == 0;
-    if (parameters->headOffsetMode && *parameters->headOffsetMode != 0 &&
-        job.headOffsetMode != 0) {
+    if (parameters->headOffsetMode && *parameters->headOffsetMode != 0 && job.headOffsetMode != 0) {
         job.headOffsetMode = *parameters->headOffsetMode;
     }
     // The top offset and the plane offsets belong to jobs that ask for the weave themselves.

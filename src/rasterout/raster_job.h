@@ -68,12 +68,13 @@ struct NozzleLayout {
 
 // The open flags.
 namespace raster_flag {
-constexpr uint16_t kModeKey = 1 << 0;  // one of the keys of the print-mode rows
-constexpr uint16_t kMirrored = 1 << 2;  // lines are stored right to left
+constexpr uint16_t kModeKey = 1 << 0;        // one of the keys of the print-mode rows
+constexpr uint16_t kMirrored = 1 << 2;       // lines are stored right to left
 constexpr uint16_t kContinueSheet = 1 << 3;  // pages follow on one sheet, no form feed
-constexpr uint16_t kWovenPasses = 1 << 4;  // pass form 1
+constexpr uint16_t kWovenPasses = 1 << 4;    // pass form 1
 constexpr uint16_t kGroupedPasses = 1 << 5;  // pass form 2, before form 1
-constexpr uint16_t kShortRepeats = 1 << 6;  // PackBits repeats from 3 bytes, whatever the tables say
+constexpr uint16_t kShortRepeats = 1
+                                   << 6;  // PackBits repeats from 3 bytes, whatever the tables say
 constexpr uint16_t kTwoBitDots = 1 << 7;
 constexpr uint16_t kContinueSheetKeepPlan = 1 << 8;
 constexpr uint16_t kNoHeadOffset = 1 << 9;
@@ -86,15 +87,15 @@ constexpr uint16_t kHeadOffsetReset = 1 << 13;
 // Why the last call of a job failed.
 enum class RasterStatus : int32_t {
     kOk = 0,
-    kNoFreeSlot = 1,      // and passes may not be written to free one
-    kLineMissing = 3,     // a pass needs a line that has not arrived
+    kNoFreeSlot = 1,   // and passes may not be written to free one
+    kLineMissing = 3,  // a pass needs a line that has not arrived
     kOutOfMemory = 4,
-    kCommandFailed = 7,   // a printer command cannot be built or written
-    kPackingFailed = 8,   // also: a feed rule of the tables is invalid
-    kPageDone = 9,        // no pass is left on the page
+    kCommandFailed = 7,  // a printer command cannot be built or written
+    kPackingFailed = 8,  // also: a feed rule of the tables is invalid
+    kPageDone = 9,       // no pass is left on the page
     kPlanningFailed = 10,
-    kSpillFailed = 11,    // the spill file cannot be written or read
-    kLineTooLong = 12,    // a line does not fit its slot
+    kSpillFailed = 11,  // the spill file cannot be written or read
+    kLineTooLong = 12,  // a line does not fit its slot
 };
 
 // The job's modes: 0 gray (one plane), 1 four planes, 2 three, 3 six, 7 seven.
@@ -104,9 +105,9 @@ struct RasterJob;
 using RasterJobHandle = RasterJob*;
 
 // True with the handle, or false with the handle null.
-[[nodiscard]] bool OpenRasterJob(RasterJobHandle* handle, int32_t mode, int32_t hRes,
-                                 int32_t vRes, int32_t printModeCode, uint16_t flags,
-                                 int32_t hStartDots, int32_t lineBytes, int32_t pageLines,
+[[nodiscard]] bool OpenRasterJob(RasterJobHandle* handle, int32_t mode, int32_t hRes, int32_t vRes,
+                                 int32_t printModeCode, uint16_t flags, int32_t hStartDots,
+                                 int32_t lineBytes, int32_t pageLines,
                                  const OutputChannelInit* channel, const NozzleLayout* layout);
 
 // Codes: 0 kept and without effect; 1 the horizontal start in dots; 2 lines above this one are

@@ -23,7 +23,8 @@ std::optional<std::span<const int16_t>> FindKeyed(const RasterTable& table, int3
         const auto entryKey = table.At(index);
         const auto length = table.At(index + 1);
         if (!entryKey || !length || *length < 0 || index + 2 + *length > table.Size()) break;
-        if (*entryKey == key) return table.Values().subspan(index + 2, static_cast<size_t>(*length));
+        if (*entryKey == key)
+            return table.Values().subspan(index + 2, static_cast<size_t>(*length));
         index += 2 + static_cast<size_t>(*length);
     }
     return std::nullopt;
@@ -57,9 +58,8 @@ void DeriveColumns(RasterJob& job, StageParams& params) {
     if (params.givenColumns > 0) {
         params.columnCount = params.givenColumns;
     } else {
-        params.columnCount = params.columnPasses == 2 && job.printModeCode == 1
-                                 ? 1
-                                 : params.columnPasses;
+        params.columnCount =
+            params.columnPasses == 2 && job.printModeCode == 1 ? 1 : params.columnPasses;
     }
     params.interleave = job.interleave;
 }
@@ -401,7 +401,8 @@ bool ReadJobOptions(RasterJob& job) {
     const int32_t count = table->Or(0, 0);
     if (count > kJobOptionCount || count < 0) return false;
     job.jobOptions.fill(0);
-    for (int32_t i = 0; i < count; ++i) job.jobOptions[i] = table->Or(1 + static_cast<size_t>(i), 0);
+    for (int32_t i = 0; i < count; ++i)
+        job.jobOptions[i] = table->Or(1 + static_cast<size_t>(i), 0);
     return true;
 }
 
@@ -476,8 +477,8 @@ bool BuildStagePacking(RasterJob& job) {
         const StageParams& params = job.params[stage];
         if (params.rowsB <= 0 && params.overlapRows <= 0) continue;
         if (!table) {
-            table = RasterTable::Load(job.bitsPerDot == 2 ? kTwoBitPackingTable
-                                                          : kOneBitPackingTable);
+            table =
+                RasterTable::Load(job.bitsPerDot == 2 ? kTwoBitPackingTable : kOneBitPackingTable);
             if (!table) return false;
         }
         if (!BuildPackingTables(job, stage, table->Values())) return false;

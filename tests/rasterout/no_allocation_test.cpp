@@ -58,13 +58,12 @@ TEST_P(NoAllocation, WhilePassesAreWritten) {
                 stream.insert(stream.end(), bytes.begin(), bytes.end());
             }
         }};
-        ASSERT_TRUE(OpenRasterJob(&job, kColorMode, 720, 720, 'p',
-                                  raster_flag::kShortRepeats | raster_flag::kGroupedPasses |
-                                      raster_flag::kTwoBitDots,
-                                  0, 40, 900, &channel, nullptr));
+        ASSERT_TRUE(OpenRasterJob(
+            &job, kColorMode, 720, 720, 'p',
+            raster_flag::kShortRepeats | raster_flag::kGroupedPasses | raster_flag::kTwoBitDots, 0,
+            40, 900, &channel, nullptr));
         std::mt19937 random(5);
-        const DotPage page =
-            RandomPage({.lines = 900, .lineBytes = 40, .planeCount = 7}, random);
+        const DotPage page = RandomPage({.lines = 900, .lineBytes = 40, .planeCount = 7}, random);
         LineSet set{.bytesPerLine = page.lineBytes, .lineCount = 1};
         const LineSetRef ref{.kind = kFullLineSet, .set = &set};
 

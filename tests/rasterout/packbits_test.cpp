@@ -93,9 +93,9 @@ TEST(PackBits, LibtiffRestoresWhatWasPacked) {
             const size_t size = static_cast<size_t>(length(random));
             while (row.size() < size) {
                 const uint8_t byte = static_cast<uint8_t>(value(random) * 85);
-                row.insert(row.end(), static_cast<size_t>(runLength(random) % 5 == 0
-                                                              ? runLength(random)
-                                                              : value(random) + 1),
+                row.insert(row.end(),
+                           static_cast<size_t>(runLength(random) % 5 == 0 ? runLength(random)
+                                                                          : value(random) + 1),
                            byte);
             }
             row.resize(size);

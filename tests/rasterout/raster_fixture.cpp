@@ -11,8 +11,7 @@ namespace {
 
 // The store's planes by the set's plane, and the colour codes of the store's planes.
 constexpr std::array<int32_t, 7> kStorePlaneOfSetPlane = {1, 2, 3, 0, 4, 5, 6};
-constexpr std::array<preview::ColorId, 7> kCodedColors = {0x00, 0x02, 0x01, 0x04,
-                                                          0x12, 0x11, 0x10};
+constexpr std::array<preview::ColorId, 7> kCodedColors = {0x00, 0x02, 0x01, 0x04, 0x12, 0x11, 0x10};
 constexpr std::array<preview::ColorId, 4> kPlainColors = {0, 2, 1, 4};
 
 }  // namespace
@@ -56,12 +55,12 @@ RasterFixture::~RasterFixture() { CloseRasterJob(job_); }
 bool RasterFixture::Open(const OpenArguments& arguments) {
     CloseRasterJob(job_);
     job_ = nullptr;
-    const OutputChannelInit channel{
-        .suppressFormFeed = false,
-        .write = [this](ByteSpan bytes) { stream_.insert(stream_.end(), bytes.begin(), bytes.end()); }};
-    return OpenRasterJob(&job_, arguments.mode, arguments.hRes, arguments.vRes,
-                         arguments.printMode, arguments.flags, arguments.hStartDots,
-                         arguments.lineBytes, arguments.pageLines, &channel, arguments.layout);
+    const OutputChannelInit channel{.suppressFormFeed = false, .write = [this](ByteSpan bytes) {
+                                        stream_.insert(stream_.end(), bytes.begin(), bytes.end());
+                                    }};
+    return OpenRasterJob(&job_, arguments.mode, arguments.hRes, arguments.vRes, arguments.printMode,
+                         arguments.flags, arguments.hStartDots, arguments.lineBytes,
+                         arguments.pageLines, &channel, arguments.layout);
 }
 
 bool RasterFixture::WritePage(const DotPage& page) {
@@ -84,7 +83,8 @@ preview::ColorId ColorOfSetPlane(int32_t mode, int32_t setPlane, bool codedHeade
 }
 
 testing::AssertionResult PrintsExactly(const preview::Printout& printout,
-                                       const std::vector<DotPage>& pages, const Expected& expected) {
+                                       const std::vector<DotPage>& pages,
+                                       const Expected& expected) {
     if (!printout.faults.empty()) {
         return testing::AssertionFailure() << "a fault at byte " << printout.faults[0].offset
                                            << ": " << printout.faults[0].what;
@@ -129,13 +129,13 @@ testing::AssertionResult PrintsExactly(const preview::Printout& printout,
             for (int32_t line = 0; line < page.LineCount(); ++line) {
                 for (int64_t c = 0; c < dots; ++c) {
                     const uint8_t want = dotAt(page.Line(p, line), c);
-                    const int64_t column = (expected.mirrored ? rightEdge - c : c) + expected.columnOffset;
+                    const int64_t column =
+                        (expected.mirrored ? rightEdge - c : c) + expected.columnOffset;
                     const uint8_t got = printed.At(line + expected.topOffset, column);
                     if (want != got) {
                         return testing::AssertionFailure()
-                               << "page " << n << ", plane " << p << ", line " << line
-                               << ", dot " << c << ": " << int{got} << " printed, " << int{want}
-                               << " sent";
+                               << "page " << n << ", plane " << p << ", line " << line << ", dot "
+                               << c << ": " << int{got} << " printed, " << int{want} << " sent";
                     }
                     sent += want != 0 ? 1 : 0;
                 }

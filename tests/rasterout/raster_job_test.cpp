@@ -22,14 +22,28 @@ TEST(RasterJobOpen, FailsWithoutAJobForWhatItCannotPrint) {
         {"no print mode at 600 dpi", nullptr, [](OpenArguments& a) { a.hRes = a.vRes = 600; }},
         {"thirteen job options", [](RasterTables& t) { t.jobOptions.resize(13); }, nullptr},
         {"an interleave of 13",
-         [](RasterTables& t) { for (auto& m : t.printModes) m.divisor = 55; }, nullptr},
-        {"a divisor of 0", [](RasterTables& t) { for (auto& m : t.printModes) m.divisor = 0; },
+         [](RasterTables& t) {
+             for (auto& m : t.printModes) m.divisor = 55;
+         },
+         nullptr},
+        {"a divisor of 0",
+         [](RasterTables& t) {
+             for (auto& m : t.printModes) m.divisor = 0;
+         },
          nullptr},
         {"a missing weave row",
-         [](RasterTables& t) { for (auto& m : t.printModes) m.weaveRow = 99; }, nullptr},
+         [](RasterTables& t) {
+             for (auto& m : t.printModes) m.weaveRow = 99;
+         },
+         nullptr},
         {"a feed pattern longer than any pass plan",
-         [](RasterTables& t) { for (auto& [key, p] : t.feedPatterns) p.resize(300, 89); },
-         [](OpenArguments& a) { a.hRes = 720; a.vRes = 720; }},
+         [](RasterTables& t) {
+             for (auto& [key, p] : t.feedPatterns) p.resize(300, 89);
+         },
+         [](OpenArguments& a) {
+             a.hRes = 720;
+             a.vRes = 720;
+         }},
         {"a nozzle row above the head",
          [](RasterTables& t) {
              t.modeParameters[8] = 0;
@@ -83,7 +97,9 @@ TEST(RasterJobOpen, FeedRulesThatNameEachOtherFailRatherThanLoop) {
     record.push_back(-1);
     tables.otherTables[106] = record;
     RasterFixture fixture(tables);
-    EXPECT_FALSE(fixture.Open({.mode = kGrayMode, .hRes = 360, .vRes = 360,
+    EXPECT_FALSE(fixture.Open({.mode = kGrayMode,
+                               .hRes = 360,
+                               .vRes = 360,
                                .flags = raster_flag::kSixStages | raster_flag::kWovenPasses}));
 }
 

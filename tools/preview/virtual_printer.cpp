@@ -13,7 +13,7 @@ struct Head {
     int64_t paperLine = 0;  // lines fed since the top of the page
     int64_t column = 0;     // dots from the left edge
     ColorId color = 0;
-    int32_t feedUnit = 0;    // per inch; 0: the setup's resolution
+    int32_t feedUnit = 0;  // per inch; 0: the setup's resolution
     int32_t moveUnit = 0;
     int64_t rowSpacing = 1;  // lines between nozzle rows, from the raster resolution
     int64_t columnSpacing = 1;
@@ -64,9 +64,7 @@ private:
         const int32_t unit = head_.feedUnit != 0 ? head_.feedUnit : setup_.vRes;
         return units * setup_.vRes / unit;
     }
-    int64_t MoveDots(int64_t units, int32_t perInch) const {
-        return units * setup_.hRes / perInch;
-    }
+    int64_t MoveDots(int64_t units, int32_t perInch) const { return units * setup_.hRes / perInch; }
 
     void Command() {
         const uint8_t first = *Byte();
@@ -84,16 +82,18 @@ private:
         const auto letter = Byte();
         if (!letter) return Fail("a cut command");
         switch (*letter) {
-        case 0x40: head_ = Head{}; return;                   // ESC @
-        case 0x06: return;                                   // end of a pass
-        case 0x55: if (!Bytes(1)) Fail("a cut ESC U"); return;
-        case 0x72: {                                         // ESC r
+        case 0x40: head_ = Head{}; return;  // ESC @
+        case 0x06: return;                  // end of a pass
+        case 0x55:
+            if (!Bytes(1)) Fail("a cut ESC U");
+            return;
+        case 0x72: {  // ESC r
             const auto color = Byte();
             if (!color) return Fail("a cut ESC r");
             head_.color = *color;
             return;
         }
-        case 0x5C: {                                         // ESC \: relative move
+        case 0x5C: {  // ESC \: relative move
             const auto n = Bytes(2);
             if (!n) return Fail("a cut ESC \\");
             const int32_t unit = head_.moveUnit != 0 ? head_.moveUnit : setup_.hRes;
@@ -134,7 +134,8 @@ private:
         case '\\':  // relative move in a unit of its own
             if (!want(4)) return;
             if (Le(a.first(2)) == 0) return Fail("a move without a unit");
-            head_.column += MoveDots(static_cast<int16_t>(Le(a.subspan(2))), static_cast<int32_t>(Le(a.first(2))));
+            head_.column += MoveDots(static_cast<int16_t>(Le(a.subspan(2))),
+                                     static_cast<int32_t>(Le(a.first(2))));
             return;
         case 'r':
             if (!want(2)) return;
@@ -156,16 +157,13 @@ private:
             head_.moveUnit = static_cast<int32_t>(base / a[2]);
             return;
         }
-        case 'R':
-            head_.remote = true;
-            return;
+        case 'R': head_.remote = true; return;
         case 'G':
         case 'e':
         case 'c':
         case 'S':
         case 'K':
-        case 'i':
-            return;
+        case 'i': return;
         default: Fail("an unknown command"); return;
         }
     }
@@ -254,8 +252,8 @@ private:
             for (int64_t b = 0; b < rowBytes; ++b) {
                 if (row[b] == 0) continue;
                 for (int32_t d = 0; d < dotsPerByte; ++d) {
-                    const auto code =
-                        static_cast<uint8_t>(row[b] >> ((dotsPerByte - 1 - d) * bitsPerDot) & dotMask);
+                    const auto code = static_cast<uint8_t>(
+                        row[b] >> ((dotsPerByte - 1 - d) * bitsPerDot) & dotMask);
                     if (code == 0) continue;
                     const int64_t column = head_.column + (b * dotsPerByte + d) * columnSpacing;
                     if (!plane.Fire(line, column, code)) ++out_.dotsFiredTwice;

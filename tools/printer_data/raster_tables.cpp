@@ -10,7 +10,7 @@ namespace {
 constexpr int kUnwovenRows = 24;
 
 // The resolutions of the sample media.
-constexpr std::pair<int, int> kResolutions[] = {{360, 360}, {720, 360}, {720, 720},
+constexpr std::pair<int, int> kResolutions[] = {{360, 360}, {720, 360},  {720, 720},
                                                 {360, 720}, {1440, 720}, {2880, 720}};
 
 // Rows of length-prefixed tables, and entries {key, n, values} of keyed ones.
@@ -65,13 +65,13 @@ uint8_t Gather(int value, int bitsPerDot, int columns, int kept, int part) {
 }  // namespace
 
 std::vector<int> WeaveRow::Values() const {
-    return {rowsA,      rowsB,      idleRows, fillerRows,   topFeed,     topMask,
-            bodyFeed,   bodyMask,   bottomFeed, bottomMask, pageEnd,     columnPasses,
+    return {rowsA,       rowsB,       idleRows,       fillerRows, topFeed, topMask,
+            bodyFeed,    bodyMask,    bottomFeed,     bottomMask, pageEnd, columnPasses,
             overlapRows, columnCount, transitionFeed, topLimit};
 }
 
 std::vector<int> PrintModeRow::Values() const {
-    return {printMode, hRes,    vRes,      passForm,      modeKey, weaveRow, dotPositionByte,
+    return {printMode,  hRes,    vRes,    passForm,      modeKey, weaveRow, dotPositionByte,
             bitsPerDot, divisor, edgeRow, pageStartByte, headKey, monoByte};
 }
 

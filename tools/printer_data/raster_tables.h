@@ -59,13 +59,13 @@ struct PrintModeRow {
 };
 
 struct RasterTables {
-    std::vector<WeaveRow> weaves;                    // table 1
-    std::map<int, std::vector<int>> feedPatterns;    // table 101
-    std::map<int, std::vector<int>> maskPatterns;    // table 102
-    std::vector<int> modeParameters;                 // table 1001
-    std::vector<int> jobOptions;                     // table 1014
-    std::vector<PrintModeRow> printModes;            // tables 1101 to 1103
-    std::map<int, std::vector<int>> otherTables;     // any other, value for value
+    std::vector<WeaveRow> weaves;                  // table 1
+    std::map<int, std::vector<int>> feedPatterns;  // table 101
+    std::map<int, std::vector<int>> maskPatterns;  // table 102
+    std::vector<int> modeParameters;               // table 1001
+    std::vector<int> jobOptions;                   // table 1014
+    std::vector<PrintModeRow> printModes;          // tables 1101 to 1103
+    std::map<int, std::vector<int>> otherTables;   // any other, value for value
 
     // Adds the weave of a head at a resolution, with its print-mode rows for every pass form.
     void AddWeave(const PrintHead& head, int hRes, int vRes, int bitsPerDot, int printMode = -1);
