@@ -1,16 +1,31 @@
 // Where each pass of the head lies on the page: its base line, the line that the head's first
 // nozzle row prints, and so the paper feed from one pass to the next.
 //
-// A page runs through up to six stages. With four nozzle rows, an interleave of 2 and two column
-// passes (rows  o  print, dots . below are lines of the page):
+// The rows of the head lie `interleave` lines apart, so one pass prints every I-th line and the
+// passes of the I residues must fit between each other. A head of four rows at I = 2 (the digits
+// are the nozzle rows that print each line; passes a to e from left to right):
 //
-//     line  0 . o           top stage: passes close together until every line of the top has
-//     line  1 .   o         its K passes; rows that the body will print are left out
-//     line  2 . o   o
-//     line  3 .   o   o     body: the regular feed, each line met by K passes with different
-//     line  4 . o   o   o   columns, the passes of one residue one head height apart
-//     ...                   bottom stage: the page end is planned so that the last lines get
-//                           their passes too; the edge stage prints a longer layout
+//     line   a b c d e
+//       0    0            a, b   top stage: passes one line apart start both residues; each
+//       1      0                 leaves out the rows that a body pass will print
+//       2    1
+//       3      1
+//       4        0        c, d, e   body: feeds of 5 and 3 in turn, so that the two residues
+//       5      2                    interleave and every line is printed once
+//       6        1
+//       7      3
+//       8        2
+//       9          0
+//      10        3
+//      11          1
+//      12            0
+//      13          2
+//      14            1
+//
+// With K column passes each line is met by K passes, each printing other columns (see the
+// column masks). A page runs through up to six stages: a lead-in (six-stage weave only), the top
+// stage, the body, the bottom stage, which is planned when the body reaches the page end so that
+// the last lines get their passes too, the edge stage for a longer layout, and a lead-out.
 #pragma once
 
 #include <cstdint>

@@ -237,6 +237,18 @@ INSTANTIATE_TEST_SUITE_P(
                   .mode = kColorMode,
                   .pageLines = {300},
                   .hStartDots = 37},
+        RoundTrip{.name = "SearchedPageEnd",
+                  .hRes = 720, .vRes = 720, .bitsPerDot = 2, .mode = kColorMode,
+                  .pageLines = {1000, 300, 100, 1700},
+                  .tables = [](RasterTables& sample) {
+                      for (auto& weave : sample.weaves) weave.pageEnd = 100;
+                  }},
+        RoundTrip{.name = "SearchedPageEnd360",
+                  .hRes = 360, .vRes = 360, .bitsPerDot = 1, .mode = kGrayMode,
+                  .pageLines = {500, 100, 50, 800},
+                  .tables = [](RasterTables& sample) {
+                      for (auto& weave : sample.weaves) weave.pageEnd = 100;
+                  }},
         RoundTrip{.name = "Mirrored",
                   .hRes = 720,
                   .vRes = 720,
