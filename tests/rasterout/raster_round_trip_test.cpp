@@ -150,135 +150,83 @@ TEST_P(RasterRoundTrip, EveryDotLandsOnceInItsPlace) {
 
 const std::array<int32_t, 7> kOffsets = {16, 0, 8, 8, 4, 12, 0};
 
+// A row of the table below: the job, and what it changes of the sample printer's.
+RoundTrip Trip(const char* name, int32_t hRes, int32_t vRes, int32_t bitsPerDot, int32_t mode,
+               std::vector<int32_t> pageLines,
+               const std::function<void(RoundTrip&)>& change = nullptr) {
+    RoundTrip trip{name, hRes, vRes, bitsPerDot, mode, std::move(pageLines)};
+    if (change) change(trip);
+    return trip;
+}
+
+void ForEachWeave(RoundTrip& trip, const std::function<void(printer_data::WeaveRow&)>& change) {
+    trip.tables = [change](RasterTables& tables) {
+        for (auto& weave : tables.weaves) change(weave);
+    };
+}
+
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     SamplePrinter, RasterRoundTrip,
     testing::Values(
-        RoundTrip{"Gray360", 360, 360, 1, kGrayMode, {1, 100, 900}},
-        RoundTrip{"Color720x360", 720, 360, 2, kColorMode, {500, 2}},
-        RoundTrip{"Color720", 720, 720, 2, kColorMode, {1000, 17}},
-        RoundTrip{"Color360x720", 360, 720, 1, kColorMode, {1300}},
-        RoundTrip{"Gray1440x720", 1440, 720, 1, kGrayMode, {2000, 1}},
-        RoundTrip{"Color1440x720", 1440, 720, 2, kColorMode, {400}},
-        RoundTrip{"Color2880x720", 2880, 720, 2, kColorMode, {800, 3}},
-        RoundTrip{"Gray2880x720", 2880, 720, 1, kGrayMode, {750}},
-        RoundTrip{.name = "SpillFile",
-                  .hRes = 720,
-                  .vRes = 720,
-                  .bitsPerDot = 2,
-                  .mode = kColorMode,
-                  .pageLines = {900, 40},
-                  .memoryLines = 150},
-        RoundTrip{.name = "RowOffsets",
-                  .hRes = 720,
-                  .vRes = 720,
-                  .bitsPerDot = 2,
-                  .mode = kColorMode,
-                  .pageLines = {700, 30},
-                  .flags = raster_flag::kWovenPasses,
-                  .tables = [](RasterTables& sample) { AddRowOffsets(sample, kOffsets, 720); },
-                  .rowOffsets = kOffsets,
-                  .topOffset = 32},
-        RoundTrip{.name = "SecondReader",
-                  .hRes = 720,
-                  .vRes = 720,
-                  .bitsPerDot = 1,
-                  .mode = kColorMode,
-                  .pageLines = {600},
-                  .tables = UseSecondReader},
-        RoundTrip{.name = "RasterForm0",
-                  .hRes = 720,
-                  .vRes = 720,
-                  .bitsPerDot = 2,
-                  .mode = kColorMode,
-                  .pageLines = {600},
-                  .tables =
-                      [](RasterTables& sample) {
-                          sample.jobOptions[0] = 12;
-                          sample.jobOptions[3] = 0;
-                      }},
-        RoundTrip{.name = "OverlapRows",
-                  .hRes = 720,
-                  .vRes = 720,
-                  .bitsPerDot = 2,
-                  .mode = kColorMode,
-                  .pageLines = {1500, 60},
-                  .tables = AddOverlapRows},
-        RoundTrip{.name = "OverlapRowsOneBit",
-                  .hRes = 720,
-                  .vRes = 720,
-                  .bitsPerDot = 1,
-                  .mode = kGrayMode,
-                  .pageLines = {1100},
-                  .tables = AddOverlapRows},
-        RoundTrip{.name = "FillerRows",
-                  .hRes = 2880,
-                  .vRes = 720,
-                  .bitsPerDot = 2,
-                  .mode = kColorMode,
-                  .pageLines = {700},
-                  .tables =
-                      [](RasterTables& sample) {
-                          for (auto& weave : sample.weaves) weave.fillerRows = 3;
-                      }},
-        RoundTrip{.name = "MonoFlag",
-                  .hRes = 720,
-                  .vRes = 360,
-                  .bitsPerDot = 1,
-                  .mode = kColorMode,
-                  .pageLines = {400, 20},
-                  .tables =
-                      [](RasterTables& sample) {
-                          for (auto& mode : sample.printModes) mode.monoByte = 1;
-                      }},
-        RoundTrip{.name = "ShiftedStart",
-                  .hRes = 720,
-                  .vRes = 720,
-                  .bitsPerDot = 2,
-                  .mode = kColorMode,
-                  .pageLines = {300},
-                  .hStartDots = 37},
-        RoundTrip{.name = "SearchedPageEnd",
-                  .hRes = 720, .vRes = 720, .bitsPerDot = 2, .mode = kColorMode,
-                  .pageLines = {1000, 300, 100, 1700},
-                  .tables = [](RasterTables& sample) {
-                      for (auto& weave : sample.weaves) weave.pageEnd = 100;
-                  }},
-        RoundTrip{.name = "SearchedPageEnd360",
-                  .hRes = 360, .vRes = 360, .bitsPerDot = 1, .mode = kGrayMode,
-                  .pageLines = {500, 100, 50, 800},
-                  .tables = [](RasterTables& sample) {
-                      for (auto& weave : sample.weaves) weave.pageEnd = 100;
-                  }},
-        RoundTrip{.name = "Mirrored",
-                  .hRes = 720,
-                  .vRes = 720,
-                  .bitsPerDot = 2,
-                  .mode = kColorMode,
-                  .pageLines = {500, 9},
-                  .flags = raster_flag::kMirrored},
-        RoundTrip{.name = "SixStages",
-                  .hRes = 360,
-                  .vRes = 360,
-                  .bitsPerDot = 1,
-                  .mode = kGrayMode,
-                  .pageLines = {800, 5},
-                  .flags = raster_flag::kSixStages,
-                  .tables = AddSixStages},
-        RoundTrip{.name = "LongerLayout",
-                  .hRes = 720,
-                  .vRes = 720,
-                  .bitsPerDot = 1,
-                  .mode = kColorMode,
-                  .pageLines = {300},
-                  .layoutLines = 700},
-        RoundTrip{.name = "MoreLinesThanAnnounced",
-                  .hRes = 720,
-                  .vRes = 720,
-                  .bitsPerDot = 1,
-                  .mode = kColorMode,
-                  .pageLines = {800},
-                  .announcedLines = 400}),
+        Trip("Gray360",        360,  360, 1, kGrayMode,  {1, 100, 900}),
+        Trip("Color720x360",   720,  360, 2, kColorMode, {500, 2}),
+        Trip("Color720",       720,  720, 2, kColorMode, {1000, 17}),
+        Trip("Color360x720",   360,  720, 1, kColorMode, {1300}),
+        Trip("Gray1440x720",  1440,  720, 1, kGrayMode,  {2000, 1}),
+        Trip("Color1440x720", 1440,  720, 2, kColorMode, {400}),
+        Trip("Color2880x720", 2880,  720, 2, kColorMode, {800, 3}),
+        Trip("Gray2880x720",  2880,  720, 1, kGrayMode,  {750}),
+        Trip("SpillFile",      720,  720, 2, kColorMode, {900, 40},
+             [](RoundTrip& row) { row.memoryLines = 150; }),
+        Trip("RowOffsets",     720,  720, 2, kColorMode, {700, 30}, [](RoundTrip& row) {
+            row.flags = raster_flag::kWovenPasses;
+            row.tables = [](RasterTables& tables) { AddRowOffsets(tables, kOffsets, 720); };
+            row.rowOffsets = kOffsets;
+            row.topOffset = 32;
+        }),
+        Trip("SecondReader",   720,  720, 1, kColorMode, {600},
+             [](RoundTrip& row) { row.tables = UseSecondReader; }),
+        Trip("RasterForm0",    720,  720, 2, kColorMode, {600}, [](RoundTrip& row) {
+            row.tables = [](RasterTables& tables) {
+                tables.jobOptions[0] = 12;  // ESC ( r, which names all seven colours
+                tables.jobOptions[3] = 0;
+            };
+        }),
+        Trip("OverlapRows",    720,  720, 2, kColorMode, {1500, 60},
+             [](RoundTrip& row) { row.tables = AddOverlapRows; }),
+        Trip("OverlapRows1Bit", 720, 720, 1, kGrayMode,  {1100},
+             [](RoundTrip& row) { row.tables = AddOverlapRows; }),
+        Trip("FillerRows",    2880,  720, 2, kColorMode, {700}, [](RoundTrip& row) {
+            ForEachWeave(row, [](printer_data::WeaveRow& weave) { weave.fillerRows = 3; });
+        }),
+        Trip("MonoFlag",       720,  360, 1, kColorMode, {400, 20}, [](RoundTrip& row) {
+            row.tables = [](RasterTables& tables) {
+                for (auto& mode : tables.printModes) mode.monoByte = 1;
+            };
+        }),
+        Trip("ShiftedStart",   720,  720, 2, kColorMode, {300},
+             [](RoundTrip& row) { row.hStartDots = 37; }),
+        Trip("SearchedPageEnd", 720, 720, 2, kColorMode, {1000, 300, 100, 1700},
+             [](RoundTrip& row) {
+            ForEachWeave(row, [](printer_data::WeaveRow& weave) { weave.pageEnd = 100; });
+        }),
+        Trip("SearchedPageEnd360", 360, 360, 1, kGrayMode, {500, 100, 50, 800},
+             [](RoundTrip& row) {
+            ForEachWeave(row, [](printer_data::WeaveRow& weave) { weave.pageEnd = 100; });
+        }),
+        Trip("Mirrored",       720,  720, 2, kColorMode, {500, 9},
+             [](RoundTrip& row) { row.flags = raster_flag::kMirrored; }),
+        Trip("SixStages",      360,  360, 1, kGrayMode,  {800, 5}, [](RoundTrip& row) {
+            row.flags = raster_flag::kSixStages;
+            row.tables = AddSixStages;
+        }),
+        Trip("LongerLayout",   720,  720, 1, kColorMode, {300},
+             [](RoundTrip& row) { row.layoutLines = 700; }),
+        Trip("MoreLinesThanAnnounced", 720, 720, 1, kColorMode, {800},
+             [](RoundTrip& row) { row.announcedLines = 400; })),
     [](const testing::TestParamInfo<RoundTrip>& param) { return param.param.name; });
+// clang-format on
 
 }  // namespace
 }  // namespace quilset::test
