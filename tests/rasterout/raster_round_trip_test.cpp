@@ -29,6 +29,8 @@ struct RoundTrip {
     std::array<int32_t, 7> rowOffsets{};        // of the head's planes, in lines
     int32_t topOffset = 0;
     int32_t hStartDots = 0;
+    const char* planeOffsets = nullptr;      // a NozzleLayout's text: dots, two hex digits a plane
+    std::array<int32_t, 7> columnOffsets{};  // the same as numbers
 };
 
 // Nozzle rows of the planes below the first: the weave then needs idle rows on top of the head
@@ -108,7 +110,13 @@ TEST_P(RasterRoundTrip, EveryDotLandsOnceInItsPlace) {
     if (trip.memoryLines > 0) platform::LimitPhysicalMemory(trip.memoryLines * planes * 48);
 
     NozzleLayoutLines layoutLines{.layoutLines = trip.layoutLines.value_or(0)};
-    const NozzleLayout layout{.form = kLayoutLines, .payload = &layoutLines};
+    const NozzleLayoutOffsets layoutOffsets{.layoutLines = trip.pageLines.front(),
+                                            .text = trip.planeOffsets};
+    const NozzleLayout layout =
+        trip.planeOffsets != nullptr
+            ? NozzleLayout{.form = kLayoutWithOffsets, .payload = &layoutOffsets}
+            : NozzleLayout{.form = kLayoutLines, .payload = &layoutLines};
+    const bool withLayout = trip.layoutLines || trip.planeOffsets != nullptr;
     OpenArguments arguments{
         .mode = trip.mode,
         .hRes = trip.hRes,
@@ -119,7 +127,7 @@ TEST_P(RasterRoundTrip, EveryDotLandsOnceInItsPlace) {
         .hStartDots = trip.hStartDots,
         .lineBytes = kLineBytes,
         .pageLines = trip.announcedLines > 0 ? trip.announcedLines : trip.pageLines.front(),
-        .layout = trip.layoutLines ? &layout : nullptr};
+        .layout = withLayout ? &layout : nullptr};
     if (trip.bitsPerDot == 2) arguments.flags |= raster_flag::kTwoBitDots;
     ASSERT_TRUE(fixture.Open(arguments));
 
@@ -138,14 +146,19 @@ TEST_P(RasterRoundTrip, EveryDotLandsOnceInItsPlace) {
     }
     preview::PrinterSetup setup{
         .hRes = trip.hRes, .vRes = trip.vRes, .bitsPerDot = trip.bitsPerDot};
-    for (int32_t p = 0; p < 7; ++p) setup.rowOffsets[kStoreColors[p]] = trip.rowOffsets[p];
+    int32_t widest = 0;
+    for (int32_t p = 0; p < 7; ++p) {
+        setup.rowOffsets[kStoreColors[p]] = trip.rowOffsets[p];
+        setup.columnOffsets[kStoreColors[p]] = trip.columnOffsets[p];
+        widest = std::max(widest, std::abs(trip.columnOffsets[p]));
+    }
     const preview::Printout printout = preview::Print(setup, fixture.Stream());
     EXPECT_TRUE(PrintsExactly(printout, pages,
                               {.mode = trip.mode,
                                .bitsPerDot = trip.bitsPerDot,
                                .topOffset = trip.topOffset,
                                .mirrored = (trip.flags & raster_flag::kMirrored) != 0,
-                               .columnOffset = trip.hStartDots}));
+                               .columnOffset = trip.hStartDots + widest}));
 }
 
 const std::array<int32_t, 7> kOffsets = {16, 0, 8, 8, 4, 12, 0};
@@ -214,6 +227,15 @@ INSTANTIATE_TEST_SUITE_P(
         Trip("SearchedPageEnd360", 360, 360, 1, kGrayMode, {500, 100, 50, 800},
              [](RoundTrip& row) {
             ForEachWeave(row, [](printer_data::WeaveRow& weave) { weave.pageEnd = 100; });
+        }),
+        Trip("PlaneOffsets",   360,  360, 2, kColorMode, {700, 40}, [](RoundTrip& row) {
+            row.tables = [](RasterTables& tables) {
+                tables.modeParameters.resize(13);
+                tables.modeParameters[12] = 5;  // the widest offset
+                tables.jobOptions[10] = 1;      // the direction of each pass
+            };
+            row.planeOffsets = "ofs03FE0005fb0104";
+            row.columnOffsets = {3, -2, 0, 5, -5, 1, 4};
         }),
         Trip("Mirrored",       720,  720, 2, kColorMode, {500, 9},
              [](RoundTrip& row) { row.flags = raster_flag::kMirrored; }),

@@ -17,6 +17,7 @@ struct Head {
     int32_t moveUnit = 0;
     int64_t rowSpacing = 1;  // lines between nozzle rows, from the raster resolution
     int64_t columnSpacing = 1;
+    bool leftwards = false;  // the head prints right to left
     bool remote = false;
 };
 
@@ -84,9 +85,12 @@ private:
         switch (*letter) {
         case 0x40: head_ = Head{}; return;  // ESC @
         case 0x06: return;                  // end of a pass
-        case 0x55:
-            if (!Bytes(1)) Fail("a cut ESC U");
+        case 0x55: {                        // ESC U: the direction of the next passes
+            const auto direction = Byte();
+            if (!direction) return Fail("a cut ESC U");
+            head_.leftwards = *direction == 0x33;
             return;
+        }
         case 0x72: {  // ESC r
             const auto color = Byte();
             if (!color) return Fail("a cut ESC r");
@@ -243,6 +247,9 @@ private:
         DotPlane& plane = out_.pages.back().planes[head_.color];
         const auto offset = setup_.rowOffsets.find(head_.color);
         const int64_t below = offset != setup_.rowOffsets.end() ? offset->second : 0;
+        const auto behind = setup_.columnOffsets.find(head_.color);
+        const int64_t shift = (behind != setup_.columnOffsets.end() ? behind->second : 0) *
+                              (head_.leftwards ? 1 : -1);
         const int32_t dotsPerByte = 8 / bitsPerDot;
         const int32_t dotMask = (1 << bitsPerDot) - 1;
         std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
@@ -255,7 +262,8 @@ private:
                     const auto code = static_cast<uint8_t>(
                         row[b] >> ((dotsPerByte - 1 - d) * bitsPerDot) & dotMask);
                     if (code == 0) continue;
-                    const int64_t column = head_.column + (b * dotsPerByte + d) * columnSpacing;
+                    const int64_t column =
+                        head_.column + (b * dotsPerByte + d) * columnSpacing + shift;
                     if (!plane.Fire(line, column, code)) ++out_.dotsFiredTwice;
                 }
             }

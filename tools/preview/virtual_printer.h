@@ -24,6 +24,9 @@ struct PrinterSetup {
     int32_t bitsPerDot = 1;  // of rows whose header does not say
     // Lines by which a colour's nozzle rows lie below the head's first row.
     std::map<ColorId, int32_t> rowOffsets;
+    // Dots by which a colour's nozzles lie behind the head's reference, going left to right;
+    // going the other way (ESC U 33) they lie ahead of it.
+    std::map<ColorId, int32_t> columnOffsets;
 };
 
 // The dot codes of one colour on a page, one byte a dot; lines and columns from 0 at the top left
