@@ -33,6 +33,8 @@ struct RoundTrip {
     std::array<int32_t, 7> columnOffsets{};  // the same as numbers
 };
 
+void PrintTo(const RoundTrip& trip, std::ostream* out) { *out << trip.name; }
+
 // Nozzle rows of the planes below the first: the weave then needs idle rows on top of the head
 // and a top margin that covers them.
 void AddRowOffsets(RasterTables& tables, const std::array<int32_t, 7>& offsets, int32_t vRes) {
