@@ -67,7 +67,7 @@ bool ReadLayout(RasterJob& job, const NozzleLayout* layout, int32_t pageLines) {
             const std::string_view text(offsets.text);
             for (int32_t p = 0; p < job.planeCount; ++p) {
                 const size_t at = 3 + 2 * static_cast<size_t>(p);
-                if (at + 1 >= text.size() + 1) break;
+                if (at >= text.size()) break;
                 const int32_t high = HexDigit(text[at]);
                 const int32_t low = at + 1 < text.size() ? HexDigit(text[at + 1]) : 0;
                 int32_t value = high * 16 + low;
@@ -239,7 +239,7 @@ bool Open(RasterJob& job, int32_t mode, int32_t hRes, int32_t vRes, int32_t prin
     }
     // The top offset and the plane offsets belong to jobs that ask for the weave themselves.
     const bool wovenByFlags = job.passForm == 1;
-    if (!SelectPrintMode(job, *parameters, flags)) return false;
+    if (!SelectPrintMode(job, *parameters)) return false;
     if (wovenByFlags) {
         job.topOffset = parameters->topOffset;
         job.offsetRow = parameters->offsetRow;

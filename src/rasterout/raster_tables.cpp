@@ -406,8 +406,7 @@ bool ReadJobOptions(RasterJob& job) {
     return true;
 }
 
-bool SelectPrintMode(RasterJob& job, const ModeParameters& parameters, uint16_t flags) {
-    static_cast<void>(flags);
+bool SelectPrintMode(RasterJob& job, const ModeParameters& parameters) {
     job.reader = parameters.reader;
     const bool secondReader = parameters.reader == 1;
     int32_t number = 0;

@@ -79,8 +79,7 @@ struct ModeParameters {
 [[nodiscard]] bool ReadJobOptions(RasterJob& job);
 
 // Chooses the print mode and fills the stages' rows, rules and patterns.
-[[nodiscard]] bool SelectPrintMode(RasterJob& job, const ModeParameters& parameters,
-                                   uint16_t flags);
+[[nodiscard]] bool SelectPrintMode(RasterJob& job, const ModeParameters& parameters);
 
 [[nodiscard]] bool ReadRowOffsets(RasterJob& job);
 
