@@ -100,14 +100,15 @@ CommandAnswer RunExternalCommand(const char* command, int32_t length, void* reco
             result.status = -1;
         }
 
+        // The roll width's four digits begin with the item's value.
         if (option == kOptionRollWidth) {
-            if (item.size() < 2 + kRollWidthDigits) {
+            if (item.size() < 1 + kRollWidthDigits) {
                 // The width is cut short: nothing is set.
                 option = 0;
                 result.status = 0;
             } else {
                 // Each character counts by its distance from '0', as hosts have always sent it.
-                for (const char digit : item.substr(2, kRollWidthDigits)) {
+                for (const char digit : item.substr(1, kRollWidthDigits)) {
                     value2 = value2 * 10 + (digit - '0');
                 }
             }
