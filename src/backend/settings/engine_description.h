@@ -26,10 +26,10 @@ struct EngineDescription {
     // 56 and 59. The page device toggles them in memory; the file is never written.
     int8_t negativePrint = 0;
     int8_t mirrorPrint = 0;
-    int8_t bitsPerPixel = 0;    // 64
-    int8_t planeCount = 0;      // 65
-    int16_t deviceVariant = 0;  // 72
-    int32_t minMediaWidth = 0;  // 80
+    int8_t bitsPerPixel = 0;     // 64
+    int8_t planeCount = 0;       // 65
+    int16_t deviceVariant = 0;   // 72
+    int32_t minMediaWidth = 0;   // 80
     int32_t minMediaHeight = 0;  // 84
     // 88 and 92, in device units (those of the resolution above), as are the margins.
     int32_t printableWidth = 0;
