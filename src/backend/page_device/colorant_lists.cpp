@@ -20,9 +20,8 @@ bool Equals(const char* stored, std::string_view name) {
 bool HasNames(const ColorantNameList& list, std::span<const std::string_view> names) {
     const std::span<char*> stored = NamesOf(list);
     return list.count == std::ssize(names) &&
-           std::ranges::equal(stored, names, [](const char* a, std::string_view b) {
-               return Equals(a, b);
-           });
+           std::ranges::equal(stored, names,
+                              [](const char* a, std::string_view b) { return Equals(a, b); });
 }
 
 void FreeTexts(const ColorantNameList& list) {
@@ -40,9 +39,8 @@ char* CopyText(std::string_view name) {
 // The stored copy of `name`, or null.
 char* FindStored(const ColorantNameList& list, std::string_view name) {
     const std::span<char*> stored = NamesOf(list);
-    const auto found = std::ranges::find_if(stored, [&](const char* text) {
-        return Equals(text, name);
-    });
+    const auto found =
+        std::ranges::find_if(stored, [&](const char* text) { return Equals(text, name); });
     return found != stored.end() ? *found : nullptr;
 }
 
@@ -68,8 +66,8 @@ bool CopyNameList(ColorantNameList*& list, std::span<const std::string_view> nam
         }
     }
     const bool sameCount = list != nullptr && list->count == std::ssize(names);
-    auto* array = sameCount ? list->names
-                            : static_cast<char**>(std::calloc(names.size(), sizeof(char*)));
+    auto* array =
+        sameCount ? list->names : static_cast<char**>(std::calloc(names.size(), sizeof(char*)));
     auto* record = list != nullptr
                        ? list
                        : static_cast<ColorantNameList*>(std::calloc(1, sizeof(ColorantNameList)));
@@ -101,9 +99,8 @@ void ArrangeSeparationOrder(ColorantNameList& order, std::span<const std::string
     for (const std::string_view colorant : colorantNames) {
         if (std::ranges::find(process, colorant) != process.end()) continue;
         char* stored = FindStored(order, colorant);
-        const bool placed = std::ranges::any_of(planes, [&](const char* plane) {
-            return Equals(plane, colorant);
-        });
+        const bool placed =
+            std::ranges::any_of(planes, [&](const char* plane) { return Equals(plane, colorant); });
         if (stored == nullptr || !placed) planes.push_back(stored);
     }
 

@@ -136,8 +136,8 @@ int32_t DeliverAnswer(const CommandAnswer& answer, char* buffer, int32_t* capaci
     return answer.status;
 }
 
-bool FillTrayDetails(const EngineRecord& engine, int32_t tray,
-                     const EngineDescription& description, TrayDetails& details) {
+bool FillTrayDetails(const EngineRecord& engine, int32_t tray, const EngineDescription& description,
+                     TrayDetails& details) {
     if (tray > static_cast<int16_t>(engine.inputTrays)) return false;
     details.mediaWidth = static_cast<float>(description.maxMediaWidth);
     details.mediaHeight = static_cast<float>(description.maxMediaHeight);

@@ -38,7 +38,7 @@ int32_t DeliverAnswer(const CommandAnswer& answer, char* buffer, int32_t* capaci
 
 // False, with nothing written, when there is no such tray: trays are counted up to the
 // EngineRecord's inputTrays. Every tray holds the largest white paper.
-bool FillTrayDetails(const EngineRecord& engine, int32_t tray,
-                     const EngineDescription& description, TrayDetails& details);
+bool FillTrayDetails(const EngineRecord& engine, int32_t tray, const EngineDescription& description,
+                     TrayDetails& details);
 
 }  // namespace quilset

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <numeric>
-#include <ranges>
 #include <vector>
 
 #include "backend/page_device/colorant_lists.h"
@@ -233,10 +232,9 @@ bool CanSeparate(const Negotiation& negotiation, std::span<const std::string_vie
 void HandleSeparationOrder(Negotiation& negotiation, PageDeviceEntry& entry) {
     const auto order = NamesOf(entry);
     const std::vector<std::string_view> colorantNames = negotiation.ColorantNames();
-    const bool accepted =
-        order && std::ranges::all_of(*order, [&](std::string_view name) {
-            return CanSeparate(negotiation, colorantNames, name);
-        });
+    const bool accepted = order && std::ranges::all_of(*order, [&](std::string_view name) {
+                              return CanSeparate(negotiation, colorantNames, name);
+                          });
     Mark(entry, accepted);
     if (!accepted || !negotiation.Applying()) return;
 
@@ -311,9 +309,9 @@ bool NamesOnlyExisting(EntryList dictionary, int32_t count, std::string_view ign
 
 void HandleInputAttributes(Negotiation& negotiation, PageDeviceEntry& entry) {
     const auto trays = DictionaryOf(entry);
-    Mark(entry, IsNull(entry) || (trays && NamesOnlyExisting(
-                                               *trays, negotiation.context.engine.trayCount,
-                                               "Priority")));
+    Mark(entry, IsNull(entry) ||
+                    (trays &&
+                     NamesOnlyExisting(*trays, negotiation.context.engine.trayCount, "Priority")));
 }
 
 void HandleOutputAttributes(Negotiation& negotiation, PageDeviceEntry& entry) {
@@ -458,9 +456,14 @@ constexpr std::array<KeyRule, kKeyCount> kRules = {{
     {"MatchAll", Key::kMatchAll, nullptr},
     {"Priority", Key::kPriority, nullptr},
 }};
-static_assert(std::ranges::all_of(std::views::iota(size_t{0}, kKeyCount),
-                                  [](size_t i) { return kRules[i].key == Key(i); }),
-              "the rules are in the order of their keys");
+static_assert(
+    [] {
+        for (size_t i = 0; i < kKeyCount; ++i) {
+            if (kRules[i].key != Key(i)) return false;
+        }
+        return true;
+    }(),
+    "the rules are in the order of their keys");
 
 // The rules sorted by the bytes of their names, for a binary search.
 constexpr auto kRulesByName = [] {
@@ -469,9 +472,9 @@ constexpr auto kRulesByName = [] {
     std::ranges::sort(order, {}, [](uint8_t rule) { return kRules[rule].name; });
     return order;
 }();
-static_assert(std::ranges::adjacent_find(kRulesByName, {}, [](uint8_t rule) {
-                  return kRules[rule].name;
-              }) == kRulesByName.end(),
+static_assert(std::ranges::adjacent_find(kRulesByName, {},
+                                         [](uint8_t rule) { return kRules[rule].name; }) ==
+                  kRulesByName.end(),
               "every key is named once");
 
 std::optional<Key> FindKey(std::string_view name) {

@@ -13,11 +13,16 @@ constexpr float kDeviceUnitsPerInch = 720;
 // Hosts were built against pixel sizes computed with exactly this factor.
 constexpr double kInchesPerPoint = 0.013888888888888888;
 
+// A length in points in device units. The units per point are a whole number, as printers have
+// always had it: 720 dpi gives 10, and so would 725.
+float DeviceLength(int32_t deviceResolution, float points) {
+    const int32_t unitsPerPoint = deviceResolution / kPointsPerInch;
+    return static_cast<float>(unitsPerPoint) * points;
+}
+
 bool IsSideways(int32_t orientation) { return orientation == 1 || orientation == 3; }
 
-bool IsUsableResolution(float resolution) {
-    return std::isfinite(resolution) && resolution > 0;
-}
+bool IsUsableResolution(float resolution) { return std::isfinite(resolution) && resolution > 0; }
 
 void Lay(EngineRecord& engine, float width, float height, int32_t longEdgeScan,
          int32_t originLeadingEdge) {
@@ -97,8 +102,8 @@ void OrientPage(EngineRecord& engine, PointPair& page, int32_t deviceAcross, int
                 float fullWidth, int32_t orientation, bool turnHint) {
     const float width = page.first;
     const float height = page.second;
-    const float deviceWidth = static_cast<float>(deviceAcross / kPointsPerInch) * width;
-    const float deviceLength = static_cast<float>(deviceAlong / kPointsPerInch) * height;
+    const float deviceWidth = DeviceLength(deviceAcross, width);
+    const float deviceLength = DeviceLength(deviceAlong, height);
 
     if (IsSideways(orientation)) {
         if (deviceLength <= fullWidth || deviceWidth > fullWidth) {
@@ -109,14 +114,14 @@ void OrientPage(EngineRecord& engine, PointPair& page, int32_t deviceAcross, int
         }
         return;
     }
-    Lay(engine, width, height, 0, 0);
-    if (width > height && deviceWidth <= fullWidth) {
-        Lay(engine, width, height, 1, 1);
-    } else if (width > height) {
+    const bool landscape = width > height;
+    if (landscape && deviceWidth > fullWidth) {
         Lay(engine, height, width, 0, 1);
         page = {height, width};
-    } else if (turnHint) {
+    } else if (landscape || turnHint) {
         Lay(engine, width, height, 1, 1);
+    } else {
+        Lay(engine, width, height, 0, 0);
     }
 }
 
@@ -146,10 +151,8 @@ bool ComputePageGeometry(EngineRecord& engine, PointPair page, int32_t orientati
     };
 
     orient();
-    const float deviceWidth =
-        static_cast<float>(description.horizontalResolution / kPointsPerInch) * page.first;
-    const float deviceLength =
-        static_cast<float>(description.verticalResolution / kPointsPerInch) * page.second;
+    const float deviceWidth = DeviceLength(description.horizontalResolution, page.first);
+    const float deviceLength = DeviceLength(description.verticalResolution, page.second);
     const Margins margins = PageMargins(description, options, deviceWidth, deviceLength,
                                         static_cast<float>(fullWidth), fullLength);
     engine.margin.top = TruncateToInt32(margins.top / pixelAlong);

@@ -58,10 +58,14 @@ TEST_F(ExternalCommand, SetsOptionsAndAnswers) {
         {"O1728", 0, "OK", {{kOptionRollWidth, 1, 1728, host}}, 0},
         {"O0000", 0, "OK", {{kOptionRollWidth, 0, 0, host}}, 0},
         {"Ka", 0, "OK", {{kOptionAutoTurn, 10, 0, host}}, 0},
-        {"Fz,G0,H1,I2,J3", 0, "OK",
+        {"Fz,G0,H1,I2,J3",
+         0,
+         "OK",
          {{1, 35, 0, host}, {3, 0, 0, host}, {17, 1, 0, host}, {18, 2, 0, host}, {19, 3, 0, host}},
          0},
-        {"C1,D2,E3,L4,M5,N6,P7,R8,S9,T0", 0, "OK",
+        {"C1,D2,E3,L4,M5,N6,P7,R8,S9,T0",
+         0,
+         "OK",
          {{8, 1, 0, host},
           {9, 2, 0, host},
           {10, 3, 0, host},
@@ -163,9 +167,9 @@ TEST(TrayDetails, DescribeEveryTrayUpToTheHostsCount) {
         int32_t tray;
         bool exists;
     } cases[] = {
-        {2, 0, true},          {2, 2, true},  {2, 3, false}, {2, -40000, true},
-        {0x10002, 2, true},    // only the low 16 bits count
-        {0xFFFF, 0, false},    // which are signed: -1
+        {2, 0, true},       {2, 2, true},       {2, 3, false},
+        {2, -40000, true},  {0x10002, 2, true},  // only the low 16 bits count
+        {0xFFFF, 0, false},                      // which are signed: -1
         {0xFFFF, -1, true},
     };
     for (const auto& [inputTrays, tray, exists] : cases) {

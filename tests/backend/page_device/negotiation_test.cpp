@@ -42,76 +42,213 @@ TEST_F(Negotiation, AnswersEveryKeyByItsRule) {
         AddEntry add;
         int16_t inquired;
         int16_t applied;
-    } cases[] = {
-        {[](EntryBuilder& d) -> auto& { return d.Integer("AdvanceDistance", 0); }, 1, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Integer("AdvanceMedia", 0); }, 1, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Null("BindDetails"); }, 1, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Null("BookletDetails"); }, 1, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Integer("CutMedia", 0); }, 1, 1},
-        {[](EntryBuilder& d) -> auto& {
-             return d.Dictionary("DeviceRenderingInfo", [](EntryBuilder&) {});
-         },
-         1, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Boolean("Duplex", false); }, 1, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Boolean("ExitJamRecovery", true); }, 1, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Pair("HWResolution", 720, 720); }, 1, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Pair("ImageShift", 0, 0); }, 1, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Null("ImagingBBox"); }, 1, 1},
-        {[&](EntryBuilder& d) -> auto& { return d.Dictionary("InputAttributes", trays); }, 1, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Null("Laminate"); }, 1, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Boolean("ManualFeed", false); }, kLeft, kLeft},
-        {[](EntryBuilder& d) -> auto& { return d.Integer("ManualFeedTimeout", 0); }, kLeft,
-         kLeft},
-        {[](EntryBuilder& d) -> auto& { return d.Pair("Margins", 0, 0); }, 1, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Boolean("MatchAll", true); }, kLeft, kLeft},
-        {[](EntryBuilder& d) -> auto& { return d.Text("MediaColor", "white"); }, 1, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Text("MediaType", "B01"); }, 1, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Null("MediaWeight"); }, 1, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Boolean("MirrorPrint", false); }, 1, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Boolean("NegativePrint", false); }, 1, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Integer("NumCopies", 1); }, 1, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Integer("Orientation", 0); }, 1, 1},
-        {[&](EntryBuilder& d) -> auto& { return d.Dictionary("OutputAttributes", bin); }, 1, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Text("OutputDevice", "Printer"); }, 1, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Boolean("OutputFaceUp", false); }, 1, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Boolean("OutputPage", true); }, 1, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Text("OutputType", ""); }, 1, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Text("PageDeviceName", "Quilset"); }, 1, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Pair("PageOffset", 0, 0); }, 1, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Pair("PageSize", 612, 792); }, 1, kLeft},
-        {[](EntryBuilder& d) -> auto& { return d.Null("PostRenderingEnhanceDetails"); }, 1, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Integer("Priority", 0); }, kLeft, kLeft},
-        {[](EntryBuilder& d) -> auto& { return d.Text("ProcessColorModel", "DeviceCMYK"); }, 1,
-         1},
-        {[](EntryBuilder& d) -> auto& { return d.Names("SeparationColorNames", {"Cyan"}); }, 1,
-         1},
-        {[](EntryBuilder& d) -> auto& { return d.Names("SeparationOrder", {"Cyan"}); }, 1, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Boolean("Separations", false); }, 1, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Null("Trim"); }, 1, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Boolean("Tumble", false); }, 1, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Boolean("UseCIEColor", false); }, 1, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Integer("_inSlot", 0); }, 1, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Integer("_outSlot", 0); }, 1, 1},
-        // Keys are compared byte by byte.
-        {[](EntryBuilder& d) -> auto& { return d.Integer("orientation", 0); }, kLeft, kLeft},
-        {[](EntryBuilder& d) -> auto& { return d.Integer("Orientation ", 0); }, kLeft, kLeft},
-        {[](EntryBuilder& d) -> auto& { return d.Integer("", 0); }, kLeft, kLeft},
-        {[](EntryBuilder& d) -> auto& { return d.Integer("_", 0); }, kLeft, kLeft},
-    };
-    for (const auto& [add, inquired, applied] : cases) {
-        for (const int32_t mode : {kPageDeviceInquire, kPageDeviceApplyWithoutGeometry}) {
-            EntryBuilder dictionary;
-            PageDeviceEntry& entry = add(dictionary);
-            Run(dictionary, mode);
-            EXPECT_EQ(entry.accepted, mode == kPageDeviceInquire ? inquired : applied)
-                << KeyOf(entry) << " in mode " << mode;
-        }
+    } cases[] = {{[](EntryBuilder & d) -> auto& {return d.Integer("AdvanceDistance", 0);
+}
+, 1, 1
+}  // namespace
+, {[](EntryBuilder & d) -> auto& {return d.Integer("AdvanceMedia", 0);
+}  // namespace quilset
+, 1, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Null("BindDetails");
+}
+, 1, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Null("BookletDetails");
+}
+, 1, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Integer("CutMedia", 0);
+}
+, 1, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Dictionary("DeviceRenderingInfo", [](EntryBuilder&) {});
+}
+, 1, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Boolean("Duplex", false);
+}
+, 1, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Boolean("ExitJamRecovery", true);
+}
+, 1, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Pair("HWResolution", 720, 720);
+}
+, 1, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Pair("ImageShift", 0, 0);
+}
+, 1, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Null("ImagingBBox");
+}
+, 1, 1
+}
+, {[&](EntryBuilder & d) -> auto& {return d.Dictionary("InputAttributes", trays);
+}
+, 1, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Null("Laminate");
+}
+, 1, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Boolean("ManualFeed", false);
+}
+, kLeft, kLeft
+}
+, {[](EntryBuilder & d) -> auto& {return d.Integer("ManualFeedTimeout", 0);
+}
+, kLeft, kLeft
+}
+, {[](EntryBuilder & d) -> auto& {return d.Pair("Margins", 0, 0);
+}
+, 1, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Boolean("MatchAll", true);
+}
+, kLeft, kLeft
+}
+, {[](EntryBuilder & d) -> auto& {return d.Text("MediaColor", "white");
+}
+, 1, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Text("MediaType", "B01");
+}
+, 1, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Null("MediaWeight");
+}
+, 1, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Boolean("MirrorPrint", false);
+}
+, 1, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Boolean("NegativePrint", false);
+}
+, 1, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Integer("NumCopies", 1);
+}
+, 1, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Integer("Orientation", 0);
+}
+, 1, 1
+}
+, {[&](EntryBuilder & d) -> auto& {return d.Dictionary("OutputAttributes", bin);
+}
+, 1, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Text("OutputDevice", "Printer");
+}
+, 1, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Boolean("OutputFaceUp", false);
+}
+, 1, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Boolean("OutputPage", true);
+}
+, 1, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Text("OutputType", "");
+}
+, 1, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Text("PageDeviceName", "Quilset");
+}
+, 1, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Pair("PageOffset", 0, 0);
+}
+, 1, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Pair("PageSize", 612, 792);
+}
+, 1, kLeft
+}
+, {[](EntryBuilder & d) -> auto& {return d.Null("PostRenderingEnhanceDetails");
+}
+, 1, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Integer("Priority", 0);
+}
+, kLeft, kLeft
+}
+, {[](EntryBuilder & d) -> auto& {return d.Text("ProcessColorModel", "DeviceCMYK");
+}
+, 1, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Names("SeparationColorNames", {"Cyan"});
+}
+, 1, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Names("SeparationOrder", {"Cyan"});
+}
+, 1, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Boolean("Separations", false);
+}
+, 1, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Null("Trim");
+}
+, 1, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Boolean("Tumble", false);
+}
+, 1, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Boolean("UseCIEColor", false);
+}
+, 1, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Integer("_inSlot", 0);
+}
+, 1, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Integer("_outSlot", 0);
+}
+, 1, 1
+}
+,
+    // Keys are compared byte by byte.
+    {[](EntryBuilder & d) -> auto& {return d.Integer("orientation", 0);
+}
+, kLeft, kLeft
+}
+, {[](EntryBuilder & d) -> auto& {return d.Integer("Orientation ", 0);
+}
+, kLeft, kLeft
+}
+, {[](EntryBuilder & d) -> auto& {return d.Integer("", 0);
+}
+, kLeft, kLeft
+}
+, {[](EntryBuilder & d) -> auto& {return d.Integer("_", 0);
+}
+, kLeft, kLeft
+}
+,
+}
+;
+for (const auto& [add, inquired, applied] : cases) {
+    for (const int32_t mode : {kPageDeviceInquire, kPageDeviceApplyWithoutGeometry}) {
+        EntryBuilder dictionary;
+        PageDeviceEntry& entry = add(dictionary);
+        Run(dictionary, mode);
+        EXPECT_EQ(entry.accepted, mode == kPageDeviceInquire ? inquired : applied)
+            << KeyOf(entry) << " in mode " << mode;
     }
+}
 }
 
 TEST_F(Negotiation, JudgesValuesByTheModeAndAcceptAll) {
     const auto trayDictionary = [](std::string_view key) {
-        return [key](EntryBuilder& d) -> auto& {
+        return [key](EntryBuilder & d) -> auto& {
             return d.Dictionary("InputAttributes", [key](EntryBuilder& trays) {
                 trays.Dictionary(key, [](EntryBuilder&) {});
             });
@@ -122,59 +259,118 @@ TEST_F(Negotiation, JudgesValuesByTheModeAndAcceptAll) {
         int32_t mode;
         bool acceptAll;
         int16_t expected;
-    } cases[] = {
-        {[](EntryBuilder& d) -> auto& { return d.Text("MediaColor", "White"); }, 1, false, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Text("MediaColor", "Blue"); }, 0, false, 0},
-        {[](EntryBuilder& d) -> auto& { return d.Text("MediaColor", "Blue"); }, 0, true, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Text("MediaColor", "Blue"); }, 1, true, 0},
-        {[](EntryBuilder& d) -> auto& { return d.Null("MediaColor"); }, 1, false, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Integer("MediaWeight", 80); }, 1, false, 0},
-        {[](EntryBuilder& d) -> auto& { return d.Integer("MediaWeight", 80); }, 0, true, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Text("MediaType", "Canvas"); }, 0, false, 0},
-        {[](EntryBuilder& d) -> auto& { return d.Text("MediaType", "Canvas"); }, 0, true, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Null("MediaType"); }, 2, false, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Text("OutputDevice", "Display"); }, 1, false,
-         kLeft},
-        {[](EntryBuilder& d) -> auto& { return d.Null("OutputDevice"); }, 1, false, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Text("OutputType", "Photo"); }, 1, false, 0},
-        {[](EntryBuilder& d) -> auto& { return d.Null("OutputType"); }, 1, false, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Integer("NumCopies", -1); }, 1, false, kLeft},
-        {[](EntryBuilder& d) -> auto& { return d.Null("NumCopies"); }, 1, false, 1},
-        // The sample printer has trays 0 to 2 and bin 0.
-        {trayDictionary("2"), 1, false, 1},
-        {trayDictionary("3"), 1, false, 0},
-        {trayDictionary("/"), 1, false, 0},
-        {trayDictionary("Priority"), 1, false, 1},
-        {[](EntryBuilder& d) -> auto& {
-             return d.Dictionary("InputAttributes", [](EntryBuilder&) {});
-         },
-         1, false, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Null("InputAttributes"); }, 1, false, 1},
-        {[](EntryBuilder& d) -> auto& {
-             return d.Dictionary("OutputAttributes", [](EntryBuilder& bins) {
-                 bins.Dictionary("1", [](EntryBuilder&) {});
-             });
-         },
-         1, false, 0},
-        {[](EntryBuilder& d) -> auto& {
-             return d.Dictionary("OutputAttributes", [](EntryBuilder&) {});
-         },
-         1, false, 1},
-        {[](EntryBuilder& d) -> auto& { return d.Text("ProcessColorModel", "DeviceRGB"); }, 1,
-         false, 0},
-        {[](EntryBuilder& d) -> auto& { return d.Text("ProcessColorModel", "DeviceCMY"); }, 0,
-         false, 0},
-        {[](EntryBuilder& d) -> auto& { return d.Null("ProcessColorModel"); }, 1, false, 0},
-        {[](EntryBuilder& d) -> auto& { return d.Text("ProcessColorModel", "DeviceGray"); }, 0,
-         false, 1},
-    };
-    for (const auto& [add, mode, acceptAll, expected] : cases) {
-        EntryBuilder dictionary;
-        PageDeviceEntry& entry = add(dictionary);
-        Run(dictionary, mode, acceptAll);
-        EXPECT_EQ(entry.accepted, expected)
-            << KeyOf(entry) << " in mode " << mode << (acceptAll ? " accepting all" : "");
-    }
+    } cases[] = {{[](EntryBuilder & d) -> auto& {return d.Text("MediaColor", "White");
+}
+, 1, false, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Text("MediaColor", "Blue");
+}
+, 0, false, 0
+}
+, {[](EntryBuilder & d) -> auto& {return d.Text("MediaColor", "Blue");
+}
+, 0, true, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Text("MediaColor", "Blue");
+}
+, 1, true, 0
+}
+, {[](EntryBuilder & d) -> auto& {return d.Null("MediaColor");
+}
+, 1, false, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Integer("MediaWeight", 80);
+}
+, 1, false, 0
+}
+, {[](EntryBuilder & d) -> auto& {return d.Integer("MediaWeight", 80);
+}
+, 0, true, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Text("MediaType", "Canvas");
+}
+, 0, false, 0
+}
+, {[](EntryBuilder & d) -> auto& {return d.Text("MediaType", "Canvas");
+}
+, 0, true, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Null("MediaType");
+}
+, 2, false, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Text("OutputDevice", "Display");
+}
+, 1, false, kLeft
+}
+, {[](EntryBuilder & d) -> auto& {return d.Null("OutputDevice");
+}
+, 1, false, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Text("OutputType", "Photo");
+}
+, 1, false, 0
+}
+, {[](EntryBuilder & d) -> auto& {return d.Null("OutputType");
+}
+, 1, false, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Integer("NumCopies", -1);
+}
+, 1, false, kLeft
+}
+, {[](EntryBuilder & d) -> auto& {return d.Null("NumCopies");
+}
+, 1, false, 1
+}
+,
+    // The sample printer has trays 0 to 2 and bin 0.
+    {trayDictionary("2"), 1, false, 1}, {trayDictionary("3"), 1, false, 0},
+    {trayDictionary("/"), 1, false, 0}, {trayDictionary("Priority"), 1, false, 1},
+    {[](EntryBuilder & d) -> auto& {return d.Dictionary("InputAttributes", [](EntryBuilder&) {});
+}
+, 1, false, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Null("InputAttributes");
+}
+, 1, false, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Dictionary("OutputAttributes", [](EntryBuilder& bins) {
+       bins.Dictionary("1", [](EntryBuilder&) {});
+   });
+}
+, 1, false, 0
+}
+, {[](EntryBuilder & d) -> auto& {return d.Dictionary("OutputAttributes", [](EntryBuilder&) {});
+}
+, 1, false, 1
+}
+, {[](EntryBuilder & d) -> auto& {return d.Text("ProcessColorModel", "DeviceRGB");
+}
+, 1, false, 0
+}
+, {[](EntryBuilder & d) -> auto& {return d.Text("ProcessColorModel", "DeviceCMY");
+}
+, 0, false, 0
+}
+, {[](EntryBuilder & d) -> auto& {return d.Null("ProcessColorModel");
+}
+, 1, false, 0
+}
+, {[](EntryBuilder & d) -> auto& {return d.Text("ProcessColorModel", "DeviceGray");
+}
+, 0, false, 1
+}
+,
+}
+;
+for (const auto& [add, mode, acceptAll, expected] : cases) {
+    EntryBuilder dictionary;
+    PageDeviceEntry& entry = add(dictionary);
+    Run(dictionary, mode, acceptAll);
+    EXPECT_EQ(entry.accepted, expected)
+        << KeyOf(entry) << " in mode " << mode << (acceptAll ? " accepting all" : "");
+}
 }
 
 TEST_F(Negotiation, AMediaTypeSelectsItsMediaInEveryModeUnlessAllIsAccepted) {
@@ -182,9 +378,8 @@ TEST_F(Negotiation, AMediaTypeSelectsItsMediaInEveryModeUnlessAllIsAccepted) {
         world.backEnd.mediaNames.clear();
         EntryBuilder dictionary;
         PageDeviceEntry& known = dictionary.Text("MediaType", "B01");
-        dictionary.Dictionary("PostRenderingEnhanceDetails", [](EntryBuilder& details) {
-            details.Text("MediaType", "B07");
-        });
+        dictionary.Dictionary("PostRenderingEnhanceDetails",
+                              [](EntryBuilder& details) { details.Text("MediaType", "B07"); });
         Run(dictionary, mode, acceptAll);
         EXPECT_EQ(known.accepted, 1);
         if (acceptAll) {
@@ -205,9 +400,9 @@ TEST_F(Negotiation, ARefusedResolutionOrColorModelRefusesThePageWithIt) {
         const char* colorModel;
         bool accepted;
     } cases[] = {
-        {{720, 720}, "DeviceGray", true}, {{720, 360}, "DeviceGray", true},
-        {{360, 720}, "DeviceGray", true}, {{360, 360}, "DeviceGray", true},
-        {{2, 2}, "DeviceGray", true},     {{35, 35}, "DeviceGray", true},
+        {{720, 720}, "DeviceGray", true},  {{720, 360}, "DeviceGray", true},
+        {{360, 720}, "DeviceGray", true},  {{360, 360}, "DeviceGray", true},
+        {{2, 2}, "DeviceGray", true},      {{35, 35}, "DeviceGray", true},
         {{360, 180}, "DeviceGray", false}, {{36, 36}, "DeviceGray", false},
         {{1, 1}, "DeviceGray", false},     {{720, 720}, "DeviceRGB", false},
     };
@@ -393,16 +588,24 @@ TEST_F(Negotiation, ASeparationOrderIsRearrangedIntoTheOrderOfPlanes) {
         std::initializer_list<std::string_view> order;
         std::optional<Names> stored;  // nothing: refused
     } cases[] = {
-        {{}, false, {"Black", "Cyan", "Magenta", "Yellow"},
+        {{},
+         false,
+         {"Black", "Cyan", "Magenta", "Yellow"},
          Names{"Cyan", "Magenta", "Yellow", "Black"}},
         // The first place is that of cyan, which the order does not name.
         {{}, false, {"Black"}, Names{""}},
         {{}, false, {"Yellow", "Cyan"}, Names{"Cyan", ""}},
-        {{"Cyan", "Orange"}, false, {"Orange", "Black", "Cyan", "Magenta", "Yellow"},
+        {{"Cyan", "Orange"},
+         false,
+         {"Orange", "Black", "Cyan", "Magenta", "Yellow"},
          Names{"Cyan", "Magenta", "Yellow", "Black", "Orange"}},
-        {{"Orange", "Green"}, false, {"Green", "Orange", "Cyan", "Magenta", "Yellow", "Black"},
+        {{"Orange", "Green"},
+         false,
+         {"Green", "Orange", "Cyan", "Magenta", "Yellow", "Black"},
          Names{"Cyan", "Magenta", "Yellow", "Black", "Orange", "Green"}},
-        {{"Orange", "Green"}, false, {"Green", "Cyan", "Magenta", "Yellow", "Black", "Yellow"},
+        {{"Orange", "Green"},
+         false,
+         {"Green", "Cyan", "Magenta", "Yellow", "Black", "Yellow"},
          Names{"Cyan", "Magenta", "Yellow", "Black", "", "Green"}},
         // With separations the order stands as it is given.
         {{}, true, {"Black", "Cyan"}, Names{"Black", "Cyan"}},

@@ -26,16 +26,15 @@ struct Raster {
 };
 
 Raster RasterOf(const EngineRecord& engine) {
-    return {engine.media.width,      engine.media.height, engine.pixelWidth,
-            engine.pixelHeight,      engine.byteWidth,    engine.longEdgeScan,
-            engine.originLeadingEdge, engine.margin.left, engine.margin.top};
+    return {engine.media.width,       engine.media.height, engine.pixelWidth,
+            engine.pixelHeight,       engine.byteWidth,    engine.longEdgeScan,
+            engine.originLeadingEdge, engine.margin.left,  engine.margin.top};
 }
 
 class PageGeometry : public testing::Test {
 protected:
     Raster Compute(PointPair page, int32_t orientation = 0) {
-        EXPECT_TRUE(
-            ComputePageGeometry(engine.record, page, orientation, world.Context()));
+        EXPECT_TRUE(ComputePageGeometry(engine.record, page, orientation, world.Context()));
         return RasterOf(engine.record);
     }
 
@@ -58,27 +57,72 @@ TEST_F(PageGeometry, LaysOutPagesOnTheSamplePrinter) {
     } cases[] = {
         {"portrait", {612, 792}, 0, false, 0, 0, {612, 792, 5940, 7740, 5944, 0, 0, 90, 90}},
         {"borderless", {612, 792}, 0, true, 0, 0, {612, 792, 6120, 7920, 6120, 0, 0, 0, 0}},
-        {"landscape that fits", {792, 612}, 0, false, 0, 0,
+        {"landscape that fits",
+         {792, 612},
+         0,
+         false,
+         0,
+         0,
          {792, 612, 7740, 5940, 7744, 1, 1, 90, 90}},
         // Turned by the first step and back by the second.
         {"sideways", {612, 792}, 1, false, 0, 0, {612, 792, 5940, 7740, 5944, 0, 0, 90, 90}},
-        {"sideways and too long to turn", {612, 5000}, 3, false, 0, 0,
+        {"sideways and too long to turn",
+         {612, 5000},
+         3,
+         false,
+         0,
+         0,
          {612, 5000, 5940, 49820, 5944, 1, 1, 90, 90}},
-        {"landscape wider than the printer", {4000, 3000}, 0, false, 0, 0,
+        {"landscape wider than the printer",
+         {4000, 3000},
+         0,
+         false,
+         0,
+         0,
          {3000, 4000, 29820, 39820, 29824, 0, 0, 90, 90}},
-        {"AutoTurn on a 24-inch roll", {842, 1191}, 0, false, 1, 1728,
+        {"AutoTurn on a 24-inch roll",
+         {842, 1191},
+         0,
+         false,
+         1,
+         1728,
          {1191, 842, 11730, 8240, 11736, 1, 0, 90, 90}},
-        {"AutoTurn on a 1-point roll", {842, 1191}, 0, false, 1, 1,
+        {"AutoTurn on a 1-point roll",
+         {842, 1191},
+         0,
+         false,
+         1,
+         1,
          {842, 1191, 8240, 11730, 8240, 0, 0, 90, 90}},
-        {"smaller than the smallest media", {36, 36}, 0, false, 0, 0,
+        {"smaller than the smallest media",
+         {36, 36},
+         0,
+         false,
+         0,
+         0,
          {72, 72, 540, 540, 544, 0, 0, 90, 90}},
-        {"small landscape, laid along", {60, 50}, 0, false, 0, 0,
+        {"small landscape, laid along",
+         {60, 50},
+         0,
+         false,
+         0,
+         0,
          {72, 72, 540, 540, 544, 1, 1, 90, 90}},
         // The raster is cut to the largest media, and the excess width goes to the right margin.
-        {"larger than the largest media", {4000, 50000}, 0, false, 0, 0,
+        {"larger than the largest media",
+         {4000, 50000},
+         0,
+         false,
+         0,
+         0,
          {4000, 50000, 23180, 363820, 23184, 0, 0, 90, 90}},
         // Margins wider than the page leave no raster, never a negative one.
-        {"far beyond the largest media", {100000, 200000}, 0, false, 0, 0,
+        {"far beyond the largest media",
+         {100000, 200000},
+         0,
+         false,
+         0,
+         0,
          {100000, 200000, 0, 0, 0, 0, 0, 90, 90}},
     };
     for (const auto& [what, page, orientation, borderless, autoTurn, autoTurnWidth, expected] :
@@ -121,9 +165,8 @@ TEST_F(PageGeometry, PadsLinesByTheirSamples) {
         int32_t bitsPerColor;
         int32_t colorModel;
         int32_t byteWidth;
-    } cases[] = {{1, kModelGray, 4},  {2, kModelGray, 4},  {4, kModelGray, 8},
-                 {16, kModelGray, 20}, {8, kModelGray, 16}, {8, kModelCmyk, 64},
-                 {1, kModelCmyk, 16}};
+    } cases[] = {{1, kModelGray, 4},  {2, kModelGray, 4},  {4, kModelGray, 8}, {16, kModelGray, 20},
+                 {8, kModelGray, 16}, {8, kModelCmyk, 64}, {1, kModelCmyk, 16}};
     for (const auto& [bitsPerColor, colorModel, byteWidth] : cases) {
         engine.record.bitsPerColor = bitsPerColor;
         engine.record.colorModel = colorModel;
