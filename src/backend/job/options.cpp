@@ -108,7 +108,8 @@ Status BackEnd::SetOption(int32_t option, int32_t value, int32_t value2, void* r
         return module_.tables.SetPaperValue(value, value2, *static_cast<const int16_t*>(record));
     case kOptionCalibrate:
     case kOptionSendCommandFiles:
-        // Handed over to the calibration, which is not part of this module yet.
+        // The calibration run and the command files belong to the calibration. Until it is
+        // built in, they are unavailable.
         return Status::kUnavailable;
     default: return Status::kOk;  // an unknown option is accepted, and changes nothing
     }
