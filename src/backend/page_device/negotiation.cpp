@@ -73,7 +73,7 @@ constexpr std::string_view kGray[] = {"Gray"};
 constexpr std::string_view kRgb[] = {"Red", "Green", "Blue"};
 constexpr std::string_view kCmyk[] = {"Cyan", "Magenta", "Yellow", "Black"};
 
-// The two resolutions of the printer, and the low ones that a host may proof at.
+// The printer's own resolutions; square ones of 2 to 35 dpi are taken as well.
 constexpr PointPair kPrinterResolutions[] = {{720, 720}, {720, 360}, {360, 720}, {360, 360}};
 constexpr float kLowestProofResolution = 2;
 constexpr float kHighestProofResolution = 35;

@@ -10,11 +10,12 @@ namespace {
 constexpr int32_t kPointsPerInch = 72;
 // The device lengths of the engine description count 720 to the inch when they become pixels.
 constexpr float kDeviceUnitsPerInch = 720;
-// Hosts were built against pixel sizes computed with exactly this factor.
+// Applied as this double, not as a division by 72: the two differ in the last bit, and a
+// truncated pixel size with them.
 constexpr double kInchesPerPoint = 0.013888888888888888;
 
-// A length in points in device units. The units per point are a whole number, as printers have
-// always had it: 720 dpi gives 10, and so would 725.
+// A length in points in device units. The units per point are taken as a whole number: 720 dpi
+// gives 10, and so would 725.
 float DeviceLength(int32_t deviceResolution, float points) {
     const int32_t unitsPerPoint = deviceResolution / kPointsPerInch;
     return static_cast<float>(unitsPerPoint) * points;
@@ -32,7 +33,7 @@ void Lay(EngineRecord& engine, float width, float height, int32_t longEdgeScan,
     engine.originLeadingEdge = originLeadingEdge;
 }
 
-// The device's margins around the printable area, as the geometry uses them (device units).
+// The margins that the raster leaves out of the page, in device units.
 struct Margins {
     float left = 0;
     float right = 0;
@@ -40,9 +41,8 @@ struct Margins {
     float bottom = 0;
 };
 
-// Step by step as the host expects it. The margins of a page wider than the printer that is
-// longer than wide take the excess by the engine's placement; that formula is kept as it is,
-// however wide it makes the margins, because printed pages line up with it.
+// Deliberate: the margins of a page wider than the printer that is longer than wide take the
+// excess by the engine's placement, however much of the page that leaves out.
 Margins PageMargins(const EngineDescription& description, const PrintOptionRecord& options,
                     float deviceWidth, float deviceLength, float fullWidth, int64_t fullLength) {
     if (options.borderless == 1) return {};
@@ -74,8 +74,8 @@ Margins PageMargins(const EngineDescription& description, const PrintOptionRecor
     return margins;
 }
 
-// Bytes a raster line: 8-bit samples are padded to 8 pixels, packed ones to 32 bits, and CMYK
-// lines hold the four planes side by side.
+// Bytes a raster line: 8-bit samples are padded to 8 pixels, packed ones to 32 bits, and a CMYK
+// line holds four samples a pixel.
 int32_t LineBytes(int32_t pixelWidth, int32_t bitsPerColor, int32_t colorModel) {
     int64_t bytes = 0;
     if (bitsPerColor == 8) {
