@@ -134,6 +134,51 @@ TEST_F(PageGeometry, LaysOutPagesOnTheSamplePrinter) {
     }
 }
 
+TEST_F(PageGeometry, KeepsEachMarginOnItsSide) {
+    // Margins of 40 left, 60 right, 20 top and 100 bottom, around the same full width and length.
+    engine.record.colorModel = kModelGray;
+    world.description.leftMargin = 40;
+    world.description.rightMargin = 60;
+    world.description.topMargin = 20;
+    world.description.bottomMargin = 100;
+    world.description.printableWidth = 31680 - 100;
+    world.description.printableLength = 432000 - 120;
+    const struct {
+        const char* what;
+        PointPair page;
+        int8_t autoTurn;
+        int32_t autoTurnWidth;
+        Raster expected;
+    } cases[] = {
+        {"portrait", {612, 792}, 0, 0, {612, 792, 6020, 7800, 6024, 0, 0, 40, 20}},
+        // With AutoTurn exactly 1, the bottom takes the right margin.
+        {"AutoTurn, too long to turn",
+         {612, 792},
+         1,
+         0,
+         {612, 792, 6020, 7840, 6024, 0, 0, 40, 20}},
+        {"AutoTurn 2, too long to turn",
+         {612, 792},
+         2,
+         0,
+         {612, 792, 6020, 7800, 6024, 0, 0, 40, 20}},
+        // Laid sideways, the width loses the bottom margin and the length the right one.
+        {"AutoTurn", {612, 792}, 1, 1728, {792, 612, 7780, 6040, 7784, 1, 0, 40, 20}},
+        {"AutoTurn 2", {612, 792}, 2, 1728, {792, 612, 7780, 6040, 7784, 1, 0, 40, 20}},
+        // What lies beyond the full length is left out at the bottom.
+        {"longer than the printer",
+         {612, 50000},
+         0,
+         0,
+         {612, 50000, 6020, 363880, 6024, 0, 0, 40, 20}},
+    };
+    for (const auto& [what, page, autoTurn, autoTurnWidth, expected] : cases) {
+        world.options.autoTurn = autoTurn;
+        world.autoTurnWidth = autoTurnWidth;
+        EXPECT_EQ(Compute(page), expected) << what;
+    }
+}
+
 TEST_F(PageGeometry, SharesTheExcessOfAnOverWidePageByThePlacement) {
     const struct {
         int32_t placement;
