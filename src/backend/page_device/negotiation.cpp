@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "backend/page_device/colorant_lists.h"
@@ -121,19 +122,60 @@ struct Negotiation {
     bool resolutionRejected = false;
 };
 
-using Handler = void (*)(Negotiation&, PageDeviceEntry&);
+// The types of value that a key's rule reads, one bit for each entry type.
+using ValueTypes = uint16_t;
+constexpr ValueTypes Of(int16_t type) { return static_cast<ValueTypes>(1U << type); }
+constexpr ValueTypes kNothing = 0;
+constexpr ValueTypes kInteger = Of(kEntryBoolean) | Of(kEntryInteger);  // a boolean is one too
+constexpr ValueTypes kPair = Of(kEntryPair);
+constexpr ValueTypes kText = Of(kEntryText);
+constexpr ValueTypes kNames = Of(kEntryArray);
+constexpr ValueTypes kDictionary = Of(kEntryDictionary);
+constexpr ValueTypes kNull = Of(kEntryNull);
+constexpr ValueTypes kMediaTypeValues = kText | kNull;
+
+// An entry as its key's rule sees it: a value of a type that the rule does not read is not there
+// at all, so that a number is never taken for a text or a list.
+class RuledEntry {
+public:
+    RuledEntry(PageDeviceEntry& entry, ValueTypes reads)
+        : entry_(entry),
+          readable_(entry.type >= 0 && entry.type < 16 && (reads & Of(entry.type)) != 0) {}
+
+    void Mark(bool accepted) const { quilset::Mark(entry_, accepted); }
+
+    bool IsNull() const { return readable_ && quilset::IsNull(entry_); }
+    std::optional<int32_t> Integer() const { return Read(IntegerOf); }
+    bool IsTrue() const { return Integer().value_or(0) != 0; }
+    std::optional<PointPair> Pair() const { return Read(PairOf); }
+    std::optional<std::string_view> Text() const { return Read(TextOf); }
+    std::optional<EntryList> Dictionary() const { return Read(DictionaryOf); }
+    std::optional<std::vector<std::string_view>> Names() const { return Read(NamesOf); }
+
+private:
+    template <typename Reader>
+    auto Read(Reader reader) const -> decltype(reader(std::declval<PageDeviceEntry&>())) {
+        if (!readable_) return std::nullopt;
+        return reader(entry_);
+    }
+
+    PageDeviceEntry& entry_;
+    bool readable_;
+};
+
+using Handler = void (*)(Negotiation&, const RuledEntry&);
 
 // --- The page's geometry group ---
 
-void HandleOrientation(Negotiation& negotiation, PageDeviceEntry& entry) {
-    Mark(entry, true);
-    negotiation.orientation = IntegerOf(entry).value_or(0);
+void HandleOrientation(Negotiation& negotiation, const RuledEntry& entry) {
+    entry.Mark(true);
+    negotiation.orientation = entry.Integer().value_or(0);
 }
 
 // Always taken when asked about; once applied, the geometry answers for it.
-void HandlePageSize(Negotiation& negotiation, PageDeviceEntry& entry) {
-    if (negotiation.Inquiring()) Mark(entry, true);
-    if (const auto size = PairOf(entry)) negotiation.pageSize = *size;
+void HandlePageSize(Negotiation& negotiation, const RuledEntry& entry) {
+    if (negotiation.Inquiring()) entry.Mark(true);
+    if (const auto size = entry.Pair()) negotiation.pageSize = *size;
 }
 
 bool IsPrinterResolution(PointPair resolution) {
@@ -147,43 +189,43 @@ bool IsPrinterResolution(PointPair resolution) {
 }
 
 // The resolution is stored before it is judged: a refused one stays in the EngineRecord.
-void HandleHwResolution(Negotiation& negotiation, PageDeviceEntry& entry) {
-    const auto resolution = PairOf(entry);
+void HandleHwResolution(Negotiation& negotiation, const RuledEntry& entry) {
+    const auto resolution = entry.Pair();
     if (resolution && negotiation.Applying()) {
         negotiation.engine.resolution.x = resolution->first;
         negotiation.engine.resolution.y = resolution->second;
     }
     if (resolution && IsPrinterResolution(*resolution)) {
-        Mark(entry, true);
+        entry.Mark(true);
         return;
     }
     negotiation.resolutionRejected = true;
     negotiation.RejectGeometryGroup();
 }
 
-void HandleProcessColorModel(Negotiation& negotiation, PageDeviceEntry& entry) {
+void HandleProcessColorModel(Negotiation& negotiation, const RuledEntry& entry) {
     if (negotiation.resolutionRejected) return;  // refused with the resolution, and not read
-    const auto text = TextOf(entry);
+    const auto text = entry.Text();
     const auto model = text ? ColorModelOfName(*text) : std::nullopt;
     if (!model) {
         negotiation.RejectGeometryGroup();
         return;
     }
-    Mark(entry, true);
+    entry.Mark(true);
     if (negotiation.Applying()) negotiation.engine.colorModel = *model;
 }
 
 // --- Separations ---
 
 // Its packing and value are passed on even when it is refused, and when inquiring.
-void HandleSeparations(Negotiation& negotiation, PageDeviceEntry& entry) {
-    const auto value = IntegerOf(entry);
+void HandleSeparations(Negotiation& negotiation, const RuledEntry& entry) {
+    const auto value = entry.Integer();
     if (!value) {
-        Mark(entry, false);
+        entry.Mark(false);
         return;
     }
     const bool separations = *value != 0;
-    Mark(entry, !separations || negotiation.engine.type == 1);
+    entry.Mark(!separations || negotiation.engine.type == 1);
     negotiation.engine.packing = separations ? 2 : 0;
     negotiation.context.backEnd.SetSeparations(separations ? 1 : 0);
 }
@@ -195,10 +237,10 @@ bool AreProcessColorants(std::span<const std::string_view> names, int32_t colorM
     });
 }
 
-void HandleSeparationColorNames(Negotiation& negotiation, PageDeviceEntry& entry) {
-    const auto names = NamesOf(entry);
+void HandleSeparationColorNames(Negotiation& negotiation, const RuledEntry& entry) {
+    const auto names = entry.Names();
     if (!names) {
-        Mark(entry, false);
+        entry.Mark(false);
         return;
     }
     const EngineRecord& engine = negotiation.engine;
@@ -212,7 +254,7 @@ void HandleSeparationColorNames(Negotiation& negotiation, PageDeviceEntry& entry
     }
     if (engine.colorModel == kModelNamedColorants && names->empty()) accepted = false;
 
-    Mark(entry, accepted);
+    entry.Mark(accepted);
     if (accepted && negotiation.Applying()) {
         static_cast<void>(CopyNameList(negotiation.engine.colorants, *names));
     }
@@ -229,13 +271,13 @@ bool CanSeparate(const Negotiation& negotiation, std::span<const std::string_vie
     return std::ranges::find(process, name) != process.end();
 }
 
-void HandleSeparationOrder(Negotiation& negotiation, PageDeviceEntry& entry) {
-    const auto order = NamesOf(entry);
+void HandleSeparationOrder(Negotiation& negotiation, const RuledEntry& entry) {
+    const auto order = entry.Names();
     const std::vector<std::string_view> colorantNames = negotiation.ColorantNames();
     const bool accepted = order && std::ranges::all_of(*order, [&](std::string_view name) {
                               return CanSeparate(negotiation, colorantNames, name);
                           });
-    Mark(entry, accepted);
+    entry.Mark(accepted);
     if (!accepted || !negotiation.Applying()) return;
 
     EngineRecord& engine = negotiation.engine;
@@ -254,9 +296,9 @@ void FillRenderingCallback(const Negotiation& negotiation) {
     record->callbackDoesTransfers = negotiation.context.callbackDoesTransfers;
 }
 
-void HandleDeviceRenderingInfo(Negotiation& negotiation, PageDeviceEntry& entry) {
+void HandleDeviceRenderingInfo(Negotiation& negotiation, const RuledEntry& entry) {
     int32_t renderingType = 0;
-    if (const auto dictionary = DictionaryOf(entry)) {
+    if (const auto dictionary = entry.Dictionary()) {
         for (const PageDeviceEntry& item : *dictionary) {
             const std::string_view key = KeyOf(item);
             if (key == "Type") {
@@ -272,29 +314,29 @@ void HandleDeviceRenderingInfo(Negotiation& negotiation, PageDeviceEntry& entry)
         negotiation.mode == PageDeviceMode::kApplyWithoutGeometry) {
         FillRenderingCallback(negotiation);
     }
-    Mark(entry, true);
+    entry.Mark(true);
 }
 
 // --- Media ---
 
-void HandleMediaColor(Negotiation& negotiation, PageDeviceEntry& entry) {
-    const auto color = TextOf(entry);
-    Mark(entry, negotiation.AcceptingAll() || IsNull(entry) ||
-                    (color && (*color == "White" || *color == "white")));
+void HandleMediaColor(Negotiation& negotiation, const RuledEntry& entry) {
+    const auto color = entry.Text();
+    entry.Mark(negotiation.AcceptingAll() || entry.IsNull() ||
+               (color && (*color == "White" || *color == "white")));
 }
 
-void HandleMediaWeight(Negotiation& negotiation, PageDeviceEntry& entry) {
-    Mark(entry, negotiation.AcceptingAll() || IsNull(entry));
+void HandleMediaWeight(Negotiation& negotiation, const RuledEntry& entry) {
+    entry.Mark(negotiation.AcceptingAll() || entry.IsNull());
 }
 
 // A name that the printer knows selects its media at once, also when only asked about.
-void HandleMediaType(Negotiation& negotiation, PageDeviceEntry& entry) {
-    if (negotiation.AcceptingAll() || IsNull(entry)) {
-        Mark(entry, true);
+void HandleMediaType(Negotiation& negotiation, const RuledEntry& entry) {
+    if (negotiation.AcceptingAll() || entry.IsNull()) {
+        entry.Mark(true);
         return;
     }
-    const auto name = TextOf(entry);
-    Mark(entry, name && negotiation.context.backEnd.SelectMediaByName(*name));
+    const auto name = entry.Text();
+    entry.Mark(name && negotiation.context.backEnd.SelectMediaByName(*name));
 }
 
 // Every key of the dictionary, `ignored` aside, must be the digit of one of `count` trays or
@@ -307,47 +349,47 @@ bool NamesOnlyExisting(EntryList dictionary, int32_t count, std::string_view ign
     });
 }
 
-void HandleInputAttributes(Negotiation& negotiation, PageDeviceEntry& entry) {
-    const auto trays = DictionaryOf(entry);
-    Mark(entry, IsNull(entry) ||
-                    (trays &&
-                     NamesOnlyExisting(*trays, negotiation.context.engine.trayCount, "Priority")));
+void HandleInputAttributes(Negotiation& negotiation, const RuledEntry& entry) {
+    const auto trays = entry.Dictionary();
+    entry.Mark(
+        entry.IsNull() ||
+        (trays && NamesOnlyExisting(*trays, negotiation.context.engine.trayCount, "Priority")));
 }
 
-void HandleOutputAttributes(Negotiation& negotiation, PageDeviceEntry& entry) {
-    const auto bins = DictionaryOf(entry);
-    Mark(entry, bins && NamesOnlyExisting(*bins, negotiation.context.engine.binCount, {}));
+void HandleOutputAttributes(Negotiation& negotiation, const RuledEntry& entry) {
+    const auto bins = entry.Dictionary();
+    entry.Mark(bins && NamesOnlyExisting(*bins, negotiation.context.engine.binCount, {}));
 }
 
-void HandleOutputType(Negotiation& /*negotiation*/, PageDeviceEntry& entry) {
-    Mark(entry, IsNull(entry) || TextOf(entry) == "");
+void HandleOutputType(Negotiation& /*negotiation*/, const RuledEntry& entry) {
+    entry.Mark(entry.IsNull() || entry.Text() == "");
 }
 
 // A negative count gets no answer.
-void HandleNumCopies(Negotiation& /*negotiation*/, PageDeviceEntry& entry) {
-    const auto copies = IntegerOf(entry);
-    if (IsNull(entry) || (copies && *copies >= 0)) Mark(entry, true);
+void HandleNumCopies(Negotiation& /*negotiation*/, const RuledEntry& entry) {
+    const auto copies = entry.Integer();
+    if (entry.IsNull() || (copies && *copies >= 0)) entry.Mark(true);
 }
 
-void HandleOutputDevice(Negotiation& /*negotiation*/, PageDeviceEntry& entry) {
-    if (IsNull(entry) || TextOf(entry) == "Printer") Mark(entry, true);
+void HandleOutputDevice(Negotiation& /*negotiation*/, const RuledEntry& entry) {
+    if (entry.IsNull() || entry.Text() == "Printer") entry.Mark(true);
 }
 
 // Inside the details only their media types are looked at, and only when applying.
-void HandlePostRenderingEnhanceDetails(Negotiation& negotiation, PageDeviceEntry& entry) {
-    Mark(entry, true);
-    const auto details = DictionaryOf(entry);
+void HandlePostRenderingEnhanceDetails(Negotiation& negotiation, const RuledEntry& entry) {
+    entry.Mark(true);
+    const auto details = entry.Dictionary();
     if (!negotiation.Applying() || !details) return;
     for (PageDeviceEntry& item : *details) {
-        if (KeyOf(item) == "MediaType") HandleMediaType(negotiation, item);
+        if (KeyOf(item) == "MediaType") HandleMediaType(negotiation, {item, kMediaTypeValues});
     }
 }
 
 // --- The page's placement and print ---
 
-void HandleMargins(Negotiation& negotiation, PageDeviceEntry& entry) {
-    Mark(entry, true);
-    const auto margins = PairOf(entry);
+void HandleMargins(Negotiation& negotiation, const RuledEntry& entry) {
+    entry.Mark(true);
+    const auto margins = entry.Pair();
     if (!negotiation.Applying() || !margins) return;
     negotiation.engine.margin.left = TruncateToInt32(margins->first);
     negotiation.engine.margin.top = TruncateToInt32(margins->second);
@@ -357,104 +399,107 @@ void Toggle(int8_t& flag) { flag = flag == 0 ? 1 : 0; }
 
 // Deliberate: a true value toggles the flag, also when only asked about, so each dictionary
 // that carries it flips the print once more for the rest of the module's life.
-void HandleMirrorPrint(Negotiation& negotiation, PageDeviceEntry& entry) {
-    Mark(entry, true);
-    if (IsTrue(entry)) Toggle(negotiation.context.engine.mirrorPrint);
+void HandleMirrorPrint(Negotiation& negotiation, const RuledEntry& entry) {
+    entry.Mark(true);
+    if (entry.IsTrue()) Toggle(negotiation.context.engine.mirrorPrint);
 }
 
-void HandleNegativePrint(Negotiation& negotiation, PageDeviceEntry& entry) {
-    Mark(entry, true);
-    if (IsTrue(entry)) Toggle(negotiation.context.engine.negativePrint);
+void HandleNegativePrint(Negotiation& negotiation, const RuledEntry& entry) {
+    entry.Mark(true);
+    if (entry.IsTrue()) Toggle(negotiation.context.engine.negativePrint);
 }
 
 // Passed on in every mode.
-void HandleOutputPage(Negotiation& negotiation, PageDeviceEntry& entry) {
-    Mark(entry, true);
-    if (const auto value = IntegerOf(entry)) negotiation.context.backEnd.SetOutputPage(*value);
+void HandleOutputPage(Negotiation& negotiation, const RuledEntry& entry) {
+    entry.Mark(true);
+    if (const auto value = entry.Integer()) negotiation.context.backEnd.SetOutputPage(*value);
 }
 
 template <int32_t kOption>
-void HandleOption(Negotiation& negotiation, PageDeviceEntry& entry) {
-    Mark(entry, true);
-    if (const auto value = IntegerOf(entry)) {
+void HandleOption(Negotiation& negotiation, const RuledEntry& entry) {
+    entry.Mark(true);
+    if (const auto value = entry.Integer()) {
         negotiation.context.backEnd.SetOption(kOption, *value, 0, nullptr);
     }
 }
 
-void Accept(Negotiation& /*negotiation*/, PageDeviceEntry& entry) { Mark(entry, true); }
+void Accept(Negotiation& /*negotiation*/, const RuledEntry& entry) { entry.Mark(true); }
 
 // --- Keys of some printers only; others leave them unanswered ---
 
-void HandleManualFeed(Negotiation& negotiation, PageDeviceEntry& entry) {
+void HandleManualFeed(Negotiation& negotiation, const RuledEntry& entry) {
     if (negotiation.context.deviceVariant == kManualFeedVariant && negotiation.Inquiring()) {
-        Mark(entry, true);
+        entry.Mark(true);
     }
 }
 
-void HandleManualFeedTimeout(Negotiation& negotiation, PageDeviceEntry& entry) {
+void HandleManualFeedTimeout(Negotiation& negotiation, const RuledEntry& entry) {
     if (negotiation.context.deviceVariant != kManualFeedVariant) return;
-    const auto seconds = IntegerOf(entry);
-    Mark(entry, seconds && *seconds >= 0);
+    const auto seconds = entry.Integer();
+    entry.Mark(seconds && *seconds >= 0);
 }
 
-void HandleCutterKey(Negotiation& negotiation, PageDeviceEntry& entry) {
+void HandleCutterKey(Negotiation& negotiation, const RuledEntry& entry) {
     if (std::ranges::find(kCutterVariants, negotiation.context.deviceVariant) !=
         std::end(kCutterVariants)) {
-        Mark(entry, true);
+        entry.Mark(true);
     }
 }
 
 struct KeyRule {
     std::string_view name;
     Key key;
+    ValueTypes reads;
     Handler handle;  // null: known, and left unanswered
 };
 
+// Every key's name, the types of value that its rule reads, and the rule, in the order of Key.
 constexpr std::array<KeyRule, kKeyCount> kRules = {{
-    {"Orientation", Key::kOrientation, HandleOrientation},
-    {"PageSize", Key::kPageSize, HandlePageSize},
-    {"_inSlot", Key::kInSlot, Accept},
-    {"HWResolution", Key::kHwResolution, HandleHwResolution},
-    {"ProcessColorModel", Key::kProcessColorModel, HandleProcessColorModel},
-    {"Separations", Key::kSeparations, HandleSeparations},
-    {"SeparationColorNames", Key::kSeparationColorNames, HandleSeparationColorNames},
-    {"SeparationOrder", Key::kSeparationOrder, HandleSeparationOrder},
-    {"DeviceRenderingInfo", Key::kDeviceRenderingInfo, HandleDeviceRenderingInfo},
-    {"MediaColor", Key::kMediaColor, HandleMediaColor},
-    {"MediaWeight", Key::kMediaWeight, HandleMediaWeight},
-    {"MediaType", Key::kMediaType, HandleMediaType},
-    {"InputAttributes", Key::kInputAttributes, HandleInputAttributes},
-    {"ImagingBBox", Key::kImagingBBox, Accept},
-    {"OutputAttributes", Key::kOutputAttributes, HandleOutputAttributes},
-    {"OutputType", Key::kOutputType, HandleOutputType},
-    {"NumCopies", Key::kNumCopies, HandleNumCopies},
-    {"OutputFaceUp", Key::kOutputFaceUp, Accept},
-    {"Margins", Key::kMargins, HandleMargins},
-    {"PageOffset", Key::kPageOffset, Accept},
-    {"ImageShift", Key::kImageShift, Accept},
-    {"MirrorPrint", Key::kMirrorPrint, HandleMirrorPrint},
-    {"NegativePrint", Key::kNegativePrint, HandleNegativePrint},
-    {"ExitJamRecovery", Key::kExitJamRecovery, Accept},
-    {"OutputDevice", Key::kOutputDevice, HandleOutputDevice},
-    {"OutputPage", Key::kOutputPage, HandleOutputPage},
-    {"PageDeviceName", Key::kPageDeviceName, Accept},
-    {"PostRenderingEnhanceDetails", Key::kPostRenderingEnhanceDetails,
+    {"Orientation", Key::kOrientation, kInteger, HandleOrientation},
+    {"PageSize", Key::kPageSize, kPair, HandlePageSize},
+    {"_inSlot", Key::kInSlot, kNothing, Accept},
+    {"HWResolution", Key::kHwResolution, kPair, HandleHwResolution},
+    {"ProcessColorModel", Key::kProcessColorModel, kText, HandleProcessColorModel},
+    {"Separations", Key::kSeparations, kInteger, HandleSeparations},
+    {"SeparationColorNames", Key::kSeparationColorNames, kNames | kNull,
+     HandleSeparationColorNames},
+    {"SeparationOrder", Key::kSeparationOrder, kNames | kNull, HandleSeparationOrder},
+    {"DeviceRenderingInfo", Key::kDeviceRenderingInfo, kDictionary, HandleDeviceRenderingInfo},
+    {"MediaColor", Key::kMediaColor, kText | kNull, HandleMediaColor},
+    {"MediaWeight", Key::kMediaWeight, kNull, HandleMediaWeight},
+    {"MediaType", Key::kMediaType, kMediaTypeValues, HandleMediaType},
+    {"InputAttributes", Key::kInputAttributes, kDictionary | kNull, HandleInputAttributes},
+    {"ImagingBBox", Key::kImagingBBox, kNothing, Accept},
+    {"OutputAttributes", Key::kOutputAttributes, kDictionary, HandleOutputAttributes},
+    {"OutputType", Key::kOutputType, kText | kNull, HandleOutputType},
+    {"NumCopies", Key::kNumCopies, kInteger | kNull, HandleNumCopies},
+    {"OutputFaceUp", Key::kOutputFaceUp, kNothing, Accept},
+    {"Margins", Key::kMargins, kPair, HandleMargins},
+    {"PageOffset", Key::kPageOffset, kNothing, Accept},
+    {"ImageShift", Key::kImageShift, kNothing, Accept},
+    {"MirrorPrint", Key::kMirrorPrint, kInteger, HandleMirrorPrint},
+    {"NegativePrint", Key::kNegativePrint, kInteger, HandleNegativePrint},
+    {"ExitJamRecovery", Key::kExitJamRecovery, kNothing, Accept},
+    {"OutputDevice", Key::kOutputDevice, kText | kNull, HandleOutputDevice},
+    {"OutputPage", Key::kOutputPage, kInteger, HandleOutputPage},
+    {"PageDeviceName", Key::kPageDeviceName, kNothing, Accept},
+    {"PostRenderingEnhanceDetails", Key::kPostRenderingEnhanceDetails, kDictionary | kNull,
      HandlePostRenderingEnhanceDetails},
-    {"_outSlot", Key::kOutSlot, Accept},
-    {"BookletDetails", Key::kBookletDetails, Accept},
-    {"BindDetails", Key::kBindDetails, Accept},
-    {"Trim", Key::kTrim, Accept},
-    {"Laminate", Key::kLaminate, Accept},
-    {"Duplex", Key::kDuplex, HandleOption<kOptionDuplex>},
-    {"Tumble", Key::kTumble, HandleOption<kOptionTumble>},
-    {"ManualFeed", Key::kManualFeed, HandleManualFeed},
-    {"ManualFeedTimeout", Key::kManualFeedTimeout, HandleManualFeedTimeout},
-    {"CutMedia", Key::kCutMedia, HandleCutterKey},
-    {"AdvanceMedia", Key::kAdvanceMedia, HandleCutterKey},
-    {"AdvanceDistance", Key::kAdvanceDistance, HandleCutterKey},
-    {"UseCIEColor", Key::kUseCieColor, Accept},
-    {"MatchAll", Key::kMatchAll, nullptr},
-    {"Priority", Key::kPriority, nullptr},
+    {"_outSlot", Key::kOutSlot, kNothing, Accept},
+    {"BookletDetails", Key::kBookletDetails, kNothing, Accept},
+    {"BindDetails", Key::kBindDetails, kNothing, Accept},
+    {"Trim", Key::kTrim, kNothing, Accept},
+    {"Laminate", Key::kLaminate, kNothing, Accept},
+    {"Duplex", Key::kDuplex, kInteger, HandleOption<kOptionDuplex>},
+    {"Tumble", Key::kTumble, kInteger, HandleOption<kOptionTumble>},
+    {"ManualFeed", Key::kManualFeed, kNothing, HandleManualFeed},
+    {"ManualFeedTimeout", Key::kManualFeedTimeout, kInteger, HandleManualFeedTimeout},
+    {"CutMedia", Key::kCutMedia, kNothing, HandleCutterKey},
+    {"AdvanceMedia", Key::kAdvanceMedia, kNothing, HandleCutterKey},
+    {"AdvanceDistance", Key::kAdvanceDistance, kNothing, HandleCutterKey},
+    {"UseCIEColor", Key::kUseCieColor, kNothing, Accept},
+    {"MatchAll", Key::kMatchAll, kNothing, nullptr},
+    {"Priority", Key::kPriority, kNothing, nullptr},
 }};
 static_assert(
     [] {
@@ -519,7 +564,9 @@ void NegotiatePageDevice(EngineRecord& engine, PageDeviceEntry* dictionary, int3
     }
     for (const KeyRule& rule : kRules) {
         PageDeviceEntry* entry = negotiation.Found(rule.key);
-        if (entry != nullptr && rule.handle != nullptr) rule.handle(negotiation, *entry);
+        if (entry != nullptr && rule.handle != nullptr) {
+            rule.handle(negotiation, RuledEntry(*entry, rule.reads));
+        }
     }
     if (negotiation.mode == PageDeviceMode::kApply && negotiation.pageSize.first != -1) {
         static_cast<void>(
