@@ -607,6 +607,11 @@ TEST_F(Negotiation, ASeparationOrderIsRearrangedIntoTheOrderOfPlanes) {
          false,
          {"Green", "Cyan", "Magenta", "Yellow", "Black", "Yellow"},
          Names{"Cyan", "Magenta", "Yellow", "Black", "", "Green"}},
+        // A colorant named twice takes one place.
+        {{"Orange", "Orange", "Green"},
+         false,
+         {"Cyan", "Magenta", "Yellow", "Black", "Orange", "Green"},
+         Names{"Cyan", "Magenta", "Yellow", "Black", "Orange", "Green"}},
         // With separations the order stands as it is given.
         {{}, true, {"Black", "Cyan"}, Names{"Black", "Cyan"}},
         {{}, false, {"Cyan", "Orange"}, std::nullopt},
