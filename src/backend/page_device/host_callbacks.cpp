@@ -107,7 +107,7 @@ CommandAnswer RunExternalCommand(const char* command, int32_t length, void* reco
                 option = 0;
                 result.status = 0;
             } else {
-                // Each character counts by its distance from '0', as hosts have always sent it.
+                // Each character counts by its distance from '0', digit or not.
                 for (const char digit : item.substr(1, kRollWidthDigits)) {
                     value2 = value2 * 10 + (digit - '0');
                 }

@@ -6,7 +6,7 @@
 //     00      saves the options in force as those that every job end restores
 //     12      asks for the ink set: "PPI" for combination 1, "PP2" for 2, "HCD" for any other
 //     Onnnn   the roll width for AutoTurn in points, four digits; it ends the list
-//     dumpengine   is known and does nothing
+//     dumpengine   sets nothing, and the status becomes -1
 #pragma once
 
 #include <quilset/page_device.h>
