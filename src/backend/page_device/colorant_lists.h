@@ -20,9 +20,10 @@ namespace quilset {
 bool ListContains(const ColorantNameList* list, std::string_view name);
 
 // Rearranges a separation order into the host's order of planes: first the process colorants in
-// the colour model's order, then the other colorants in the order of `colorantNames`. A colorant
-// that the order does not name still takes its place, which stays empty (a null name), and the
-// order keeps its length: with process colorants C, M, Y, K the order [K] becomes [empty].
+// the colour model's order, then the other colorants in the order of `colorantNames`.
+// Deliberate: a colorant that the order does not name still takes its place, which stays empty
+// (a null name), and the order keeps its length, so with process colorants C, M, Y, K the order
+// [K] becomes [empty].
 void ArrangeSeparationOrder(ColorantNameList& order, std::span<const std::string_view> process,
                             std::span<const std::string_view> colorantNames);
 
