@@ -303,6 +303,21 @@ TEST_F(Host, ASecondBeNewStartsAfreshAndNullRecordsAreTolerated) {
     EXPECT_EQ(Stop(), kBeOk);
 }
 
+TEST_F(Host, WithoutThePrintersDescriptionThePageDeviceAnswersNothing) {
+    fs::remove(sandbox.Printer().PathOf(printer_data::kEngineDescriptionName));
+    ASSERT_EQ(Start(), kBeReady);
+    EngineRecord engine{};
+    engine.inputTrays = 2;
+    std::array entries = {Pair("PageSize", 612, 792), Text("MediaColor", "White")};
+    QUILSET_CALL(module, RIP_SetPageDevice)(&engine, Linked(entries), kPageDeviceApply, 0, nullptr);
+    EXPECT_EQ(entries[0].accepted, -1);
+    EXPECT_EQ(entries[1].accepted, -1);
+    EXPECT_EQ(engine.pixelWidth, 0);
+    TrayDetails details{};
+    EXPECT_EQ(QUILSET_CALL(module, RIP_GetTrayDetails)(&engine, 0, &details), 0);
+    EXPECT_EQ(Stop(), kBeOk);
+}
+
 TEST_F(Host, WithoutPrinterTablesTheModuleIsUnavailable) {
     fs::remove_all(sandbox.Printer().PathOf("_data"));
     EXPECT_EQ(Start(), kBeUnavailable);
