@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <limits>
 
 #include "page_device_fixture.h"
@@ -30,347 +29,127 @@ protected:
     test::HostEngine engine;
 };
 
-using AddEntry = std::function<PageDeviceEntry&(EntryBuilder&)>;
+using test::Boolean;
+using test::Integer;
+using test::Keys;
+using test::Null;
+using test::Pair;
+using test::Sample;
+using test::Text;
 
 TEST_F(Negotiation, AnswersEveryKeyByItsRule) {
-    const auto trays = [](EntryBuilder& tray) {
-        tray.Dictionary("0", [](EntryBuilder&) {});
-        tray.Names("Priority", {"0"});
-    };
-    const auto bin = [](EntryBuilder& bins) { bins.Dictionary("0", [](EntryBuilder&) {}); };
     const struct {
-        AddEntry add;
+        std::string_view key;
+        Sample value;
         int16_t inquired;
         int16_t applied;
-    } cases[] = {{[](EntryBuilder & d) -> auto& {return d.Integer("AdvanceDistance", 0);
-}
-, 1, 1
-}  // namespace
-, {[](EntryBuilder & d) -> auto& {return d.Integer("AdvanceMedia", 0);
-}  // namespace quilset
-, 1, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Null("BindDetails");
-}
-, 1, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Null("BookletDetails");
-}
-, 1, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Integer("CutMedia", 0);
-}
-, 1, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Dictionary("DeviceRenderingInfo", [](EntryBuilder&) {});
-}
-, 1, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Boolean("Duplex", false);
-}
-, 1, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Boolean("ExitJamRecovery", true);
-}
-, 1, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Pair("HWResolution", 720, 720);
-}
-, 1, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Pair("ImageShift", 0, 0);
-}
-, 1, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Null("ImagingBBox");
-}
-, 1, 1
-}
-, {[&](EntryBuilder & d) -> auto& {return d.Dictionary("InputAttributes", trays);
-}
-, 1, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Null("Laminate");
-}
-, 1, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Boolean("ManualFeed", false);
-}
-, kLeft, kLeft
-}
-, {[](EntryBuilder & d) -> auto& {return d.Integer("ManualFeedTimeout", 0);
-}
-, kLeft, kLeft
-}
-, {[](EntryBuilder & d) -> auto& {return d.Pair("Margins", 0, 0);
-}
-, 1, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Boolean("MatchAll", true);
-}
-, kLeft, kLeft
-}
-, {[](EntryBuilder & d) -> auto& {return d.Text("MediaColor", "white");
-}
-, 1, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Text("MediaType", "B01");
-}
-, 1, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Null("MediaWeight");
-}
-, 1, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Boolean("MirrorPrint", false);
-}
-, 1, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Boolean("NegativePrint", false);
-}
-, 1, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Integer("NumCopies", 1);
-}
-, 1, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Integer("Orientation", 0);
-}
-, 1, 1
-}
-, {[&](EntryBuilder & d) -> auto& {return d.Dictionary("OutputAttributes", bin);
-}
-, 1, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Text("OutputDevice", "Printer");
-}
-, 1, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Boolean("OutputFaceUp", false);
-}
-, 1, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Boolean("OutputPage", true);
-}
-, 1, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Text("OutputType", "");
-}
-, 1, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Text("PageDeviceName", "Quilset");
-}
-, 1, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Pair("PageOffset", 0, 0);
-}
-, 1, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Pair("PageSize", 612, 792);
-}
-, 1, kLeft
-}
-, {[](EntryBuilder & d) -> auto& {return d.Null("PostRenderingEnhanceDetails");
-}
-, 1, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Integer("Priority", 0);
-}
-, kLeft, kLeft
-}
-, {[](EntryBuilder & d) -> auto& {return d.Text("ProcessColorModel", "DeviceCMYK");
-}
-, 1, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Names("SeparationColorNames", {"Cyan"});
-}
-, 1, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Names("SeparationOrder", {"Cyan"});
-}
-, 1, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Boolean("Separations", false);
-}
-, 1, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Null("Trim");
-}
-, 1, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Boolean("Tumble", false);
-}
-, 1, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Boolean("UseCIEColor", false);
-}
-, 1, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Integer("_inSlot", 0);
-}
-, 1, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Integer("_outSlot", 0);
-}
-, 1, 1
-}
-,
-    // Keys are compared byte by byte.
-    {[](EntryBuilder & d) -> auto& {return d.Integer("orientation", 0);
-}
-, kLeft, kLeft
-}
-, {[](EntryBuilder & d) -> auto& {return d.Integer("Orientation ", 0);
-}
-, kLeft, kLeft
-}
-, {[](EntryBuilder & d) -> auto& {return d.Integer("", 0);
-}
-, kLeft, kLeft
-}
-, {[](EntryBuilder & d) -> auto& {return d.Integer("_", 0);
-}
-, kLeft, kLeft
-}
-,
-}
-;
-for (const auto& [add, inquired, applied] : cases) {
-    for (const int32_t mode : {kPageDeviceInquire, kPageDeviceApplyWithoutGeometry}) {
-        EntryBuilder dictionary;
-        PageDeviceEntry& entry = add(dictionary);
-        Run(dictionary, mode);
-        EXPECT_EQ(entry.accepted, mode == kPageDeviceInquire ? inquired : applied)
-            << KeyOf(entry) << " in mode " << mode;
+    } cases[] = {
+        {"AdvanceDistance", Integer(0), 1, 1},
+        {"AdvanceMedia", Integer(0), 1, 1},
+        {"BindDetails", Null(), 1, 1},
+        {"BookletDetails", Null(), 1, 1},
+        {"CutMedia", Integer(0), 1, 1},
+        {"DeviceRenderingInfo", Keys({}), 1, 1},
+        {"Duplex", Boolean(false), 1, 1},
+        {"ExitJamRecovery", Boolean(true), 1, 1},
+        {"HWResolution", Pair(720, 720), 1, 1},
+        {"ImageShift", Pair(0, 0), 1, 1},
+        {"ImagingBBox", Null(), 1, 1},
+        {"InputAttributes", Keys({"0", "Priority"}), 1, 1},
+        {"Laminate", Null(), 1, 1},
+        {"ManualFeed", Boolean(false), kLeft, kLeft},
+        {"ManualFeedTimeout", Integer(0), kLeft, kLeft},
+        {"Margins", Pair(0, 0), 1, 1},
+        {"MatchAll", Boolean(true), kLeft, kLeft},
+        {"MediaColor", Text("white"), 1, 1},
+        {"MediaType", Text("B01"), 1, 1},
+        {"MediaWeight", Null(), 1, 1},
+        {"MirrorPrint", Boolean(false), 1, 1},
+        {"NegativePrint", Boolean(false), 1, 1},
+        {"NumCopies", Integer(1), 1, 1},
+        {"Orientation", Integer(0), 1, 1},
+        {"OutputAttributes", Keys({"0"}), 1, 1},
+        {"OutputDevice", Text("Printer"), 1, 1},
+        {"OutputFaceUp", Boolean(false), 1, 1},
+        {"OutputPage", Boolean(true), 1, 1},
+        {"OutputType", Text(""), 1, 1},
+        {"PageDeviceName", Text("Quilset"), 1, 1},
+        {"PageOffset", Pair(0, 0), 1, 1},
+        {"PageSize", Pair(612, 792), 1, kLeft},
+        {"PostRenderingEnhanceDetails", Null(), 1, 1},
+        {"Priority", Integer(0), kLeft, kLeft},
+        {"ProcessColorModel", Text("DeviceCMYK"), 1, 1},
+        {"SeparationColorNames", test::Names({"Cyan"}), 1, 1},
+        {"SeparationOrder", test::Names({"Cyan"}), 1, 1},
+        {"Separations", Boolean(false), 1, 1},
+        {"Trim", Null(), 1, 1},
+        {"Tumble", Boolean(false), 1, 1},
+        {"UseCIEColor", Boolean(false), 1, 1},
+        {"_inSlot", Integer(0), 1, 1},
+        {"_outSlot", Integer(0), 1, 1},
+        // Keys are compared byte by byte.
+        {"orientation", Integer(0), kLeft, kLeft},
+        {"Orientation ", Integer(0), kLeft, kLeft},
+        {"", Integer(0), kLeft, kLeft},
+        {"_", Integer(0), kLeft, kLeft},
+    };
+    for (const auto& [key, value, inquired, applied] : cases) {
+        for (const int32_t mode : {kPageDeviceInquire, kPageDeviceApplyWithoutGeometry}) {
+            EntryBuilder dictionary;
+            PageDeviceEntry& entry = dictionary.Add(key, value);
+            Run(dictionary, mode);
+            EXPECT_EQ(entry.accepted, mode == kPageDeviceInquire ? inquired : applied)
+                << key << " in mode " << mode;
+        }
     }
-}
 }
 
 TEST_F(Negotiation, JudgesValuesByTheModeAndAcceptAll) {
-    const auto trayDictionary = [](std::string_view key) {
-        return [key](EntryBuilder & d) -> auto& {
-            return d.Dictionary("InputAttributes", [key](EntryBuilder& trays) {
-                trays.Dictionary(key, [](EntryBuilder&) {});
-            });
-        };
-    };
     const struct {
-        AddEntry add;
+        std::string_view key;
+        Sample value;
         int32_t mode;
         bool acceptAll;
         int16_t expected;
-    } cases[] = {{[](EntryBuilder & d) -> auto& {return d.Text("MediaColor", "White");
-}
-, 1, false, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Text("MediaColor", "Blue");
-}
-, 0, false, 0
-}
-, {[](EntryBuilder & d) -> auto& {return d.Text("MediaColor", "Blue");
-}
-, 0, true, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Text("MediaColor", "Blue");
-}
-, 1, true, 0
-}
-, {[](EntryBuilder & d) -> auto& {return d.Null("MediaColor");
-}
-, 1, false, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Integer("MediaWeight", 80);
-}
-, 1, false, 0
-}
-, {[](EntryBuilder & d) -> auto& {return d.Integer("MediaWeight", 80);
-}
-, 0, true, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Text("MediaType", "Canvas");
-}
-, 0, false, 0
-}
-, {[](EntryBuilder & d) -> auto& {return d.Text("MediaType", "Canvas");
-}
-, 0, true, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Null("MediaType");
-}
-, 2, false, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Text("OutputDevice", "Display");
-}
-, 1, false, kLeft
-}
-, {[](EntryBuilder & d) -> auto& {return d.Null("OutputDevice");
-}
-, 1, false, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Text("OutputType", "Photo");
-}
-, 1, false, 0
-}
-, {[](EntryBuilder & d) -> auto& {return d.Null("OutputType");
-}
-, 1, false, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Integer("NumCopies", -1);
-}
-, 1, false, kLeft
-}
-, {[](EntryBuilder & d) -> auto& {return d.Null("NumCopies");
-}
-, 1, false, 1
-}
-,
-    // The sample printer has trays 0 to 2 and bin 0.
-    {trayDictionary("2"), 1, false, 1}, {trayDictionary("3"), 1, false, 0},
-    {trayDictionary("/"), 1, false, 0}, {trayDictionary("Priority"), 1, false, 1},
-    {[](EntryBuilder & d) -> auto& {return d.Dictionary("InputAttributes", [](EntryBuilder&) {});
-}
-, 1, false, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Null("InputAttributes");
-}
-, 1, false, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Dictionary("OutputAttributes", [](EntryBuilder& bins) {
-       bins.Dictionary("1", [](EntryBuilder&) {});
-   });
-}
-, 1, false, 0
-}
-, {[](EntryBuilder & d) -> auto& {return d.Dictionary("OutputAttributes", [](EntryBuilder&) {});
-}
-, 1, false, 1
-}
-, {[](EntryBuilder & d) -> auto& {return d.Text("ProcessColorModel", "DeviceRGB");
-}
-, 1, false, 0
-}
-, {[](EntryBuilder & d) -> auto& {return d.Text("ProcessColorModel", "DeviceCMY");
-}
-, 0, false, 0
-}
-, {[](EntryBuilder & d) -> auto& {return d.Null("ProcessColorModel");
-}
-, 1, false, 0
-}
-, {[](EntryBuilder & d) -> auto& {return d.Text("ProcessColorModel", "DeviceGray");
-}
-, 0, false, 1
-}
-,
-}
-;
-for (const auto& [add, mode, acceptAll, expected] : cases) {
-    EntryBuilder dictionary;
-    PageDeviceEntry& entry = add(dictionary);
-    Run(dictionary, mode, acceptAll);
-    EXPECT_EQ(entry.accepted, expected)
-        << KeyOf(entry) << " in mode " << mode << (acceptAll ? " accepting all" : "");
-}
+    } cases[] = {
+        {"MediaColor", Text("White"), 1, false, 1},
+        {"MediaColor", Text("Blue"), 0, false, 0},
+        {"MediaColor", Text("Blue"), 0, true, 1},
+        {"MediaColor", Text("Blue"), 1, true, 0},
+        {"MediaColor", Null(), 1, false, 1},
+        {"MediaWeight", Integer(80), 1, false, 0},
+        {"MediaWeight", Integer(80), 0, true, 1},
+        {"MediaType", Text("Canvas"), 0, false, 0},
+        {"MediaType", Text("Canvas"), 0, true, 1},
+        {"MediaType", Null(), 2, false, 1},
+        {"OutputDevice", Text("Display"), 1, false, kLeft},
+        {"OutputDevice", Null(), 1, false, 1},
+        {"OutputType", Text("Photo"), 1, false, 0},
+        {"OutputType", Null(), 1, false, 1},
+        {"NumCopies", Integer(-1), 1, false, kLeft},
+        {"NumCopies", Null(), 1, false, 1},
+        // The sample printer has trays 0 to 2 and bin 0.
+        {"InputAttributes", Keys({"2"}), 1, false, 1},
+        {"InputAttributes", Keys({"1", "3"}), 1, false, 0},
+        {"InputAttributes", Keys({"/"}), 1, false, 0},
+        {"InputAttributes", Keys({"Priority"}), 1, false, 1},
+        {"InputAttributes", Keys({}), 1, false, 1},
+        {"InputAttributes", Null(), 1, false, 1},
+        {"OutputAttributes", Keys({"1"}), 1, false, 0},
+        {"OutputAttributes", Keys({}), 1, false, 1},
+        {"OutputAttributes", Null(), 1, false, 0},
+        {"ProcessColorModel", Text("DeviceRGB"), 1, false, 0},
+        {"ProcessColorModel", Text("DeviceCMY"), 0, false, 0},
+        {"ProcessColorModel", Null(), 1, false, 0},
+        {"ProcessColorModel", Text("DeviceGray"), 0, false, 1},
+    };
+    for (const auto& [key, value, mode, acceptAll, expected] : cases) {
+        EntryBuilder dictionary;
+        PageDeviceEntry& entry = dictionary.Add(key, value);
+        Run(dictionary, mode, acceptAll);
+        EXPECT_EQ(entry.accepted, expected)
+            << key << " in mode " << mode << (acceptAll ? " accepting all" : "");
+    }
 }
 
 TEST_F(Negotiation, AMediaTypeSelectsItsMediaInEveryModeUnlessAllIsAccepted) {

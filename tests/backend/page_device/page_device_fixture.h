@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "backend/page_device/page_device.h"
@@ -17,6 +18,29 @@
 #include "printer_data/printer_tables.h"
 
 namespace quilset::test {
+
+// A value for a table of cases: a type, and what that type holds.
+struct Sample {
+    int16_t type = kEntryNull;
+    int32_t integer = 0;
+    PointPair pair{};
+    std::string_view text;
+    std::vector<std::string_view> names;  // an array's, or the keys of a dictionary of empty ones
+};
+
+inline Sample Null() { return {}; }
+inline Sample Boolean(bool value) { return {.type = kEntryBoolean, .integer = value ? 1 : 0}; }
+inline Sample Integer(int32_t value) { return {.type = kEntryInteger, .integer = value}; }
+inline Sample Pair(float first, float second) {
+    return {.type = kEntryPair, .pair = {first, second}};
+}
+inline Sample Text(std::string_view text) { return {.type = kEntryText, .text = text}; }
+inline Sample Names(std::vector<std::string_view> names) {
+    return {.type = kEntryArray, .names = std::move(names)};
+}
+inline Sample Keys(std::vector<std::string_view> keys) {
+    return {.type = kEntryDictionary, .names = std::move(keys)};
+}
 
 // Owns its entries and texts; each entry added is linked behind the one before.
 class EntryBuilder {
@@ -56,11 +80,7 @@ public:
     PageDeviceEntry& Null(std::string_view key) { return Add(key, kEntryNull); }
     // A name array.
     PageDeviceEntry& Names(std::string_view key, std::initializer_list<std::string_view> names) {
-        EntryBuilder& elements = Nested();
-        for (const std::string_view name : names) elements.Text({}, name);
-        PageDeviceEntry& entry = Add(key, kEntryArray);
-        entry.value.first = elements.First();
-        return entry;
+        return Add(key, test::Names(names));
     }
     // A dictionary whose entries `fill` adds.
     template <typename Fill>
@@ -70,6 +90,28 @@ public:
         PageDeviceEntry& entry = Add(key, kEntryDictionary);
         entry.value.first = entries.First();
         return entry;
+    }
+    PageDeviceEntry& Add(std::string_view key, const Sample& sample) {
+        switch (sample.type) {
+        case kEntryBoolean: return Boolean(key, sample.integer != 0);
+        case kEntryInteger: return Integer(key, sample.integer);
+        case kEntryPair: return Pair(key, sample.pair.first, sample.pair.second);
+        case kEntryText: return Text(key, sample.text);
+        case kEntryArray: {
+            EntryBuilder& elements = Nested();
+            for (const std::string_view name : sample.names) elements.Text({}, name);
+            PageDeviceEntry& entry = Add(key, kEntryArray);
+            entry.value.first = elements.First();
+            return entry;
+        }
+        case kEntryDictionary:
+            return Dictionary(key, [&](EntryBuilder& entries) {
+                for (const std::string_view inner : sample.names) {
+                    entries.Dictionary(inner, [](EntryBuilder&) {});
+                }
+            });
+        default: return Null(key);
+        }
     }
     // An entry of type `type` whose value, read as a pointer, points nowhere.
     PageDeviceEntry& Mistyped(std::string_view key, int16_t type) {
