@@ -123,5 +123,41 @@ TEST(ColumnMasks, TranslateWithinTheirFamily) {
     EXPECT_EQ(TranslateMask(0x1234, MaskPart::kWhole, 3), 0x1234);
 }
 
+// A bottom pass over lines that earlier passes printed in part, one line a row.
+TEST(ColumnMasks, ABottomPassTakesTheFirstHalfWhereItsMaskIsTakenAndSkipsWhatIsLeft) {
+    auto job = std::make_unique<RasterJob>();
+    job->interleave = 1;
+    job->currentStage = kBottomStage;
+    job->position = 0;
+    job->lastLineWritten = 100;
+    job->stages[kBottomStage].index = kBottomStage;
+    job->stages[kBottomStage].sourceStage = kBottomStage;
+    job->stages[kBottomStage].lastLine = 1000;
+    StageParams& params = job->params[kBottomStage];
+    params.rowsA = 2;
+    params.rowsB = 2;
+    params.overlapRows = 1;
+    params.columnPasses = 2;
+    const std::array<uint16_t, 5> printed = {0x8888, 0x4444, 0x1111, 0, 0};
+    ASSERT_TRUE(job->store.slots.Allocate(5) && job->passes.entries.Allocate(5));
+    job->store.ringSize = 5;
+    job->store.ringPosition[0] = 4;
+    for (int32_t i = 0; i < 5; ++i) {
+        job->store.slots[i] = LineSlot{.line = 10 + i, .printedColumns = printed[i], .flags = 0};
+    }
+    job->passes.entryCount = 5;
+    job->passes.base = 10;
+    ASSERT_TRUE(PreparePass(*job));
+
+    // The pass's columns are 0x5555; its first row takes 0x1111 and its last 0x5555.
+    const auto& entries = job->passes.entries;
+    EXPECT_EQ(entries[0].mask, 0x1111);
+    EXPECT_EQ(entries[1].mask, 0x1111);  // 0x5555 would print 0x4444 twice
+    EXPECT_EQ(entries[1].flags, 0);
+    EXPECT_EQ(entries[2].flags, kEntryIdle);  // neither half is free
+    EXPECT_EQ(entries[3].mask, 0x5555);
+    EXPECT_EQ(entries[4].mask, 0x5555);
+}
+
 }  // namespace
 }  // namespace quilset
