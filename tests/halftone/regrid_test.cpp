@@ -37,15 +37,14 @@ TEST(RegridSeparationLut4, ResamplesOnTheFixedGridThroughTheToneCurve) {
 }
 
 TEST(RegridSeparationLut4, AGainAboveOneExtrapolatesAndClamps) {
-    auto owned = ColorState(17, [](int32_t k, const std::array<int32_t, 4>& in) {
-        return k == 0 ? in[0] : 0;
-    });
+    auto owned = ColorState(
+        17, [](int32_t k, const std::array<int32_t, 4>& in) { return k == 0 ? in[0] : 0; });
     SeparationState& state = owned->state;
     state.gains = {1.2f, 1, 1, 1};
     BufferSlot slot;
     ASSERT_EQ(RegridSeparationLut4(state, slot), EngineStatus::kOk);
     const std::array<uint8_t, 256>& tone = ToneCurveForwardBytes();
-    EXPECT_EQ(NodeByte(state, {30, 3, 4, 5}, 0), 255);  // 245 x 1.2 = 294
+    EXPECT_EQ(NodeByte(state, {30, 3, 4, 5}, 0), 255);        // 245 x 1.2 = 294
     EXPECT_EQ(NodeByte(state, {26, 3, 4, 5}, 0), tone[250]);  // 209 x 1.2 = 250.8
     EXPECT_EQ(NodeByte(state, {26, 3, 4, 5}, 1), 0);
 }
@@ -68,7 +67,7 @@ TEST(RegridSeparationLut4, RewritesTheDiagonalFromTheFineRamp) {
     EXPECT_EQ(NodeByte(state, {0, 8, 8, 8}, 1), 255);
     EXPECT_EQ(NodeByte(state, {0, 31, 31, 31}, 0), 255);
     EXPECT_EQ(NodeByte(state, {0, 8, 8, 8}, 2), tone[53]);  // beyond the ramp's channels
-    EXPECT_EQ(NodeByte(state, {1, 8, 8, 8}, 0), tone[4]);  // off the diagonal
+    EXPECT_EQ(NodeByte(state, {1, 8, 8, 8}, 0), tone[4]);   // off the diagonal
 
     ramp.levels[2] = 200;  // never reaches the last positions
     auto again = Identity();
@@ -107,8 +106,8 @@ TEST(RegridTable3, ResamplesOnTheBlocksPositions) {
         EXPECT_NEAR(node[3], mean, 2);
     }
     auto other = ThreeChannelState();
-    EXPECT_EQ(RegridTable3(slot, other->state, printer_data::NodePositionsBlock(
-                                                   std::span(positions).first(16))),
+    EXPECT_EQ(RegridTable3(slot, other->state,
+                           printer_data::NodePositionsBlock(std::span(positions).first(16))),
               EngineStatus::kInputMissing);
     auto eightInks = ThreeChannelState();
     eightInks->state.inkCount = 8;

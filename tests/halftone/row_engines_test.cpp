@@ -66,7 +66,8 @@ TEST(GrayRows, CoverageFollowsTheDotTableAtEveryRatio) {
             const Coverage got = ScreenPatch(*context, pixel, 1, 1, 2, 2)[0];
             // The jitter picks one of the tones 255 - v and 256 - v.
             for (int32_t size = 0; size < 3; ++size) {
-                const double want = (splits[255 - sample][size] + splits[256 - sample][size]) / 510.0;
+                const double want =
+                    (splits[255 - sample][size] + splits[256 - sample][size]) / 510.0;
                 EXPECT_NEAR(got.share[size + 1], want, 0.01)
                     << h << "x" << v << " sample " << sample << " code " << size + 1;
             }
@@ -94,7 +95,8 @@ TEST(ThreeChannelRows, EachInkReachesItsOwnRowWithItsDotSizes) {
     const auto context = Ready(ThreeChannelParams(kWidth), three->state);
     const std::span<const uint8_t, 32> positions = printer_data::SampleNodePositions();
     for (const auto& levels : {std::array<int32_t, 3>{8, 20, 26}, {29, 3, 14}}) {
-        const uint8_t pixel[] = {positions[levels[0]], positions[levels[1]], positions[levels[2]], 0};
+        const uint8_t pixel[] = {positions[levels[0]], positions[levels[1]], positions[levels[2]],
+                                 0};
         const uint8_t* node =
             context->LutA().data() + ((levels[0] * 32 + levels[1]) * 32 + levels[2]) * 4;
         const std::vector<Coverage> got = ScreenPatch(*context, pixel, 4, 4, 2, 1);
@@ -172,7 +174,7 @@ TEST(RowEngines, KeepTheirOutputWithinTheRowStride) {
         const auto context = Ready(params, *state);
         Band band(1001, pixelBytes, rows, bits);
         band.Fill(std::vector<uint8_t>(pixelBytes, 0));  // full ink
-        const int32_t stride = 1000 * bits / 8;  // one byte short of the last pixels
+        const int32_t stride = 1000 * bits / 8;          // one byte short of the last pixels
         band.request.rowStride = stride;
         for (auto& out : band.output) std::ranges::fill(out, 0x5a);
         ASSERT_EQ(HalftoneBand(*context, band.request), EngineStatus::kOk);
