@@ -265,6 +265,12 @@ TEST(RowEngines, CheckTheirCalls) {
     int32_t next = 0;
     ASSERT_EQ(CreateHalftoneContext(&params, &states, 0, next, context), EngineStatus::kOk);
     EXPECT_EQ(HalftoneBand(*context, Band(64, 1, 1, 1).request), EngineStatus::kUnsupported);
+
+    // Before the set-up has built the tables, a band is refused rather than read from nothing.
+    const HalftoneParams early = GrayParams(720, 720, 2, 64);
+    const HalftoneStates grayStates{&gray->state, nullptr};
+    ASSERT_EQ(CreateHalftoneContext(&early, &grayStates, 0, next, context), EngineStatus::kOk);
+    EXPECT_EQ(HalftoneBand(*context, Band(64, 1, 1, 2).request), EngineStatus::kBadBlock);
 }
 
 TEST(RowEngines, KeepOrClearTheCodesBeforeTheFirstPixel) {
