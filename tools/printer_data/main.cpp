@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 
+#include "printer_data/halftone_blocks.h"
 #include "printer_data/printer_folder.h"
 #include "printer_data/printer_tables.h"
 #include "printer_data/raster_tables.h"
@@ -14,6 +15,7 @@ void WriteSamplePrinter(const PrinterFolder& folder) {
     folder.WriteFileLists();
     WritePrinterTables(folder);
     WriteRasterTables(folder, SampleRasterTables());
+    for (const InkSet inkSet : kInkSets) WriteHalftoneBlocks(folder, inkSet);
 }
 
 }  // namespace
