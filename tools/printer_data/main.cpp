@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "printer_data/printer_folder.h"
+#include "printer_data/sample_colors.h"
 #include "printer_data/printer_tables.h"
 
 namespace quilset::printer_data {
@@ -12,6 +13,7 @@ namespace {
 void WriteSamplePrinter(const PrinterFolder& folder) {
     folder.WriteFileLists();
     WritePrinterTables(folder);
+    WriteColorBlocks(folder);
 }
 
 }  // namespace
