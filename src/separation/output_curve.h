@@ -20,8 +20,8 @@ void InterpolateFourInputs(const SeparationState& state, int32_t x0, int32_t x1,
 
 void BuildOutputCurve(SeparationEngine& engine);
 
-// Whether the job asks for the ink-limit pass, and the pass: the density step on every byte of
-// the table's first axis-3 plane.
+// Whether the job asks for the ink-limit pass, and the pass: the density step on the bytes of the
+// first G0 x G1 x G2 nodes as they lie in memory, which is the whole of a three-input table.
 bool WantsInkLimit(const SeparationEngine& engine);
 void ApplyInkLimit(SeparationEngine& engine);
 
