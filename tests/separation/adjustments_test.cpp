@@ -77,8 +77,8 @@ TEST(CurveBlock, RefusesAnotherInkCountOrAShortBlock) {
     }
 }
 
-// The density curve is steeper than 1 nowhere, so its inverse comes back to within the width of a
-// plateau.
+// The density curve flattens the light tones into plateaus of up to three levels; its inverse
+// comes back to the first level of a plateau.
 TEST(CurveBlock, DensityDomainCurvesOfIdentityKeepValuesWithinTwoLevels) {
     Bytes identity = {2, 1};
     for (int k = 0; k < 4; ++k) {
