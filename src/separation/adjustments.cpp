@@ -243,9 +243,8 @@ SlotMatch FindCalibrationSlot(const SlotKeys& keys, std::string_view header) {
         for (size_t n = 0; n < nameCount; ++n) {
             if (names[n] == row.name) separationKey = base + static_cast<int32_t>(n);
         }
-        if (row.hRes == keys.hRes && row.vRes == keys.vRes &&
-            separationKey == keys.separationKey && row.planeType == keys.planeType &&
-            row.bitsPerPixel == keys.bitsPerPixel) {
+        if (row.hRes == keys.hRes && row.vRes == keys.vRes && separationKey == keys.separationKey &&
+            row.planeType == keys.planeType && row.bitsPerPixel == keys.bitsPerPixel) {
             match.slot = row.slot;
         }
     }

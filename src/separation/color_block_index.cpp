@@ -193,9 +193,8 @@ private:
             const bool matches =
                 list1_.PositionOf(row.name1).value_or(0) == keys_.version &&
                 list3_.PositionOf(row.name3).value_or(0) == match_.indexKey &&
-                Name2Number(row.name2) == keys_.separationKey &&
-                row.planeType == keys_.planeType && row.hRes == keys_.hRes &&
-                row.vRes == keys_.vRes &&
+                Name2Number(row.name2) == keys_.separationKey && row.planeType == keys_.planeType &&
+                row.hRes == keys_.hRes && row.vRes == keys_.vRes &&
                 (match_.version < kBitsKeyVersion || row.bitsPerPixel == keys_.bitsPerPixel);
             if (matches) match_.row = row.blocks;
         }

@@ -27,8 +27,8 @@ namespace quilset {
 
 // What a row must hold to match a job.
 struct IndexKeys {
-    int32_t version = 0;  // name 1
-    int32_t indexKey = 0;  // name 3; a gray job takes the index's own
+    int32_t version = 0;        // name 1
+    int32_t indexKey = 0;       // name 3; a gray job takes the index's own
     int32_t separationKey = 0;  // name 2
     int32_t planeType = 0;
     int32_t hRes = 0;

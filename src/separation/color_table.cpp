@@ -126,10 +126,10 @@ std::array<uint8_t, 256> InverseDensityCurve(int32_t classValue, int32_t darkPer
             previous = current;
             current = forward(++j);
         }
-        inverse[k] = j == 255 ? 255
-                              : static_cast<uint8_t>(static_cast<int32_t>(
-                                    ((current - k) * (j - 1) + (k - previous) * j) /
-                                    (current - previous)));
+        inverse[k] =
+            j == 255 ? 255
+                     : static_cast<uint8_t>(static_cast<int32_t>(
+                           ((current - k) * (j - 1) + (k - previous) * j) / (current - previous)));
     }
     return inverse;
 }
@@ -248,7 +248,8 @@ bool ReadFineRamp(ByteReader fields, TaggedChunks& chunks) {
     ramp.bitsPerValue = fields.U8();
     fields.Skip(3 + static_cast<size_t>(ramp.channelCount));
     const ByteSpan levels = fields.Take(static_cast<size_t>(ramp.levelCount));
-    const ByteSpan values = fields.Take(2 * static_cast<size_t>(ramp.levelCount * ramp.channelCount));
+    const ByteSpan values =
+        fields.Take(2 * static_cast<size_t>(ramp.levelCount * ramp.channelCount));
     if (!fields.Ok() || ramp.channelCount < 1 || ramp.channelCount > kMaxChannels ||
         ramp.bitsPerValue < 8 || ramp.bitsPerValue > 16 || !IsNodeList(levels)) {
         return false;
@@ -362,7 +363,8 @@ EngineStatus ReadBinaryColorTable(SeparationEngine& engine, ByteSpan block) {
                                       [&](int32_t count) { return count == grid.counts[0]; });
     if (!reader.Ok() || !evenGrid || !grid.Valid()) return EngineStatus::kBadBlock;
     const ByteSpan table = reader.Take(grid.TableSize());
-    const ByteSpan ramp = fourInputs ? ByteSpan() : reader.Take(static_cast<size_t>(grid.counts[0]));
+    const ByteSpan ramp =
+        fourInputs ? ByteSpan() : reader.Take(static_cast<size_t>(grid.counts[0]));
     if (!reader.Ok()) return EngineStatus::kBadBlock;
 
     state.tableKind = tableKind;
@@ -405,8 +407,7 @@ EngineStatus ReadTaggedColorTable(SeparationEngine& engine, ByteSpan block) {
     if (chunks.keyChannel) engine.keyChannel = *chunks.keyChannel;
     if (engine.keyChannel >= state.inkCount) return EngineStatus::kBadBlock;
 
-    if (const EngineStatus status = StoreTable(engine, chunks.table);
-        status != EngineStatus::kOk) {
+    if (const EngineStatus status = StoreTable(engine, chunks.table); status != EngineStatus::kOk) {
         return status;
     }
     if (chunks.fineRamp) {
@@ -448,7 +449,7 @@ EngineStatus CheckAuxBlockB(ByteSpan block) {
     const std::optional<TagDirectory> directory = TagDirectory::Read(block);
     if (!directory || directory->Count() == 0) return EngineStatus::kBadBlock;
     return directory->Has("clut") && directory->Has("gama") ? EngineStatus::kOk
-                                                             : EngineStatus::kBadBlock;
+                                                            : EngineStatus::kBadBlock;
 }
 
 }  // namespace quilset

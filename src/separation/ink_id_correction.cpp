@@ -365,7 +365,8 @@ bool BuildSetsFromItems(InkIdCorrection& correction, std::span<const ModeItem> i
     correction.measured = {.count = count, .rowCount = static_cast<int32_t>(items.size())};
     correction.reference = correction.measured;
     for (size_t t = 0; t < items.size(); ++t) {
-        const auto measured = Adjusted(correction.cwRecords[items[t].row - 1], items[t].kind, count);
+        const auto measured =
+            Adjusted(correction.cwRecords[items[t].row - 1], items[t].kind, count);
         const auto reference = Adjusted(correction.idRows[items[t].row - 1], items[t].kind, count);
         if (!measured || !reference) return false;
         correction.measured.rows[t] = *measured;
@@ -440,11 +441,10 @@ EngineStatus BuildCurves(InkIdCorrection& correction, ByteSpan block, bool& buil
     }
     built = false;
     if (correction.mode == Mode::kSingle) {
-        const bool differs = std::any_of(measured.begin(), measured.begin() + count,
-                                         [&, i = 0](int32_t value) mutable {
-                                             return std::abs(value - reference[i++]) >=
-                                                    correction.rank.noCorrectionRange;
-                                         });
+        const bool differs = std::any_of(
+            measured.begin(), measured.begin() + count, [&, i = 0](int32_t value) mutable {
+                return std::abs(value - reference[i++]) >= correction.rank.noCorrectionRange;
+            });
         if (!differs) return EngineStatus::kOk;
         for (int32_t i = 0; i < count; ++i) {
             const auto curve = RankCurve(block, RankOf(correction.rank, measured[i], reference[i]));
@@ -485,7 +485,8 @@ void ApplyCurves(SeparationEngine& engine) {
     for (int32_t level = 0; level < ramp.levelCount; ++level) {
         for (int32_t channel = 0; channel < fineChannels; ++channel) {
             const std::span<const uint8_t> curve = CurveAt(correction, channel);
-            uint16_t& value = engine.fineRampValues[static_cast<size_t>(level * ramp.channelCount + channel)];
+            uint16_t& value =
+                engine.fineRampValues[static_cast<size_t>(level) * ramp.channelCount + channel];
             const int32_t coarse = value >> shift;
             const int32_t fraction = value & ((1 << shift) - 1);
             int32_t mapped = 0;
@@ -536,7 +537,8 @@ bool ReadInkOrder(ByteSpan block, InkIdCorrection& correction) {
         for (;; ++at, ++count) {
             if (at >= block.size()) return false;
             if (block[at] == kRecordEnd) break;
-            if (key == correction.idByte && count < kMaxIds) correction.inkPositions[count] = block[at];
+            if (key == correction.idByte && count < kMaxIds)
+                correction.inkPositions[count] = block[at];
         }
         ++at;
     }

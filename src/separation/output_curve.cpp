@@ -40,8 +40,10 @@ CellPosition Locate(const SeparationState& state, int32_t x0, int32_t x1, int32_
     position.offset[0] = x0 - lists[0][cell[0] - 1];
     for (int32_t axis = 1; axis < 3; ++axis) {
         const auto below = static_cast<uint32_t>(x[axis] - lists[axis][cell[axis] - 1]);
-        const auto span = static_cast<uint32_t>(lists[axis][cell[axis]] - lists[axis][cell[axis] - 1]);
-        position.offset[axis] = static_cast<int32_t>(below * static_cast<uint32_t>(position.width) / span);
+        const auto span =
+            static_cast<uint32_t>(lists[axis][cell[axis]] - lists[axis][cell[axis] - 1]);
+        position.offset[axis] =
+            static_cast<int32_t>(below * static_cast<uint32_t>(position.width) / span);
     }
     return position;
 }
@@ -51,9 +53,8 @@ CellPosition Locate(const SeparationState& state, int32_t x0, int32_t x1, int32_
 // the largest offset first; the weights add up to the cell's width.
 ChannelSums CornerSums(const SeparationState& state, const CellPosition& position, int32_t plane) {
     std::array<int32_t, 3> order = {0, 1, 2};
-    std::ranges::stable_sort(order, [&](int32_t a, int32_t b) {
-        return position.offset[a] > position.offset[b];
-    });
+    std::ranges::stable_sort(
+        order, [&](int32_t a, int32_t b) { return position.offset[a] > position.offset[b]; });
     const auto& g = state.gridCounts;
     const auto nodeOffset = [&](const std::array<int32_t, 3>& node) {
         return static_cast<size_t>(((node[0] * g[1] + node[1]) * g[2] + node[2]) * g[3] + plane) *
@@ -96,8 +97,8 @@ void InterpolateFourInputs(const SeparationState& state, int32_t x0, int32_t x1,
     const ChannelSums high = CornerSums(state, position, p);
     const ChannelSums low = CornerSums(state, position, p - 1);
     for (int32_t channel = 0; channel < state.inkCount; ++channel) {
-        out[channel] = static_cast<uint8_t>((along * high[channel] + (width - along) * low[channel]) /
-                                            (width * position.width));
+        out[channel] = static_cast<uint8_t>(
+            (along * high[channel] + (width - along) * low[channel]) / (width * position.width));
     }
 }
 
@@ -133,8 +134,8 @@ bool WantsInkLimit(const SeparationEngine& engine) {
 
 void ApplyInkLimit(SeparationEngine& engine) {
     const SeparationState& state = engine.state;
-    const size_t count = static_cast<size_t>(state.gridCounts[0] * state.gridCounts[1] *
-                                             state.gridCounts[2] * state.inkCount);
+    size_t count = static_cast<size_t>(state.inkCount);
+    for (int32_t axis = 0; axis < 3; ++axis) count *= static_cast<size_t>(state.gridCounts[axis]);
     for (uint8_t& byte : std::span(engine.lut).first(count)) {
         byte = DensityStep(byte, state.classValue, state.darkPercent);
     }

@@ -25,9 +25,10 @@ constexpr int32_t DensityDivisor(int32_t classValue, int32_t darkPercent, int32_
 // The same in unsigned arithmetic, as the key-axis fill and the gain map have it.
 constexpr uint32_t UnsignedDensityDivisor(int32_t classValue, int32_t darkPercent, int32_t tone) {
     const auto lightness = static_cast<uint32_t>(255 - tone);
-    const uint32_t divisor = (static_cast<uint32_t>(darkPercent) * 255U +
-                              (lightness * lightness * static_cast<uint32_t>(classValue - darkPercent) +
-                               1U) / 255U) / 100U;
+    const uint32_t divisor =
+        (static_cast<uint32_t>(darkPercent) * 255U +
+         (lightness * lightness * static_cast<uint32_t>(classValue - darkPercent) + 1U) / 255U) /
+        100U;
     return divisor != 0 ? divisor : 255U;
 }
 

@@ -33,7 +33,8 @@ std::map<int32_t, Bytes> Blocks(int inkCount, int value, int tableKind = 3) {
 // A curve block whose curve k maps every input to 10 (k + 1).
 Bytes CurveBlock(int code, int curves) {
     Bytes block = {static_cast<uint8_t>(code), 1};
-    for (int k = 0; k < curves; ++k) block.insert(block.end(), 256, static_cast<uint8_t>(10 * (k + 1)));
+    for (int k = 0; k < curves; ++k)
+        block.insert(block.end(), 256, static_cast<uint8_t>(10 * (k + 1)));
     return block;
 }
 
@@ -67,9 +68,10 @@ TEST(CurveBlock, RefusesAnotherInkCountOrAShortBlock) {
     const Bytes wrongCount = CurveBlock(4, 8);
     const Bytes unknown = CurveBlock(9, 8);
     const Bytes shortBlock = CurveBlock(4, 7);
-    const std::pair<const Bytes*, EngineStatus> cases[] = {{&wrongCount, EngineStatus::kUnsupported},
-                                                           {&unknown, EngineStatus::kUnsupported},
-                                                           {&shortBlock, EngineStatus::kBadBlock}};
+    const std::pair<const Bytes*, EngineStatus> cases[] = {
+        {&wrongCount, EngineStatus::kUnsupported},
+        {&unknown, EngineStatus::kUnsupported},
+        {&shortBlock, EngineStatus::kBadBlock}};
     for (const auto& [block, status] : cases) {
         const Property curves[] = {{PropertyKey::kCurveBlock, *block}};
         const int inkCount = block == &wrongCount ? 6 : 8;
@@ -87,7 +89,8 @@ TEST(CurveBlock, DensityDomainCurvesOfIdentityKeepValuesWithinTwoLevels) {
     for (int value = 0; value < 256; ++value) {
         SeparationEnginePtr engine;
         int32_t first = 0;
-        ASSERT_EQ(CreateSeparationEngine(JobBlock(), ColorParams(), first, engine), EngineStatus::kOk);
+        ASSERT_EQ(CreateSeparationEngine(JobBlock(), ColorParams(), first, engine),
+                  EngineStatus::kOk);
         ASSERT_TRUE(engine->lut.Allocate(4));
         std::ranges::fill(engine->lut, static_cast<uint8_t>(value));
         engine->state.inkCount = 4;
@@ -104,7 +107,8 @@ std::string CalibrationFile(const std::string& rows) {
     std::string file = "Calibration //200\r\nslot name hRes vRes plane bits\r\n" + rows +
                        "//\r\n100 Other Media101\r\n//\r\n";
     for (int slot = 0; slot < 4; ++slot) {
-        for (int table = 0; table < 8; ++table) file.append(256, static_cast<char>(16 * slot + table));
+        for (int table = 0; table < 8; ++table)
+            file.append(256, static_cast<char>(16 * slot + table));
     }
     return file;
 }
@@ -153,7 +157,8 @@ TEST(Calibration, ChecksTheBinaryHeaderAndTheSlotArea) {
     for (const auto& [file, status] : cases) {
         const Property calibration[] = {{PropertyKey::kCalibrationTable, AsBytes(file)}};
         ChainRun run = RunChain(JobBlock(calibration), ColorParams(), Blocks(8, 77));
-        const EngineStatus expected = status == EngineStatus::kBlockMissing ? EngineStatus::kOk : status;
+        const EngineStatus expected =
+            status == EngineStatus::kBlockMissing ? EngineStatus::kOk : status;
         EXPECT_EQ(run.status, expected) << file.substr(0, 40);
     }
     const SlotMatch match = FindCalibrationSlot(

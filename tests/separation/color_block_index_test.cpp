@@ -38,7 +38,8 @@ TEST(ColorBlockIndex, ReadsTheVersionBehindTheMark) {
     const std::pair<const char*, int32_t> cases[] = {
         {"t //300 x\r\n", 300}, {"t //2\r\n", 200}, {"t // 500\r\n", 200}, {"t //500\r\n", 500}};
     for (const auto& [head, version] : cases) {
-        const std::string text = std::string(head) + "one\r\ntwo\r\n/\r\nV0\r\n0 M\r\nK\r\nCA\r\n0\r\n";
+        const std::string text =
+            std::string(head) + "one\r\ntwo\r\n/\r\nV0\r\n0 M\r\nK\r\nCA\r\n0\r\n";
         EXPECT_EQ(Match(text).version, version) << head;
     }
 }

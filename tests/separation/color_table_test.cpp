@@ -85,8 +85,9 @@ TEST(BinaryColorTable, RampFillRewritesTheGrayDiagonalUnlessTheJobSwitchesItOff)
         job.fillCode = c.fillCode;
         job.jobVariant = c.jobVariant;
         const SeparationEnginePtr engine = Engine(c.params, job);
-        ASSERT_EQ(ReadBinaryColorTable(*engine, BinaryColorTableBlock(ThreeInputTable(c.tableKind))),
-                  EngineStatus::kOk);
+        ASSERT_EQ(
+            ReadBinaryColorTable(*engine, BinaryColorTableBlock(ThreeInputTable(c.tableKind))),
+            EngineStatus::kOk);
         const SeparationState& state = engine->state;
         for (size_t i = 0; i < 3; ++i) {
             const auto node = Node(state, kDiagonal[i]);
@@ -213,20 +214,22 @@ TEST(ColorTables, RefuseBlocksOutsideTheFormat) {
     noRamp.pop_back();
     farChunk[31] = 0x7F;
     const std::pair<const char*, Bytes> cases[] = {
-        {"nodes that do not rise",
-         tagged([](auto& t) { t.grid.nodeLists[1] = {0, 0}; })},
-        {"nodes that stop short of 255",
-         tagged([](auto& t) { t.grid.nodeLists[3] = {0, 200}; })},
+        {"nodes that do not rise", tagged([](auto& t) {
+             t.grid.nodeLists[1] = {0, 0};
+         })},
+        {"nodes that stop short of 255", tagged([](auto& t) {
+             t.grid.nodeLists[3] = {0, 200};
+         })},
         {"no clut chunk", printer_data::TaggedBlock({{"cdbg", {0, 1, 0, 1}}})},
         {"a directory past the end", farDirectory},
         {"a chunk past the end", farChunk},
-        {"a fine ramp whose levels fall",
-         tagged([](auto& t) {
+        {"a fine ramp whose levels fall", tagged([](auto& t) {
              t.fineRamp = {.channelCount = 1, .levels = {0, 200, 100, 255}, .values = {0, 0, 0, 0}};
          })},
         {"a ramp shorter than the key axis", tagged([](auto& t) { t.ramp = {{1}}; })},
-        {"binary axes of different counts",
-         binary([](auto& t) { t.grid.nodeLists[2] = {0, 255}; })},
+        {"binary axes of different counts", binary([](auto& t) {
+             t.grid.nodeLists[2] = {0, 255};
+         })},
         {"binary kind 4 with 4 channels", binary([](auto& t) { t.tableKind = 4; })},
         {"binary table of 17 channels",
          binary([](auto& t) { t.grid = MakeGrid(false, 3, 17, [](int, auto&) { return 0; }); })},
@@ -279,9 +282,9 @@ TEST(TripletTable, ChecksSizeSignatureAndForm) {
     Bytes longer = block(256);
     longer[1] = 0x04;  // says more than there is
     const std::pair<Bytes, Fault> cases[] = {
-        {block(256), Fault::kNone},     {block(512, true), Fault::kNone},
-        {small, Fault::kBadSize},       {badSignature, Fault::kBadSize},
-        {longer, Fault::kBadSize},      {block(300), Fault::kBadForm},
+        {block(256), Fault::kNone},   {block(512, true), Fault::kNone},
+        {small, Fault::kBadSize},     {badSignature, Fault::kBadSize},
+        {longer, Fault::kBadSize},    {block(300), Fault::kBadForm},
         {badMarker, Fault::kBadForm},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {

@@ -30,7 +30,8 @@ Bytes CwRecords(const std::vector<std::vector<uint8_t>>& records) {
 // Rank curves: curve r maps every amount to r.
 Bytes RankCurves(int count) {
     Bytes block;
-    for (int rank = 0; rank < count; ++rank) block.insert(block.end(), 256, static_cast<uint8_t>(rank));
+    for (int rank = 0; rank < count; ++rank)
+        block.insert(block.end(), 256, static_cast<uint8_t>(rank));
     return block;
 }
 
@@ -64,8 +65,8 @@ TEST(InkIdCorrection, RawReferenceIdsRankTheDifferences) {
     // (44 - 40 - 30 + 50) / 2 = 12; equal IDs give rank 10.
     const Bytes records = CwRecords({{45, 44, 40, 40, 40, 40, 40}});
     const Property properties[] = {{PropertyKey::kInkIdRecords, records}};
-    const ChainRun run = RunChain(JobBlock(properties), ColorParams(),
-                                  Blocks({45, 40, 40, 40, 40, 40, 40}));
+    const ChainRun run =
+        RunChain(JobBlock(properties), ColorParams(), Blocks({45, 40, 40, 40, 40, 40, 40}));
     ASSERT_EQ(run.status, EngineStatus::kOk);
     EXPECT_EQ(run.blocksRead, (std::vector<int32_t>{0, kTable, 980, 990, kRankCurves}));
     EXPECT_EQ(FirstNode(run), (std::vector<uint8_t>{10, 12, 10, 10, 10, 10, 10, 77}));
@@ -78,7 +79,8 @@ TEST(InkIdCorrection, RawTypesBringTheirOwnRankParameters) {
     const Bytes records = CwRecords({{40, 40, 40, 40, 40, 40, 40}});
     const Property properties[] = {{PropertyKey::kInkIdRecords, records}};
     // Type 2: step 1, lowest 32, no range: 40 against 40 gives rank 18.
-    ChainRun run = RunChain(JobBlock(properties), ColorParams(), Blocks({2, 40, 40, 40, 40, 40, 40, 40}));
+    ChainRun run =
+        RunChain(JobBlock(properties), ColorParams(), Blocks({2, 40, 40, 40, 40, 40, 40, 40}));
     ASSERT_EQ(run.status, EngineStatus::kOk);
     EXPECT_EQ(FirstNode(run), (std::vector<uint8_t>{18, 18, 18, 18, 18, 18, 18, 77}));
     // Type 1 corrects nothing when every difference stays below its range of 3.
@@ -154,7 +156,7 @@ TEST(InkIdCorrection, RefusesReferenceTextsOutsideTheGrammar) {
     const Bytes cases[] = {
         printer_data::ToBytes(version),
         Text("<mode> v_res mode & 360 single n 1 </mode>"),  // no row for 720
-        Text("<mode> mode & single n 2 </mode>"),             // beyond the one CW record
+        Text("<mode> mode & single n 2 </mode>"),            // beyond the one CW record
         Text("<colour=1>" + good),
         Text(good + "<ink_num=12345678901>"),
         Bytes{'z', 'z', 'z', 'y'},
@@ -167,7 +169,8 @@ TEST(InkIdCorrection, RefusesReferenceTextsOutsideTheGrammar) {
     // A reference of other ink count drops the correction without an error.
     std::string six(goodText.begin(), goodText.end());
     six.replace(six.find("ink_num=7"), 9, "ink_num=6");
-    const ChainRun dropped = RunChain(JobBlock(properties), ColorParams(), Blocks(printer_data::ToBytes(six)));
+    const ChainRun dropped =
+        RunChain(JobBlock(properties), ColorParams(), Blocks(printer_data::ToBytes(six)));
     EXPECT_EQ(dropped.status, EngineStatus::kOk);
     EXPECT_EQ(FirstNode(dropped), kUnchanged);
 }
@@ -186,13 +189,13 @@ TEST(InkIdCorrection, OlderIndexesFindTheirCurvesThroughAReferenceIndex) {
 
     // Dual mode needs a version-500 index.
     blocks[990] = Text("<mode> mode & dual n 1 n 1 n 1 </mode>");
-    EXPECT_EQ(RunChain(JobBlock(properties), ColorParams(), blocks).status, EngineStatus::kBadBlock);
+    EXPECT_EQ(RunChain(JobBlock(properties), ColorParams(), blocks).status,
+              EngineStatus::kBadBlock);
 }
 
 TEST(InkIdCorrection, DualModeBlendsTheMeasuredRowsByTheWeightTable) {
-    const Bytes records = CwRecords({{44, 40, 40, 40, 40, 40, 40},
-                                     {48, 40, 40, 40, 40, 40, 40},
-                                     {52, 40, 40, 40, 40, 40, 40}});
+    const Bytes records = CwRecords(
+        {{44, 40, 40, 40, 40, 40, 40}, {48, 40, 40, 40, 40, 40, 40}, {52, 40, 40, 40, 40, 40, 40}});
     const Property properties[] = {{PropertyKey::kInkIdRecords, records}};
     std::map<int32_t, Bytes> blocks = Blocks(Text("<mode> mode & dual n 1 n 2 n 3 </mode>"));
     // Every entry weighs the three rows 1 : 1 : 2, so the blend of ID 0 is (44 + 48 + 104) / 4.
@@ -206,7 +209,8 @@ TEST(InkIdCorrection, DualModeBlendsTheMeasuredRowsByTheWeightTable) {
 
     blocks[2010] = printer_data::TripletTableBlock(
         {.entries = std::vector<std::array<int, 3>>(256, {0, 0, 0}), .weights = {1, 1, 2}});
-    EXPECT_EQ(RunChain(JobBlock(properties), ColorParams(), blocks).status, EngineStatus::kBadBlock);
+    EXPECT_EQ(RunChain(JobBlock(properties), ColorParams(), blocks).status,
+              EngineStatus::kBadBlock);
 }
 
 }  // namespace

@@ -24,8 +24,9 @@ SeparationEnginePtr EngineWith(const ColorGrid& grid, int tableKind,
     SeparationEnginePtr engine;
     int32_t first = 0;
     EXPECT_EQ(CreateSeparationEngine(JobBlock(), params, first, engine), EngineStatus::kOk);
-    const BinaryColorTable table = {
-        .grid = grid, .tableKind = tableKind, .ramp = std::vector<uint8_t>(grid.nodeLists[0].size())};
+    const BinaryColorTable table = {.grid = grid,
+                                    .tableKind = tableKind,
+                                    .ramp = std::vector<uint8_t>(grid.nodeLists[0].size())};
     EXPECT_EQ(ReadBinaryColorTable(*engine, BinaryColorTableBlock(table)), EngineStatus::kOk);
     return engine;
 }
@@ -60,17 +61,23 @@ int ReferenceThreeInputs(const SeparationState& s, int x0, int x1, int x2, int c
     };
     int sum = 0;
     if (f0 >= f1 && f1 >= f2) {
-        sum = (d - f0) * p(0, 0, 0) + (f0 - f1) * p(1, 0, 0) + (f1 - f2) * p(1, 1, 0) + f2 * p(1, 1, 1);
+        sum = (d - f0) * p(0, 0, 0) + (f0 - f1) * p(1, 0, 0) + (f1 - f2) * p(1, 1, 0) +
+              f2 * p(1, 1, 1);
     } else if (f0 >= f2 && f2 > f1) {
-        sum = (d - f0) * p(0, 0, 0) + (f0 - f2) * p(1, 0, 0) + (f2 - f1) * p(1, 0, 1) + f1 * p(1, 1, 1);
+        sum = (d - f0) * p(0, 0, 0) + (f0 - f2) * p(1, 0, 0) + (f2 - f1) * p(1, 0, 1) +
+              f1 * p(1, 1, 1);
     } else if (f2 > f0 && f0 >= f1) {
-        sum = (d - f2) * p(0, 0, 0) + (f2 - f0) * p(0, 0, 1) + (f0 - f1) * p(1, 0, 1) + f1 * p(1, 1, 1);
+        sum = (d - f2) * p(0, 0, 0) + (f2 - f0) * p(0, 0, 1) + (f0 - f1) * p(1, 0, 1) +
+              f1 * p(1, 1, 1);
     } else if (f1 > f0 && f0 >= f2) {
-        sum = (d - f1) * p(0, 0, 0) + (f1 - f0) * p(0, 1, 0) + (f0 - f2) * p(1, 1, 0) + f2 * p(1, 1, 1);
+        sum = (d - f1) * p(0, 0, 0) + (f1 - f0) * p(0, 1, 0) + (f0 - f2) * p(1, 1, 0) +
+              f2 * p(1, 1, 1);
     } else if (f1 >= f2 && f2 > f0) {
-        sum = (d - f1) * p(0, 0, 0) + (f1 - f2) * p(0, 1, 0) + (f2 - f0) * p(0, 1, 1) + f0 * p(1, 1, 1);
+        sum = (d - f1) * p(0, 0, 0) + (f1 - f2) * p(0, 1, 0) + (f2 - f0) * p(0, 1, 1) +
+              f0 * p(1, 1, 1);
     } else {
-        sum = (d - f2) * p(0, 0, 0) + (f2 - f1) * p(0, 0, 1) + (f1 - f0) * p(0, 1, 1) + f0 * p(1, 1, 1);
+        sum = (d - f2) * p(0, 0, 0) + (f2 - f1) * p(0, 0, 1) + (f1 - f0) * p(0, 1, 1) +
+              f0 * p(1, 1, 1);
     }
     return sum / d;
 }
@@ -94,11 +101,13 @@ TEST(Interpolation, FollowsTheSixTetrahedraAndReproducesTheNodes) {
     }
     InterpolateThreeInputs(state, 30, 100, 255, out);
     const size_t node = ((1 * 4 + 2) * 4 + 3) * 3;
-    EXPECT_THAT(std::span(out).first(3), ::testing::ElementsAreArray(state.lutData.subspan(node, 3)));
+    EXPECT_THAT(std::span(out).first(3),
+                ::testing::ElementsAreArray(state.lutData.subspan(node, 3)));
 }
 
 TEST(Interpolation, FourInputsBlendTheTwoPlanesOfTheFourthAxis) {
-    const ColorGrid grid = UnevenGrid(true, 2, [](int c, auto& in) { return c == 0 ? in[3] : in[0]; });
+    const ColorGrid grid =
+        UnevenGrid(true, 2, [](int c, auto& in) { return c == 0 ? in[3] : in[0]; });
     const SeparationEnginePtr engine = EngineWith(grid, 3);
     std::array<uint8_t, 16> out{};
     for (int x = 0; x < 256; ++x) {

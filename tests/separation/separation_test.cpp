@@ -94,12 +94,12 @@ TEST(SeparationEngine, CreateDerivesTheIndexKey) {
         int32_t indexKey, selector, finalVersion;
     };
     const Case cases[] = {
-        {1, 0, 4, 4, 4, 1},     // the back end's records
-        {0, 0, 4, 4, 2, 3},     // version 0 is version 3 with selector 2
-        {1, 0, 2, 4, 2, 1},     // selector 2 means key 4
+        {1, 0, 4, 4, 4, 1},              // the back end's records
+        {0, 0, 4, 4, 2, 3},              // version 0 is version 3 with selector 2
+        {1, 0, 2, 4, 2, 1},              // selector 2 means key 4
         {1, 0, 0x10007, 7, 0x10007, 1},  // the low 16 bits
-        {1, 1, 7, 4, 7, 1},     // variant 1 forces 4
-        {1, 4, 7, 0, 0, 1},     // variant 4 forces 0
+        {1, 1, 7, 4, 7, 1},              // variant 1 forces 4
+        {1, 4, 7, 0, 0, 1},              // variant 4 forces 0
     };
     for (const Case& c : cases) {
         SeparationJobBlock job = JobBlock();
@@ -138,8 +138,13 @@ std::map<int32_t, Bytes> AuxiliaryBlocks() {
     table.grid = MakeGrid(true, 2, 8, [](int c, auto& in) { return c == 5 ? in[3] : 0; });
     table.inkIds = kSevenInkIds;
     const Bytes gamma = printer_data::TaggedBlock({{"clut", {}}, {"gama", {}}});
-    return {{0, IndexBlock(index)}, {6007, auxBlock}, {7007, auxBlock}, {8007, auxBlock},
-            {5100, auxBlock},       {5200, gamma},    {5000, printer_data::TaggedColorTableBlock(table)}};
+    return {{0, IndexBlock(index)},
+            {6007, auxBlock},
+            {7007, auxBlock},
+            {8007, auxBlock},
+            {5100, auxBlock},
+            {5200, gamma},
+            {5000, printer_data::TaggedColorTableBlock(table)}};
 }
 
 TEST(SeparationChain, WalksTheOptionalAndAuxiliaryBlocks) {
@@ -198,7 +203,8 @@ TEST(SeparationChain, NamesNoMoreBlocksOnceComplete) {
     const std::map<int32_t, Bytes> blocks = {
         {0, IndexBlock(SmallIndex({row}))},
         {5000, printer_data::TaggedColorTableBlock(
-                   {.grid = MakeGrid(true, 2, 8, [](int, auto&) { return 0; }), .inkIds = kSevenInkIds})}};
+                   {.grid = MakeGrid(true, 2, 8, [](int, auto&) { return 0; }),
+                    .inkIds = kSevenInkIds})}};
     ChainRun run = RunChain(JobBlock(), ColorParams(), blocks);
     ASSERT_EQ(run.status, EngineStatus::kOk);
     int32_t next = 0;

@@ -61,6 +61,7 @@ std::string ColorBlockIndexText(const ColorBlockIndex& index) {
 
 std::vector<uint8_t> ColorGrid::EvenNodes(int count) {
     std::vector<uint8_t> list;
+    list.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) list.push_back(static_cast<uint8_t>(255 * i / (count - 1)));
     return list;
 }
@@ -80,7 +81,8 @@ Bytes TaggedBlock(const std::vector<TaggedChunk>& chunks) {
         block.Text(chunk.tag).Le32(static_cast<int64_t>(offset));
         offset += 4 + chunk.fields.size();
     }
-    for (const TaggedChunk& chunk : chunks) block.Le32(std::ssize(chunk.fields)).Append(chunk.fields);
+    for (const TaggedChunk& chunk : chunks)
+        block.Le32(std::ssize(chunk.fields)).Append(chunk.fields);
     return block.Take();
 }
 
@@ -122,7 +124,8 @@ Bytes BinaryColorTableBlock(const BinaryColorTable& table) {
     const size_t listsStart = grid.fourInputs ? 77 : 76;
     const size_t end = listsStart + nodeCount * grid.nodeLists.size() + grid.nodes.size() +
                        (grid.fourInputs ? 0 : table.ramp.size());
-    block.Le32(table.locator.empty() ? 0 : static_cast<int64_t>(end)).Le32(std::ssize(table.locator));
+    block.Le32(table.locator.empty() ? 0 : static_cast<int64_t>(end))
+        .Le32(std::ssize(table.locator));
     block.U8(table.tableKind).PadTo(48).Be16(table.classValue).Be16(table.darkPercent).PadTo(72);
     for (const std::vector<uint8_t>& nodes : grid.nodeLists) block.U8(std::ssize(nodes));
     block.U8(grid.inkCount);
@@ -149,7 +152,9 @@ Bytes TripletTableBlock(const TripletTableBlockSpec& table) {
     block.Le32(static_cast<int64_t>(size)).Append(kTripletSignature);
     block.Le32(table.sixteenBit ? kSixteenBitForm : 0).Le32(0);
     block.Le16(3).Le16(std::ssize(table.entries));
-    block.Le16(table.sixteenBit ? 16 : 0).Le16(table.sixteenBit ? table.shift : 0).PadTo(kHeaderSize);
+    block.Le16(table.sixteenBit ? 16 : 0)
+        .Le16(table.sixteenBit ? table.shift : 0)
+        .PadTo(kHeaderSize);
     for (const std::array<int, 3>& entry : table.entries) {
         for (const int sample : entry) table.sixteenBit ? block.Le16(sample) : block.U8(sample);
     }

@@ -77,8 +77,8 @@ void FillGrid(ColorGrid& grid, Inks&& inks) {
 struct FineRamp {
     int bitsPerValue = 12;
     int channelCount = 0;
-    std::vector<uint8_t> levels;    // rising, from 0 to 255
-    std::vector<uint16_t> values;   // level by level
+    std::vector<uint8_t> levels;   // rising, from 0 to 255
+    std::vector<uint16_t> values;  // level by level
 };
 
 struct TaggedChunk {
@@ -89,9 +89,9 @@ struct TaggedChunk {
 struct TaggedColorTable {
     ColorGrid grid;
     int tableKind = 3;
-    std::vector<uint8_t> inkIds;  // one for each channel; 0 marks the key ink
+    std::vector<uint8_t> inkIds;                  // one for each channel; 0 marks the key ink
     std::optional<std::pair<int, int>> percents;  // classValue, darkPercent
-    std::optional<std::vector<uint8_t>> ramp;      // key amounts along the gray or key axis
+    std::optional<std::vector<uint8_t>> ramp;     // key amounts along the gray or key axis
     std::optional<FineRamp> fineRamp;
     std::vector<TaggedChunk> moreChunks;  // after the others
 };

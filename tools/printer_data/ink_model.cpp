@@ -41,10 +41,10 @@ InkPair SplitTone(double tone) {
     constexpr double kLightAtPeak = 0.8;
     constexpr double kLightAtEnd = 0.3;
     constexpr double kDarkStart = 0.25;
-    const double light = tone <= kLightPeak
-                             ? kLightAtPeak * tone / kLightPeak
-                             : kLightAtPeak - (kLightAtPeak - kLightAtEnd) * (tone - kLightPeak) /
-                                                  (1 - kLightPeak);
+    const double light =
+        tone <= kLightPeak
+            ? kLightAtPeak * tone / kLightPeak
+            : kLightAtPeak - (kLightAtPeak - kLightAtEnd) * (tone - kLightPeak) / (1 - kLightPeak);
     const double dark = tone <= kDarkStart ? 0 : (tone - kDarkStart) / (1 - kDarkStart);
     return {.dark = dark, .light = light};
 }
@@ -66,8 +66,8 @@ InkAmounts SeparateCmyk(InkSet /*inkSet*/, int cyan, int magenta, int yellow, in
     const InkPair c = SplitTone(cyan / 255.0);
     const InkPair m = SplitTone(magenta / 255.0);
     const InkPair k = SplitTone(black / 255.0);
-    std::array<double, kInkCount> coverage = {c.dark, c.light, m.dark,    m.light,
-                                              yellow / 255.0, k.dark, k.light};
+    std::array<double, kInkCount> coverage = {c.dark,         c.light, m.dark, m.light,
+                                              yellow / 255.0, k.dark,  k.light};
     double total = 0;
     for (const double share : coverage) total += share;
     if (total > kInkLimit) {

@@ -4,8 +4,8 @@
 #include <iostream>
 
 #include "printer_data/printer_folder.h"
-#include "printer_data/sample_colors.h"
 #include "printer_data/printer_tables.h"
+#include "printer_data/sample_colors.h"
 
 namespace quilset::printer_data {
 namespace {

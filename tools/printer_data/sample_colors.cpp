@@ -123,7 +123,8 @@ TaggedColorTable SampleBilevelGrayTable(InkSet /*inkSet*/) {
     table.inkIds = kGrayInkIds;
     table.percents = {{kBilevelClass, kBilevelDark}};
     std::vector<uint8_t> ramp;
-    for (const uint8_t node : table.grid.nodeLists[3]) ramp.push_back(CompensatedBilevel(node / 255.0));
+    for (const uint8_t node : table.grid.nodeLists[3])
+        ramp.push_back(CompensatedBilevel(node / 255.0));
     table.ramp = ramp;
     return table;
 }
