@@ -24,7 +24,7 @@ public:
     // the block is shorter than it says, or a wrong signature; kBadForm for a form, marker,
     // shift, component or entry count that is not one of the above.
     static Fault Check(ByteSpan block);
-    // The table when Check finds no fault.
+    // The table when Check finds no fault. It views the block, which must outlive it.
     static std::optional<TripletTable> Read(ByteSpan block);
 
     int32_t EntryCount() const { return entryCount_; }

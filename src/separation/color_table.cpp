@@ -126,10 +126,9 @@ std::array<uint8_t, 256> InverseDensityCurve(int32_t classValue, int32_t darkPer
             previous = current;
             current = forward(++j);
         }
-        inverse[k] =
-            j == 255 ? 255
-                     : static_cast<uint8_t>(static_cast<int32_t>(
-                           ((current - k) * (j - 1) + (k - previous) * j) / (current - previous)));
+        const double between =
+            ((current - k) * (j - 1) + (k - previous) * j) / (current - previous);
+        inverse[k] = static_cast<uint8_t>(j == 255 ? 255 : static_cast<int32_t>(between));
     }
     return inverse;
 }

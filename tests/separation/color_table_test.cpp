@@ -290,7 +290,8 @@ TEST(TripletTable, ChecksSizeSignatureAndForm) {
     for (size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(TripletTable::Check(cases[i].first), cases[i].second) << i;
     }
-    const auto table = TripletTable::Read(block(512, true));
+    const Bytes sixteenBit = block(512, true);
+    const auto table = TripletTable::Read(sixteenBit);
     ASSERT_TRUE(table);
     EXPECT_EQ(table->EntryCount(), 512);
     EXPECT_EQ(table->Shift(), 2);
