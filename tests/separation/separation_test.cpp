@@ -5,6 +5,7 @@
 
 #include "printer_data/sample_blocks.h"
 #include "printer_data/sample_colors.h"
+#include "printer_data/sample_media.h"
 #include "separation/chain_fixture.h"
 #include "separation/separation_engine.h"
 
@@ -24,58 +25,68 @@ std::map<int32_t, Bytes> SampleBlocks(InkSet inkSet) {
     };
 }
 
-TEST(SeparationChain, SamplePrinterColorJobsReachTheirTablesAndHalftoneBlocks) {
-    struct Case {
-        HalftoneParams params;
-        int32_t table, firstHalftone, dotTable;
-        int32_t inkCount;
-    };
-    // The draft media prints one dot size at 360 x 360 dpi.
-    HalftoneParams bilevel = ColorParams();
-    bilevel.bitsPerPixel = 1;
-    bilevel.hRes = bilevel.vRes = 360;
-    HalftoneParams bilevelGray = GrayParams();
-    bilevelGray.bitsPerPixel = 1;
-    bilevelGray.hRes = bilevelGray.vRes = 360;
-    const Case cases[] = {
-        {ColorParams(), printer_data::kColorTableBlock, printer_data::kColorHalftoneList,
-         printer_data::kColorDotTable, 8},
-        // A binary table leaves the dot table to its locator.
-        {GrayParams(), printer_data::kGrayTableBlock, printer_data::kGrayHalftoneList, 0, 6},
-    };
-    for (const InkSet inkSet : printer_data::kInkSets) {
-        for (const Case& c : cases) {
-            const ChainRun run = RunChain(JobBlock(), c.params, SampleBlocks(inkSet));
-            ASSERT_EQ(run.status, EngineStatus::kOk);
-            EXPECT_THAT(run.blocksRead, ElementsAre(0, c.table));
-            const SeparationState& state = GetSeparationState(*run.engine);
-            EXPECT_EQ(state.mainBlock, c.table);
-            EXPECT_EQ(state.firstHalftoneBlock, c.firstHalftone);
-            EXPECT_EQ(state.dotTableBlock, c.dotTable);
-            EXPECT_EQ(state.inkCount, c.inkCount);
-            EXPECT_EQ(state.NodeCount(), 17U * 17 * 17 * 17);
-            EXPECT_EQ(state.lutData.size(), state.NodeCount() * c.inkCount);
-            // Full key ink at entry 0, none at entry 255.
-            EXPECT_GT(state.outputCurve[0], 200);
-            EXPECT_EQ(state.outputCurve[255], 0);
+// The job of a sample media as the back end describes it.
+struct MediaJob {
+    SeparationJobBlock job;
+    HalftoneParams params;
+};
+
+MediaJob JobFor(const printer_data::SampleMedia& media, bool gray) {
+    MediaJob job{.job = JobBlock(), .params = gray ? GrayParams() : ColorParams()};
+    job.job.planeType = printer_data::kPlaneType;
+    job.job.separationKey = media.separationKey;
+    job.params.planeType = printer_data::kPlaneType;
+    job.params.hRes = media.hRes;
+    job.params.vRes = media.vRes;
+    job.params.bitsPerPixel = media.bitsPerDot;
+    return job;
+}
+
+TEST(SeparationChain, EverySampleMediaReachesItsTableAndHalftoneBlocks) {
+    using namespace printer_data;
+    for (const InkSet inkSet : kInkSets) {
+        const std::map<int32_t, Bytes> blocks = SampleBlocks(inkSet);
+        for (const SampleMedia& media : MediaOf(inkSet)) {
+            const bool threeSizes = media.bitsPerDot == 2;
+            for (const bool gray : {false, true}) {
+                const MediaJob job = JobFor(media, gray);
+                const ChainRun run = RunChain(job.job, job.params, blocks);
+                ASSERT_EQ(run.status, EngineStatus::kOk) << media.name;
+                const int32_t table = !gray        ? kColorTableBlock
+                                      : threeSizes ? kGrayTableBlock
+                                                   : kBilevelGrayTableBlock;
+                EXPECT_THAT(run.blocksRead, ElementsAre(0, table));
+                const SeparationState& state = GetSeparationState(*run.engine);
+                EXPECT_EQ(state.mainBlock, table);
+                if (gray) {
+                    EXPECT_EQ(state.firstHalftoneBlock,
+                              threeSizes ? kGrayHalftoneList : kBilevelGrayHalftoneList);
+                    // A binary table leaves its dot table to the locator.
+                    EXPECT_EQ(state.dotTableBlock, threeSizes ? 0 : kNoBlock);
+                    EXPECT_EQ(state.inkCount, 6);
+                    // The one-dot screening needs a class of its own.
+                    EXPECT_EQ(state.classValue, threeSizes ? 100 : 250);
+                } else {
+                    EXPECT_EQ(state.firstHalftoneBlock,
+                              threeSizes ? kColorHalftoneList : kBilevelColorHalftoneList);
+                    EXPECT_EQ(state.dotTableBlock, threeSizes ? kColorDotTable : kNoBlock);
+                    EXPECT_EQ(state.inkCount, 8);
+                }
+                EXPECT_EQ(state.NodeCount(), 17U * 17 * 17 * 17);
+                EXPECT_EQ(state.lutData.size(), state.NodeCount() * state.inkCount);
+                // Full key ink at entry 0, none at entry 255.
+                EXPECT_GT(state.outputCurve[0], 200);
+                EXPECT_EQ(state.outputCurve[255], 0);
+            }
         }
     }
-    // Bilevel media name their own tables; gray ones the table whose class the screening needs.
-    SeparationJobBlock draft = JobBlock();
-    draft.separationKey = 107;
-    const ChainRun color = RunChain(draft, bilevel, SampleBlocks(InkSet::kStandard));
-    ASSERT_EQ(color.status, EngineStatus::kOk);
-    EXPECT_EQ(GetSeparationState(*color.engine).firstHalftoneBlock,
-              printer_data::kBilevelColorHalftoneList);
-    const ChainRun gray = RunChain(draft, bilevelGray, SampleBlocks(InkSet::kStandard));
-    ASSERT_EQ(gray.status, EngineStatus::kOk);
-    EXPECT_EQ(GetSeparationState(*gray.engine).classValue, 250);
-    EXPECT_EQ(GetSeparationState(*gray.engine).firstHalftoneBlock,
-              printer_data::kBilevelGrayHalftoneList);
 }
 
 TEST(SeparationChain, SampleGrayTableNamesItsDotTableThroughTheLocator) {
-    const ChainRun run = RunChain(JobBlock(), GrayParams(), SampleBlocks(InkSet::kStandard));
+    const printer_data::SampleMedia& media = printer_data::MediaOf(InkSet::kStandard).front();
+    ASSERT_EQ(media.bitsPerDot, 2);
+    const MediaJob job = JobFor(media, true);
+    const ChainRun run = RunChain(job.job, job.params, SampleBlocks(InkSet::kStandard));
     ASSERT_EQ(run.status, EngineStatus::kOk);
     const SeparationState& state = GetSeparationState(*run.engine);
     ASSERT_EQ(state.locatorBlock.size(), 20U);
