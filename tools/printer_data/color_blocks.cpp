@@ -135,13 +135,6 @@ Bytes BinaryColorTableBlock(const BinaryColorTable& table) {
     return block.Take();
 }
 
-Bytes DotTableLocator(int dotTableBlock, int grayDotTableBlock) {
-    constexpr int kFormWithGrayBlock = 2;
-    ByteWriter locator;
-    locator.Le32(4).Le16(kFormWithGrayBlock).Le16(0).Append(kTripletSignature).Le32(0);
-    return locator.Le16(dotTableBlock).Le16(grayDotTableBlock).Take();
-}
-
 Bytes TripletTableBlock(const TripletTableBlockSpec& table) {
     constexpr int kSixteenBitForm = 3;
     constexpr size_t kHeaderSize = 32;

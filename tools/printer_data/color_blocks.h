@@ -111,9 +111,6 @@ struct BinaryColorTable {
 
 Bytes BinaryColorTableBlock(const BinaryColorTable& table);
 
-// Names a dot-table block, and another for gray jobs.
-Bytes DotTableLocator(int dotTableBlock, int grayDotTableBlock);
-
 // ---- Triplet tables -----------------------------------------------------------------------------
 
 struct TripletTableBlockSpec {
