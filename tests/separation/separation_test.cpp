@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "printer_data/ink_model.h"
 #include "printer_data/sample_blocks.h"
 #include "printer_data/sample_colors.h"
 #include "printer_data/sample_media.h"
@@ -96,6 +97,41 @@ TEST(SeparationChain, SampleGrayTableNamesItsDotTableThroughTheLocator) {
         const auto node = state.lutData.subspan(static_cast<size_t>(n) * 6, 6);
         EXPECT_EQ(node[5], state.nodeLists[3][n]);
         EXPECT_EQ(node[0] + node[1] + node[2] + node[3] + node[4], 0);
+    }
+}
+
+// Where the ink limit holds a node back, more of one input means less of the others.
+TEST(SampleColorTable, StaysWithinTheInkLimitAndElseDarkensWithEveryInput) {
+    using namespace printer_data;
+    const ColorGrid grid = SampleColorTable(InkSet::kStandard).grid;
+    // The density of a node in the thirds of the spectrum, with every ink's large dots.
+    const auto density = [&](size_t node) {
+        std::array<double, 3> sum{};
+        for (int ink = 0; ink < kInkCount; ++ink) {
+            const Density d = DotDensity(InkSet::kStandard, static_cast<Ink>(ink), DotSize::kLarge);
+            const double share = grid.nodes[node * 8 + ink] / 255.0;
+            sum[0] += share * d.red;
+            sum[1] += share * d.green;
+            sum[2] += share * d.blue;
+        }
+        return sum[0] + sum[1] + sum[2];
+    };
+    const size_t strides[] = {17 * 17 * 17, 17 * 17, 17, 1};
+    const auto total = [&](size_t node) {
+        int sum = 0;
+        for (int ink = 0; ink < kInkCount; ++ink) sum += grid.nodes[node * 8 + ink];
+        return sum;
+    };
+    constexpr int kLimited = 255 * 26 / 10 - kInkCount;
+    for (size_t node = 0; node < grid.NodeCount(); ++node) {
+        ASSERT_LE(total(node), kLimited + 2 * kInkCount) << node;
+        EXPECT_EQ(grid.nodes[node * 8 + 7], 0);
+        for (size_t axis = 0; axis < 4; ++axis) {
+            if ((node / strides[axis]) % 17 == 16 || total(node + strides[axis]) >= kLimited) {
+                continue;
+            }
+            EXPECT_GE(density(node + strides[axis]) + 1e-9, density(node)) << node << ' ' << axis;
+        }
     }
 }
 

@@ -26,7 +26,7 @@ constexpr Density kAlternateInks[kInkCount] = {
 // The ink of a dot size, as a share of a large dot's.
 constexpr double kDotShare[kDotSizeCount] = {0.3, 0.6, 1.0};
 
-// All inks together may cover a pixel this many times over.
+// All inks together may cover a pixel this many times over. The blacks alone stay below it.
 constexpr double kInkLimit = 2.6;
 
 // A tone of 0 to 1 printed with a dark and a light ink: the light ink alone in the highlights,
@@ -68,10 +68,13 @@ InkAmounts SeparateCmyk(InkSet /*inkSet*/, int cyan, int magenta, int yellow, in
     const InkPair k = SplitTone(black / 255.0);
     std::array<double, kInkCount> coverage = {c.dark,         c.light, m.dark, m.light,
                                               yellow / 255.0, k.dark,  k.light};
-    double total = 0;
-    for (const double share : coverage) total += share;
-    if (total > kInkLimit) {
-        for (double& share : coverage) share *= kInkLimit / total;
+    // Over the limit, the colour inks give way and the blacks stay.
+    const double blacks = k.dark + k.light;
+    double colors = 0;
+    for (int ink = 0; ink < static_cast<int>(Ink::kBlack); ++ink) colors += coverage[ink];
+    if (blacks + colors > kInkLimit) {
+        const double scale = std::max(0.0, kInkLimit - blacks) / colors;
+        for (int ink = 0; ink < static_cast<int>(Ink::kBlack); ++ink) coverage[ink] *= scale;
     }
     InkAmounts amounts{};
     for (int ink = 0; ink < kInkCount; ++ink) amounts[ink] = Amount(coverage[ink]);
