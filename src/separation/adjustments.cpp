@@ -241,7 +241,9 @@ SlotMatch FindCalibrationSlot(const SlotKeys& keys, std::string_view header) {
         const SlotRow& row = rows[i];
         int32_t separationKey = 0;
         for (size_t n = 0; n < nameCount; ++n) {
-            if (names[n] == row.name) separationKey = base + static_cast<int32_t>(n);
+            if (names[n] == row.name) {
+                separationKey = static_cast<int32_t>(static_cast<uint32_t>(base) + n);
+            }
         }
         if (row.hRes == keys.hRes && row.vRes == keys.vRes && separationKey == keys.separationKey &&
             row.planeType == keys.planeType && row.bitsPerPixel == keys.bitsPerPixel) {

@@ -203,7 +203,9 @@ private:
 
     int32_t Name2Number(std::string_view name) const {
         const auto position = list2_.PositionOf(name);
-        return position ? base2_ + *position : 0;
+        if (!position) return 0;
+        return static_cast<int32_t>(static_cast<uint32_t>(base2_) +
+                                    static_cast<uint32_t>(*position));
     }
 
     const IndexKeys& keys_;

@@ -240,7 +240,7 @@ private:
     // n ':' v '-' v ...: the values of reference row n.
     bool ReadIdRow() {
         const auto row = Decimal();
-        if (!row || *row >= kMaxIdRows || Peek() != ':') return false;
+        if (!row || *row < 0 || *row >= kMaxIdRows || Peek() != ':') return false;
         ++at_;
         IdRow& values = correction_.idRows[*row];
         int32_t count = 0;
@@ -346,15 +346,16 @@ private:
 std::optional<IdRow> Adjusted(const IdRow& row, char kind, int32_t count) {
     if (kind == 'n') return row;
     if (count == 0) return std::nullopt;
-    const int32_t sum = std::accumulate(row.begin(), row.begin() + count, 0);
+    const int64_t sum = std::accumulate(row.begin(), row.begin() + count, int64_t{0});
     IdRow adjusted = row;
     if (kind == 'a') {
-        const int32_t shift = (count / 2 + 50 * count - sum) / count;
-        for (int32_t i = 0; i < count; ++i) adjusted[i] += shift;
+        const int64_t shift = (count / 2 + 50 * count - sum) / count;
+        for (int32_t i = 0; i < count; ++i) adjusted[i] = static_cast<int32_t>(row[i] + shift);
     } else {
-        const int32_t mean = (sum - 50 * count) / count;
+        const int64_t mean = (sum - 50 * count) / count;
         for (int32_t i = 0; i < count; ++i) {
-            adjusted[i] = ((row[i] - mean + 50) * (mean + 100) + 50) / 100 - 50;
+            adjusted[i] =
+                static_cast<int32_t>(((row[i] - mean + 50) * (mean + 100) + 50) / 100 - 50);
         }
     }
     return adjusted;
@@ -413,11 +414,12 @@ bool ReadReference(ByteSpan block, SeparationEngine& engine) {
 
 // ---- The curves -------------------------------------------------------------------------------
 
-std::optional<int32_t> RankOf(const RankParams& rank, int32_t measured, int32_t reference) {
+// In 64 bits: the values of a reference text may be as large as ten digits make them.
+std::optional<int32_t> RankOf(const RankParams& rank, int64_t measured, int64_t reference) {
     if (rank.step == 0) return std::nullopt;
-    int32_t r = (measured - reference - rank.lowestValue + 50) / rank.step;
-    r = std::min(r, rank.upperLimit);
-    return std::max(r, rank.lowerLimit);
+    int64_t r = (measured - reference - rank.lowestValue + 50) / rank.step;
+    r = std::min<int64_t>(r, rank.upperLimit);
+    return static_cast<int32_t>(std::max<int64_t>(r, rank.lowerLimit));
 }
 
 std::optional<ByteSpan> RankCurve(ByteSpan block, std::optional<int32_t> rank) {
@@ -441,10 +443,11 @@ EngineStatus BuildCurves(InkIdCorrection& correction, ByteSpan block, bool& buil
     }
     built = false;
     if (correction.mode == Mode::kSingle) {
-        const bool differs = std::any_of(
-            measured.begin(), measured.begin() + count, [&, i = 0](int32_t value) mutable {
-                return std::abs(value - reference[i++]) >= correction.rank.noCorrectionRange;
-            });
+        const bool differs = std::any_of(measured.begin(), measured.begin() + count,
+                                         [&, i = 0](int32_t value) mutable {
+                                             return std::abs(int64_t{value} - reference[i++]) >=
+                                                    correction.rank.noCorrectionRange;
+                                         });
         if (!differs) return EngineStatus::kOk;
         for (int32_t i = 0; i < count; ++i) {
             const auto curve = RankCurve(block, RankOf(correction.rank, measured[i], reference[i]));
@@ -586,13 +589,13 @@ EngineStatus StepInkIdCorrection(SeparationEngine& engine, ByteSpan block, int32
         correction.step = Step::kReferenceIndex;
         if (engine.indexVersion < kLongRowVersion) {
             if (correction.mode == Mode::kDual) return EngineStatus::kBadBlock;
-            nextBlock = engine.groupBase + kReferenceIndexOffset;
+            nextBlock = AddBlockNumbers(engine.groupBase, kReferenceIndexOffset);
         } else if (correction.mode == Mode::kDual) {
             correction.step = Step::kWeightTable;
             nextBlock = engine.state.dotTableBlock;
         } else {
             correction.step = Step::kRankCurves;
-            nextBlock = engine.groupBase + engine.inkIdRowOffset;
+            nextBlock = AddBlockNumbers(engine.groupBase, engine.inkIdRowOffset);
         }
         return EngineStatus::kOk;
 
@@ -618,7 +621,7 @@ EngineStatus StepInkIdCorrection(SeparationEngine& engine, ByteSpan block, int32
             return status;
         }
         correction.step = Step::kRankCurves;
-        nextBlock = engine.groupBase + engine.inkIdRowOffset;
+        nextBlock = AddBlockNumbers(engine.groupBase, engine.inkIdRowOffset);
         return EngineStatus::kOk;
 
     case Step::kRankCurves: {

@@ -91,7 +91,8 @@ EngineStatus FeedIndex(SeparationEngine& engine, ByteSpan block, int32_t& nextBl
 
     // The next block is named even when no row matched; the caller stops on the status.
     if (engine.optionalOffset != kNoBlock && WantsOptionalBlock(engine)) {
-        nextBlock = engine.baseNumbers[OptionalBase(engine)] + engine.optionalOffset;
+        nextBlock =
+            AddBlockNumbers(engine.baseNumbers[OptionalBase(engine)], engine.optionalOffset);
     } else {
         engine.optionalOffset = kNoBlock;
         NameNextBlock(engine, ChainStep::kAuxBlockA, nextBlock);

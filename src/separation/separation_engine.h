@@ -24,6 +24,11 @@ struct AuxColorTable {
     EngineBuffer<uint8_t> nodes;
 };
 
+// Block numbers add up as 32-bit numbers do, wrapping around rather than overflowing.
+constexpr int32_t AddBlockNumbers(int32_t base, int32_t offset) {
+    return static_cast<int32_t>(static_cast<uint32_t>(base) + static_cast<uint32_t>(offset));
+}
+
 // Where the chain stands: the block that the next feed brings.
 enum class ChainStep : int32_t {
     kDone = 0,  // -1 has been named

@@ -16,10 +16,12 @@ namespace quilset {
 // In signed arithmetic. A divisor of 0 or less, which percentages below 1 give, counts as 255:
 // the step then changes nothing instead of dividing by zero.
 constexpr int32_t DensityDivisor(int32_t classValue, int32_t darkPercent, int32_t tone) {
-    const int32_t lightness = 255 - tone;
-    const int32_t divisor =
-        (darkPercent * 255 + ((classValue - darkPercent) * lightness * lightness + 1) / 255) / 100;
-    return divisor > 0 ? divisor : 255;
+    // In 64 bits, so that percentages far outside 0 to 100 cannot overflow.
+    const int64_t lightness = 255 - tone;
+    const int64_t spread = int64_t{classValue} - darkPercent;
+    const int64_t divisor =
+        (int64_t{darkPercent} * 255 + (spread * lightness * lightness + 1) / 255) / 100;
+    return divisor > 0 ? static_cast<int32_t>(divisor) : 255;
 }
 
 // The same in unsigned arithmetic, as the key-axis fill and the gain map have it.

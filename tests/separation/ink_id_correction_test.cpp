@@ -159,6 +159,8 @@ TEST(InkIdCorrection, RefusesReferenceTextsOutsideTheGrammar) {
         Text("<mode> mode & single n 2 </mode>"),            // beyond the one CW record
         Text("<colour=1>" + good),
         Text(good + "<ink_num=12345678901>"),
+        Text("<id=4:1-2>" + good),           // rows 0 to 3 only
+        Text("<id=4294967295:1-2>" + good),  // which is no row below 0 either
         Bytes{'z', 'z', 'z', 'y'},
     };
     for (const Bytes& reference : cases) {
