@@ -289,7 +289,8 @@ EngineStatus TaggedRampFill(SeparationEngine& engine, ByteSpan ramp) {
     const bool threeInputs = state.gridCounts[3] == 1;
     const int32_t nodes = threeInputs ? state.gridCounts[0] : state.gridCounts[3];
     if (std::ssize(ramp) < nodes) return EngineStatus::kBadBlock;
-    if (threeInputs && (state.gridCounts[1] != nodes || state.gridCounts[2] != nodes)) {
+    // Node (i, i, i) must exist for every i of axis 0.
+    if (threeInputs && (state.gridCounts[1] < nodes || state.gridCounts[2] < nodes)) {
         return EngineStatus::kBadBlock;
     }
     const bool densityStep = state.tableKind >= 3 && HalftoneTypeSet(engine);

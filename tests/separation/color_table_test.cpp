@@ -227,6 +227,12 @@ TEST(ColorTables, RefuseBlocksOutsideTheFormat) {
              t.fineRamp = {.channelCount = 1, .levels = {0, 200, 100, 255}, .values = {0, 0, 0, 0}};
          })},
         {"a ramp shorter than the key axis", tagged([](auto& t) { t.ramp = {{1}}; })},
+        {"a gray diagonal that leaves the grid", tagged([](auto& t) {
+             t.grid = MakeGrid(false, 3, 4, [](int, auto&) { return 0; });
+             t.grid.nodeLists[1] = {0, 255};
+             t.inkIds = {1, 2, 3, 0};
+             t.ramp = {{0, 1, 2}};
+         })},
         {"binary axes of different counts", binary([](auto& t) {
              t.grid.nodeLists[2] = {0, 255};
          })},
