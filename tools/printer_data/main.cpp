@@ -3,8 +3,10 @@
 #include <exception>
 #include <iostream>
 
+#include "printer_data/halftone_blocks.h"
 #include "printer_data/printer_folder.h"
 #include "printer_data/printer_tables.h"
+#include "printer_data/raster_tables.h"
 #include "printer_data/sample_colors.h"
 
 namespace quilset::printer_data {
@@ -13,6 +15,8 @@ namespace {
 void WriteSamplePrinter(const PrinterFolder& folder) {
     folder.WriteFileLists();
     WritePrinterTables(folder);
+    WriteRasterTables(folder, SampleRasterTables());
+    for (const InkSet inkSet : kInkSets) WriteHalftoneBlocks(folder, inkSet);
     WriteColorBlocks(folder);
 }
 
