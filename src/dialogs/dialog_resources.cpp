@@ -60,7 +60,7 @@ constexpr ControlTemplate kPrinterSettingControls[] = {
     {kLine, kFirstLine - 2, "", {7, 293, 205, 1}},
     {kDefaultButton, kIdOk, "OK", {105, 299, 50, 14}},
     {kButton, kIdCancel, "Cancel", {162, 299, 50, 14}},
-    {kBitmapButton, kInkInformationButton, "II", {197, 10, 15, 15}},
+    {kBitmapButton, kInkInformationButton, "II", {200, 11, 12, 12}},
 };
 
 constexpr ControlTemplate kInkInformationControls[] = {
@@ -102,19 +102,21 @@ constexpr ControlTemplate kPaperConfigurationControls[] = {
     {kEdit, kThicknessField, "", {kSliderX, 157, kFieldWidth, 13}},
     {kLabel, kThicknessUnitLabel, "(0.1mm)", {45, 157, 40, 13}},
 
-    // The labels under positions 1 to 4 are centred on the slider's ticks.
+    // Wider than the others, so that "Standard" fits under position 0; the labels under
+    // positions 1 to 4 are centred on the slider's ticks.
     {kGroup, kSuctionGroup, "Paper Suction", {7, 179, 200, 44}},
-    {kSlider, kSuctionSlider, "", {kSliderX, 191, kSliderWidth, 14}},
+    {kSlider, kSuctionSlider, "", {kSliderX, 191, 180, 14}},
     {kLabel, kSuctionStandardLabel, "Standard", {kSliderX, 205, 40, 9}},
-    {kLabel, 3036, "-1", {40, 205, 16, 9}, kAlignCenter},
-    {kLabel, 3037, "-2", {70, 205, 16, 9}, kAlignCenter},
-    {kLabel, 3038, "-3", {100, 205, 16, 9}, kAlignCenter},
-    {kLabel, 3039, "-4", {131, 205, 16, 9}, kAlignCenter},
+    {kLabel, 3036, "-1", {53, 205, 16, 9}, kAlignCenter},
+    {kLabel, 3037, "-2", {96, 205, 16, 9}, kAlignCenter},
+    {kLabel, 3038, "-3", {139, 205, 16, 9}, kAlignCenter},
+    {kLabel, 3039, "-4", {182, 205, 16, 9}, kAlignCenter},
 
     {kGroup, kCutMethodGroup, "Cut Method", {7, 227, 200, 30}},
     {kList, kCutMethodList, "", {kSliderX, 239, 120, 13}},
 
-    {kDefaultButton, kIdOk, "OK", {215, 11, 50, 14}},
+    // Enter does not stand for OK here.
+    {kButton, kIdOk, "OK", {215, 11, 50, 14}},
     {kButton, kIdCancel, "Cancel", {215, 29, 50, 14}},
     {kButton, kDefaultValuesButton, "Default", {215, 47, 50, 14}},
     {kButton, kLoadButton, "Load...", {215, 73, 50, 14}, kHidden},

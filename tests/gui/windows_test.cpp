@@ -1,0 +1,133 @@
+// The dialogs in real windows, driven as a person would drive them.
+
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "backend/services/ink_combination.h"
+#include "backend/services/paths.h"
+#include "dialogs/dialogs.h"
+#include "support/sandbox.h"
+#include "virtual_screen.h"
+
+namespace quilset {
+namespace {
+
+
+constexpr PrinterSettingRecord kSettings{{1, 1, 1, 2, 2, 2, 2, 1, 2, 1, 1, 0, 2, 2, 1, 1, 1}};
+constexpr PaperConfigurationRecord kPaper{{0, 0, 0, 0, 10, 0, 16, 0, 0, 5, 3, 0, 1, 1, 0, 0}};
+
+// Pixels in a window of the point at these dialog units.
+constexpr int At(int units) { return units * 2; }
+
+class Windows : public testing::Test {
+protected:
+    Windows() {
+        sandbox.InstallSamplePrinter();
+        sandbox.WriteRegistry(0);
+        RefreshInkCombination();
+        SetPathPrefix(sandbox.Printer().Prefix());
+        RegisterDialogResources();
+    }
+    ~Windows() override { WithdrawDialogResources(); }
+
+    void InstallGui() const {
+        sandbox.InstallPlugin(test::BuiltFile("lib/libQuilsetGui.so"), "libQuilsetGui.so");
+    }
+
+    // Where the screenshots go, when they are asked for.
+    static std::optional<std::filesystem::path> ScreenshotFolder() {
+        const char* folder = std::getenv("QUILSET_SCREENSHOTS");
+        if (folder == nullptr || *folder == '\0') return std::nullopt;
+        return folder;
+    }
+
+    void Capture(test::VirtualScreen& screen, const std::string& window, const char* name) {
+        if (const auto folder = ScreenshotFolder()) {
+            EXPECT_TRUE(screen.Capture(window, *folder / name)) << name;
+        }
+    }
+
+    test::Sandbox sandbox;
+    DialogServices services{.reloadTables = [] {}, .factoryPaperValue = {}};
+};
+
+TEST_F(Windows, WithoutTheLibraryOrADisplayNothingIsShownOrWritten) {
+    sandbox.SetEnvironment("DISPLAY", std::nullopt);
+    PaperConfigurationRecord paper = kPaper;
+    EXPECT_EQ(ShowPaperConfiguration(0, paper, services), kDialogUnavailable);
+    InstallGui();
+    PrinterSettingRecord settings = kSettings;
+    EXPECT_EQ(ShowPrinterSetting(settings, services), kDialogUnavailable);
+    EXPECT_EQ(ShowPaperConfiguration(0, paper, services), kDialogUnavailable);
+    EXPECT_THAT(paper.values, testing::ElementsAreArray(kPaper.values));
+    EXPECT_THAT(settings.values, testing::ElementsAreArray(kSettings.values));
+}
+
+TEST_F(Windows, APersonChangesTheSettingsWithMouseAndKeyboard) {
+    test::VirtualScreen screen;
+    ASSERT_FALSE(screen.Display().empty()) << "Xvfb did not start";
+    sandbox.SetEnvironment("DISPLAY", screen.Display());
+    InstallGui();
+
+    // Paper Configuration: a list, a slider, two numbers, then OK.
+    std::thread person([&] {
+        const auto window = screen.AwaitWindow("Paper Configuration");
+        if (!window) return screen.Stop();
+        screen.Click(*window, At(14 + 60), At(239 + 6));  // the cut method opens
+        screen.Keys({"Down", "Return"});
+        screen.Click(*window, At(14) + 7 + 181, At(19 + 4));  // three quarters along: 25
+        screen.Click(*window, At(146 + 10), At(66 + 6));      // drying time
+        screen.Keys({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
+        screen.Type("99");
+        screen.Click(*window, At(14 + 10), At(157 + 6));  // thickness
+        screen.Keys({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
+        screen.Type("12");
+        Capture(screen, *window, "paper-configuration.png");
+        screen.Click(*window, At(215 + 25), At(11 + 7));  // OK
+    });
+    PaperConfigurationRecord paper = kPaper;
+    EXPECT_EQ(ShowPaperConfiguration(0, paper, services), kDialogOk);
+    person.join();
+    EXPECT_EQ(paper.values[kPaperCutMethod], 2);
+    EXPECT_EQ(paper.values[kPaperCutMethodCopy], 2);
+    EXPECT_EQ(paper.values[kPaperColorDensity], 25);
+    EXPECT_EQ(paper.values[kPaperPassDryingTime], 50);  // left before OK was clicked
+    EXPECT_EQ(paper.values[kPaperThickness], 12);
+    EXPECT_EQ(paper.values[kPaperSuction], 16);
+
+    // Printer Setting: a list by keyboard, and a look at the Ink Information dialog.
+    person = std::thread([&] {
+        const auto window = screen.AwaitWindow("Printer Setting");
+        if (!window) return screen.Stop();
+        screen.Click(*window, At(88 + 58), At(80 + 6));  // the media list opens
+        screen.Keys({"Down", "Return"});
+        screen.Click(*window, At(200 + 6), At(11 + 6));  // the ink button
+        const auto inks = screen.AwaitWindow("Ink Information");
+        if (!inks) return screen.Stop();
+        Capture(screen, *inks, "ink-information.png");
+        screen.Click(*inks, At(127 + 25), At(35 + 7));  // Cancel
+        Capture(screen, *window, "printer-setting.png");
+        screen.Click(*window, At(105 + 25), At(299 + 7));  // OK
+    });
+    PrinterSettingRecord settings = kSettings;
+    EXPECT_EQ(ShowPrinterSetting(settings, services), kDialogOk);
+    person.join();
+    EXPECT_EQ(settings.values[kSettingMediaType], 3);
+
+    // A display that goes away while a dialog is open ends it, and the host lives on.
+    person = std::thread([&] {
+        screen.AwaitWindow("Paper Configuration");
+        screen.Stop();
+    });
+    paper = kPaper;
+    EXPECT_EQ(ShowPaperConfiguration(0, paper, services), kDialogUnavailable);
+    person.join();
+    EXPECT_THAT(paper.values, testing::ElementsAreArray(kPaper.values));
+    EXPECT_EQ(ShowPrinterSetting(settings, services), kDialogUnavailable);
+}
+
+}  // namespace
+}  // namespace quilset
