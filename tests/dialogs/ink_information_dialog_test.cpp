@@ -6,6 +6,7 @@
 #include "dialog_fixture.h"
 #include "dialogs/printer_setting_dialog.h"
 #include "printer_data/printer_tables.h"
+#include "printer_data/sample_media.h"
 
 namespace quilset {
 namespace {
@@ -122,8 +123,9 @@ TEST_F(InkInformation, TheMediaListIsRefilledForTheNewInks) {
     user.Then([](Dialog& dialog) {
             user::Choose(dialog, kMediaTypeList, 5);
             user::Click(dialog, kInkInformationButton);
-            EXPECT_EQ(dialog.Item(kMediaTypeList).Items().size(), 3U);  // the alternate media
-            EXPECT_EQ(dialog.Item(kMediaTypeList).Items()[0], "Archival Matte 720x720");
+            const auto alternate = printer_data::MediaOf(printer_data::InkSet::kAlternate);
+            ASSERT_EQ(dialog.Item(kMediaTypeList).Items().size(), alternate.size());
+            EXPECT_EQ(dialog.Item(kMediaTypeList).Items().back(), alternate.back().name);
             EXPECT_EQ(dialog.Item(kMediaTypeList).Selection(), 0);
             user::Click(dialog, kIdCancel);
         })

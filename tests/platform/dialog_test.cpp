@@ -135,6 +135,13 @@ TEST(Dialog, ListsAndSlidersKeepTheirValuesInRange) {
               kIdCancel);
 }
 
+TEST(Dialog, OpensNowhereWithoutTheGuiLibrary) {
+    RecordingDialog dialog;  // no test display, and no library beside this program
+    EXPECT_EQ(dialog.DoModal(), kDialogFailed);
+    Dialog unknown(12345);
+    EXPECT_EQ(unknown.DoModal(), kDialogFailed);
+}
+
 TEST(DisplayText, InvalidUtf8IsTakenAsLatin1) {
     const struct {
         std::string_view text;

@@ -49,19 +49,8 @@ Sandbox::~Sandbox() {
 
 void Sandbox::InstallSamplePrinter() const {
     const printer_data::PrinterFolder built(BuiltFile("share/quilset/Sample"));
-    // Folders are made anew and files linked: copying with links refuses folders.
     for (const std::string_view part : {"_res", "_data"}) {
-        const fs::path from = built.PathOf(part);
-        const fs::path to = printer_.PathOf(part);
-        fs::create_directories(to);
-        for (const auto& entry : fs::recursive_directory_iterator(from)) {
-            const fs::path target = to / fs::relative(entry.path(), from);
-            if (entry.is_directory()) {
-                fs::create_directories(target);
-            } else {
-                fs::create_symlink(entry.path(), target);
-            }
-        }
+        fs::copy(built.PathOf(part), printer_.PathOf(part), fs::copy_options::recursive);
     }
     fs::create_directories(printer_.PathOf(printer_data::kWorkFolderName));
 }

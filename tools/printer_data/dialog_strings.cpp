@@ -93,24 +93,6 @@ void WriteLists(const PrinterFolder& folder) {
     folder.WriteOptionList(2109, {"Off", "On"});
     folder.WriteOptionList(2110, {"Off", "On"});
     folder.WriteOptionList(2111, {"Off", "On"});
-    // The roll width of each choice is the module's own; fifteen choices select its first table.
-    folder.WriteOptionList(2112, {
-                                     "Off",
-                                     "44 in roll",
-                                     "36 in roll",
-                                     "24 in roll",
-                                     "600 mm roll",
-                                     "22 in roll",
-                                     "20 in roll",
-                                     "500 mm roll",
-                                     "16 in roll",
-                                     "400 mm roll",
-                                     "14 in roll",
-                                     "12 in roll",
-                                     "300 mm roll",
-                                     "10 in roll",
-                                     "8 in roll",
-                                 });
     // Item n + 1 stands for profile n of the colour matching's lists; item 0 for none.
     folder.WriteOptionList(6100, {"None", "Coated press", "Uncoated press", "Newsprint"});
     folder.WriteOptionList(6102, {"None", "sRGB", "Wide-gamut RGB"});

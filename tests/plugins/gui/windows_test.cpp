@@ -6,9 +6,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "backend/services/ink_combination.h"
-#include "backend/services/paths.h"
-#include "dialogs/dialogs.h"
+#include "host/module_library.h"
 #include "support/sandbox.h"
 #include "virtual_screen.h"
 
@@ -22,19 +20,22 @@ constexpr PaperConfigurationRecord kPaper{{0, 0, 0, 0, 10, 0, 16, 0, 0, 5, 3, 0,
 // Pixels in a window of the point at these dialog units.
 constexpr int At(int units) { return units * 2; }
 
+// The module as a host loads it, started on the sample printer.
 class Windows : public testing::Test {
 protected:
-    Windows() {
+    Windows() : module(test::BuiltFile("lib/libquilset.so")) {
         sandbox.InstallSamplePrinter();
-        sandbox.WriteRegistry(0);
-        RefreshInkCombination();
-        SetPathPrefix(sandbox.Printer().Prefix());
-        RegisterDialogResources();
+        sink.send = [](HostMessage*) {};
+        const std::string prefix = sandbox.Printer().Prefix();
+        EXPECT_EQ(QUILSET_CALL(module, BeNew)(prefix.c_str(), 0, &sink, &host), kBeReady);
     }
-    ~Windows() override { WithdrawDialogResources(); }
+    ~Windows() override { QUILSET_CALL(module, BeDelete)(nullptr); }
 
-    void InstallGui() const {
-        sandbox.InstallPlugin(test::BuiltFile("lib/libQuilsetGui.so"), "libQuilsetGui.so");
+    int32_t PrinterSetting(PrinterSettingRecord& record) {
+        return QUILSET_CALL(module, CallPrinterSetting)(&record);
+    }
+    int32_t PaperConfiguration(PaperConfigurationRecord& record) {
+        return QUILSET_CALL(module, CallPaperConfiguration)(0, &record);
     }
 
     // Where the screenshots go, when they are asked for.
@@ -50,18 +51,25 @@ protected:
         }
     }
 
+    // Ends the dialog that waits for a window that did not show, by taking its display away.
+    static void GiveUp(test::VirtualScreen& screen, const std::string& title) {
+        ADD_FAILURE() << "no window \"" << title << "\" showed on " << screen.Display();
+        screen.Stop();
+    }
+
     test::Sandbox sandbox;
-    DialogServices services{.reloadTables = [] {}, .factoryPaperValue = {}};
+    host::ModuleLibrary module;
+    HostRecord host{};
+    HostMessageSink sink{};
 };
 
-TEST_F(Windows, WithoutTheLibraryOrADisplayNothingIsShownOrWritten) {
+TEST_F(Windows, WithoutADisplayNothingIsShownOrWritten) {
     sandbox.SetEnvironment("DISPLAY", std::nullopt);
     PaperConfigurationRecord paper = kPaper;
-    EXPECT_EQ(ShowPaperConfiguration(0, paper, services), kDialogUnavailable);
-    InstallGui();
     PrinterSettingRecord settings = kSettings;
-    EXPECT_EQ(ShowPrinterSetting(settings, services), kDialogUnavailable);
-    EXPECT_EQ(ShowPaperConfiguration(0, paper, services), kDialogUnavailable);
+    EXPECT_EQ(PrinterSetting(settings), kDialogUnavailable);
+    EXPECT_EQ(PaperConfiguration(paper), kDialogUnavailable);
+    EXPECT_EQ(QUILSET_CALL(module, CallPaperConfiguration)(0, nullptr), kDialogUnavailable);
     EXPECT_THAT(paper.values, testing::ElementsAreArray(kPaper.values));
     EXPECT_THAT(settings.values, testing::ElementsAreArray(kSettings.values));
 }
@@ -70,12 +78,11 @@ TEST_F(Windows, APersonChangesTheSettingsWithMouseAndKeyboard) {
     test::VirtualScreen screen;
     ASSERT_FALSE(screen.Display().empty()) << "Xvfb did not start";
     sandbox.SetEnvironment("DISPLAY", screen.Display());
-    InstallGui();
 
     // Paper Configuration: a list, a slider, two numbers, then OK.
     std::thread person([&] {
         const auto window = screen.AwaitWindow("Paper Configuration");
-        if (!window) return screen.Stop();
+        if (!window) return GiveUp(screen, "Paper Configuration");
         screen.Click(*window, At(14 + 60), At(239 + 6));  // the cut method opens
         screen.Keys({"Down", "Return"});
         screen.Click(*window, At(14) + 7 + 181, At(19 + 4));  // three quarters along: 25
@@ -89,7 +96,7 @@ TEST_F(Windows, APersonChangesTheSettingsWithMouseAndKeyboard) {
         screen.Click(*window, At(215 + 25), At(11 + 7));  // OK
     });
     PaperConfigurationRecord paper = kPaper;
-    EXPECT_EQ(ShowPaperConfiguration(0, paper, services), kDialogOk);
+    EXPECT_EQ(PaperConfiguration(paper), kDialogOk);
     person.join();
     EXPECT_EQ(paper.values[kPaperCutMethod], 2);
     EXPECT_EQ(paper.values[kPaperCutMethodCopy], 2);
@@ -101,19 +108,19 @@ TEST_F(Windows, APersonChangesTheSettingsWithMouseAndKeyboard) {
     // Printer Setting: a list by keyboard, and a look at the Ink Information dialog.
     person = std::thread([&] {
         const auto window = screen.AwaitWindow("Printer Setting");
-        if (!window) return screen.Stop();
+        if (!window) return GiveUp(screen, "Printer Setting");
         screen.Click(*window, At(88 + 58), At(80 + 6));  // the media list opens
         screen.Keys({"Down", "Return"});
         screen.Click(*window, At(200 + 6), At(11 + 6));  // the ink button
         const auto inks = screen.AwaitWindow("Ink Information");
-        if (!inks) return screen.Stop();
+        if (!inks) return GiveUp(screen, "Ink Information");
         Capture(screen, *inks, "ink-information.png");
         screen.Click(*inks, At(127 + 25), At(35 + 7));  // Cancel
         Capture(screen, *window, "printer-setting.png");
         screen.Click(*window, At(105 + 25), At(299 + 7));  // OK
     });
     PrinterSettingRecord settings = kSettings;
-    EXPECT_EQ(ShowPrinterSetting(settings, services), kDialogOk);
+    EXPECT_EQ(PrinterSetting(settings), kDialogOk);
     person.join();
     EXPECT_EQ(settings.values[kSettingMediaType], 3);
 
@@ -123,10 +130,10 @@ TEST_F(Windows, APersonChangesTheSettingsWithMouseAndKeyboard) {
         screen.Stop();
     });
     paper = kPaper;
-    EXPECT_EQ(ShowPaperConfiguration(0, paper, services), kDialogUnavailable);
+    EXPECT_EQ(PaperConfiguration(paper), kDialogUnavailable);
     person.join();
     EXPECT_THAT(paper.values, testing::ElementsAreArray(kPaper.values));
-    EXPECT_EQ(ShowPrinterSetting(settings, services), kDialogUnavailable);
+    EXPECT_EQ(PrinterSetting(settings), kDialogUnavailable);
 }
 
 }  // namespace
