@@ -117,7 +117,7 @@ QUILSET_EXPORT int32_t Gui_Open(void);
 
 /* A hidden window with these controls, or null. events must outlive the window. */
 QUILSET_EXPORT GuiWindow* Gui_CreateWindow(const GuiWindowTemplate* layout, const char* title,
-                                          const GuiEvents* events);
+                                           const GuiEvents* events);
 QUILSET_EXPORT void Gui_SetTitle(GuiWindow* window, const char* title);
 QUILSET_EXPORT void Gui_Update(GuiWindow* window, int32_t id, const GuiControlState* state);
 QUILSET_EXPORT void Gui_SetFocus(GuiWindow* window, int32_t id);

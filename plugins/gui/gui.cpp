@@ -5,8 +5,8 @@
 // return, jump back to the call that the module made.
 
 #include <X11/Xlib.h>
-#include <unistd.h>
 #include <quilset/gui.h>
+#include <unistd.h>
 
 #include <FL/Enumerations.H>
 #include <FL/Fl.H>
@@ -134,7 +134,8 @@ private:
 
 class GroupBox : public Fl_Box {
 public:
-    GroupBox(const GuiControl& control) : Fl_Box(control.x, control.y, control.width, control.height) {}
+    GroupBox(const GuiControl& control)
+        : Fl_Box(control.x, control.y, control.width, control.height) {}
 
     void SetCaption(std::string_view text) {
         caption_ = text;
@@ -165,8 +166,7 @@ class TickSlider : public Tracked<Fl_Slider> {
 public:
     static constexpr int kKnobWidth = 15;  // the module centres its scale labels on this
 
-    TickSlider(const Reporter& reporter, const GuiControl& control)
-        : Tracked(reporter, control) {
+    TickSlider(const Reporter& reporter, const GuiControl& control) : Tracked(reporter, control) {
         type(FL_HOR_SLIDER);
         step(1);
         box(FL_FLAT_BOX);
@@ -186,7 +186,7 @@ public:
         case FL_DRAG: {
             const double range = maximum() - minimum();
             const int span = w() - kKnobWidth;
-            const double offset = Fl::event_x() - (x() + kKnobWidth / 2);
+            const int offset = Fl::event_x() - (x() + kKnobWidth / 2);
             const double position =
                 std::clamp(std::round(minimum() + offset * range / std::max(span, 1)),
                            std::min(minimum(), maximum()), std::max(minimum(), maximum()));
@@ -209,7 +209,9 @@ protected:
         const int span = w() - kKnobWidth;
         const double range = maximum() - minimum();
         const auto at = [&](double value) {
-            return left + (range > 0 ? static_cast<int>((value - minimum()) * span / range + 0.5) : 0);
+            return left + (range > 0
+                               ? static_cast<int>(std::lround((value - minimum()) * span / range))
+                               : 0);
         };
         const int grooveY = y() + 8;
         draw_box(FL_DOWN_BOX, left, grooveY - 2, span, 5, FL_DARK2);
@@ -234,8 +236,7 @@ private:
 // Shows one of four images: up, down, focused, disabled.
 class BitmapButton : public Tracked<Fl_Button> {
 public:
-    BitmapButton(const Reporter& reporter, const GuiControl& control)
-        : Tracked(reporter, control) {
+    BitmapButton(const Reporter& reporter, const GuiControl& control) : Tracked(reporter, control) {
         box(FL_NO_BOX);
         for (int i = 0; i < 4; ++i) {
             const GuiImage& image = control.images[i];
@@ -417,8 +418,8 @@ struct Window : public Fl_Double_Window {
         }
         std::vector<Fl_Menu_Item> items(state.itemCount + 1);
         for (int32_t i = 0; i < state.itemCount; ++i) {
-            items[i] = {list.labels[i].c_str(), 0, nullptr, nullptr, 0,
-                        FL_NORMAL_LABEL,        FontFor(state.items[i]), kFontSize, 0};
+            items[i] = {list.labels[i].c_str(),  0,         nullptr, nullptr, 0, FL_NORMAL_LABEL,
+                        FontFor(state.items[i]), kFontSize, 0};
         }
         choice->copy(items.data());
         const bool selected = state.selection >= 0 && state.selection < state.itemCount;
@@ -431,7 +432,7 @@ struct Window : public Fl_Double_Window {
 
     struct Control {
         int32_t kind = kGuiLabel;
-        Fl_Widget* widget = nullptr;  // owned by the window
+        Fl_Widget* widget = nullptr;      // owned by the window
         std::vector<std::string> labels;  // of a list's items
     };
 

@@ -12,7 +12,6 @@
 namespace quilset {
 namespace {
 
-using platform::ControlKind;
 using platform::ControlTemplate;
 using platform::DialogTemplate;
 using enum platform::ControlKind;
@@ -134,12 +133,29 @@ constexpr DialogTemplate kPaperConfiguration{"Paper Configuration", 272, 265,
 constexpr int32_t kButtonSize = 23;
 
 // Sixteen colours, as the button's images have.
-enum class Colour : uint8_t { kBlack, kFace, kShadow, kWhite, kCyan, kDarkCyan, kMagenta,
-                              kDarkMagenta, kYellow, kOlive };
+enum class Colour : uint8_t {
+    kBlack,
+    kFace,
+    kShadow,
+    kWhite,
+    kCyan,
+    kDarkCyan,
+    kMagenta,
+    kDarkMagenta,
+    kYellow,
+    kOlive
+};
 constexpr std::array<std::array<uint8_t, 3>, 10> kPalette = {{
-    {0x00, 0x00, 0x00}, {0xC0, 0xC0, 0xC0}, {0x80, 0x80, 0x80}, {0xFF, 0xFF, 0xFF},
-    {0x00, 0xFF, 0xFF}, {0x00, 0x80, 0x80}, {0xFF, 0x00, 0xFF}, {0x80, 0x00, 0x80},
-    {0xFF, 0xFF, 0x00}, {0x80, 0x80, 0x00},
+    {0x00, 0x00, 0x00},
+    {0xC0, 0xC0, 0xC0},
+    {0x80, 0x80, 0x80},
+    {0xFF, 0xFF, 0xFF},
+    {0x00, 0xFF, 0xFF},
+    {0x00, 0x80, 0x80},
+    {0xFF, 0x00, 0xFF},
+    {0x80, 0x00, 0x80},
+    {0xFF, 0xFF, 0x00},
+    {0x80, 0x80, 0x00},
 }};
 
 constexpr std::array<std::string_view, 9> kDrop = {
@@ -171,8 +187,8 @@ void DrawDrop(Canvas& canvas, const Drop& drop, int32_t shift, bool disabled) {
     for (int32_t y = 0; y < std::ssize(kDrop); ++y) {
         for (int32_t x = 0; x < std::ssize(kDrop[0]); ++x) {
             if (!InDrop(x, y)) continue;
-            const bool edge = !InDrop(x - 1, y) || !InDrop(x + 1, y) || !InDrop(x, y - 1) ||
-                              !InDrop(x, y + 1);
+            const bool edge =
+                !InDrop(x - 1, y) || !InDrop(x + 1, y) || !InDrop(x, y - 1) || !InDrop(x, y + 1);
             const Colour fill = disabled ? Colour::kFace : drop.fill;
             const Colour rim = disabled ? Colour::kShadow : drop.edge;
             canvas[drop.y + y + shift][drop.x + x + shift] = edge ? rim : fill;

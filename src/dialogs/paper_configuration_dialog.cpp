@@ -16,11 +16,11 @@ constexpr StringFile kCutMethods{6121};
 
 // The captions, in the order in which they are set.
 constexpr std::pair<int32_t, int32_t> kCaptionEntries[] = {
-    {platform::kIdCancel, 3},      {platform::kIdOk, 2},          {kDefaultValuesButton, 4},
-    {kDensityGroup, 5},            {kDensityUnitLabel, 6},        {kDryingTimeGroup, 7},
-    {kDryingTimeUnitLabel, 8},     {kFeedAdjustmentGroup, 9},     {kThicknessGroup, 10},
-    {kThicknessUnitLabel, 11},     {kSuctionGroup, 12},           {kSuctionStandardLabel, 13},
-    {kCutMethodGroup, 14},         {kLoadButton, 15},             {kSaveButton, 16},
+    {platform::kIdCancel, 3},  {platform::kIdOk, 2},      {kDefaultValuesButton, 4},
+    {kDensityGroup, 5},        {kDensityUnitLabel, 6},    {kDryingTimeGroup, 7},
+    {kDryingTimeUnitLabel, 8}, {kFeedAdjustmentGroup, 9}, {kThicknessGroup, 10},
+    {kThicknessUnitLabel, 11}, {kSuctionGroup, 12},       {kSuctionStandardLabel, 13},
+    {kCutMethodGroup, 14},     {kLoadButton, 15},         {kSaveButton, 16},
 };
 
 // A number field, the record value it edits and its range; three have a slider beside them.
@@ -34,10 +34,10 @@ struct NumberField {
 };
 
 constexpr NumberField kDensity{kDensityField, kDensitySlider, kPaperColorDensity, -50, 50, true};
-constexpr NumberField kDryingTime{kDryingTimeField, kDryingTimeSlider, kPaperPassDryingTime, 0, 50,
-                                  false};
-constexpr NumberField kFeedAdjustment{kFeedAdjustmentField, kFeedAdjustmentSlider,
-                                      kPaperFeedAdjustment, -70, 70, true};
+constexpr NumberField kDryingTime{
+    kDryingTimeField, kDryingTimeSlider, kPaperPassDryingTime, 0, 50, false};
+constexpr NumberField kFeedAdjustment{
+    kFeedAdjustmentField, kFeedAdjustmentSlider, kPaperFeedAdjustment, -70, 70, true};
 constexpr NumberField kThickness{kThicknessField, 0, kPaperThickness, 0, 15, false};
 
 constexpr NumberField kSliderFields[] = {kDensity, kDryingTime, kFeedAdjustment};
@@ -156,9 +156,9 @@ bool PaperConfigurationDialog::PreTranslateKey(const KeyPress& key) {
 }
 
 void PaperConfigurationDialog::OnDefault() {
-    constexpr int32_t kShownFields[] = {kPaperColorDensity, kPaperPassDryingTime,
+    constexpr int32_t kShownFields[] = {kPaperColorDensity,   kPaperPassDryingTime,
                                         kPaperFeedAdjustment, kPaperThickness,
-                                        kPaperSuction,       kPaperCutMethod};
+                                        kPaperSuction,        kPaperCutMethod};
     if (!services_.factoryPaperValue) return;
     for (const int32_t field : kShownFields) {
         if (const auto value = services_.factoryPaperValue(paperNumber_, field)) {

@@ -45,18 +45,18 @@ constexpr ListBinding kLists[PrinterSettingDialog::kListCount] = {
 
 // The order in which OK reads the lists back.
 constexpr int32_t kExchangeOrder[] = {
-    kRgbSimulationList, kPureBlackList,    kMediaTypeList, kPaperSizeList,
-    kCmykSimulationList, kColorModeList,   kPaperSourceList, kAutoSheetCutList,
-    kAutoTurnList,      kBidirectionalList, kDrawCutLineList, kColorIntentList,
+    kRgbSimulationList,  kPureBlackList,     kMediaTypeList,   kPaperSizeList,
+    kCmykSimulationList, kColorModeList,     kPaperSourceList, kAutoSheetCutList,
+    kAutoTurnList,       kBidirectionalList, kDrawCutLineList, kColorIntentList,
 };
 
 // Labels and groups, with their caption entries.
 constexpr std::pair<int32_t, int32_t> kCaptionEntries[] = {
-    {platform::kIdCancel, 3},  {kPaperSettingGroup, 4}, {kPaperSizeLabel, 5},
-    {kPaperSourceLabel, 6},    {kPrintSettingGroup, 7}, {kMediaTypeLabel, 8},
-    {kRgbSimulationLabel, 9},  {kCmykSimulationLabel, 10}, {kPureBlackLabel, 11},
-    {kColorModeLabel, 12},     {kBidirectionalLabel, 13}, {kAutoSheetCutLabel, 14},
-    {kDrawCutLineLabel, 15},   {kAutoTurnLabel, 16},   {kColorIntentLabel, 19},
+    {platform::kIdCancel, 3}, {kPaperSettingGroup, 4},    {kPaperSizeLabel, 5},
+    {kPaperSourceLabel, 6},   {kPrintSettingGroup, 7},    {kMediaTypeLabel, 8},
+    {kRgbSimulationLabel, 9}, {kCmykSimulationLabel, 10}, {kPureBlackLabel, 11},
+    {kColorModeLabel, 12},    {kBidirectionalLabel, 13},  {kAutoSheetCutLabel, 14},
+    {kDrawCutLineLabel, 15},  {kAutoTurnLabel, 16},       {kColorIntentLabel, 19},
 };
 
 size_t PlaceOf(int32_t list) {
@@ -105,8 +105,9 @@ void PrinterSettingDialog::OnInitDialog() {
     SetCaption(*this, 0, kCaptions, 1);
     for (const auto& [id, entry] : kCaptionEntries) SetCaption(*this, id, kCaptions, entry);
     for (size_t i = 0; i < kListCount; ++i) {
-        const StringFile items =
-            kLists[i].list == kMediaTypeList ? MediaListFor(RegistryInkCombination()) : kLists[i].items;
+        const StringFile items = kLists[i].list == kMediaTypeList
+                                     ? MediaListFor(RegistryInkCombination())
+                                     : kLists[i].items;
         FillList(Item(kLists[i].list), items, indices_[i]);
     }
 }

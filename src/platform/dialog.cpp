@@ -128,7 +128,8 @@ int32_t Dialog::DoModal() {
     display_ = &*display;
     display_->Refresh(*this, nullptr);
     for (const auto& control : controls_) display_->Refresh(*this, control.get());
-    const auto first = std::ranges::find_if(controls_, [](const auto& c) { return c->TakesFocus(); });
+    const auto first =
+        std::ranges::find_if(controls_, [](const auto& c) { return c->TakesFocus(); });
     focus_ = first != controls_.end() ? (*first)->Id() : 0;
 
     OnInitDialog();
@@ -169,9 +170,8 @@ int32_t Dialog::AskOkCancel(std::string_view text) {
     // Wide enough for about fifty characters a line.
     constexpr int16_t kWidth = 220;
     constexpr int16_t kCharactersPerLine = 50;
-    const auto lines = static_cast<int16_t>(
-        std::clamp<int32_t>((CharacterCount(text) + kCharactersPerLine - 1) / kCharactersPerLine,
-                            1, 12));
+    const auto lines = static_cast<int16_t>(std::clamp<int32_t>(
+        (CharacterCount(text) + kCharactersPerLine - 1) / kCharactersPerLine, 1, 12));
     const auto textHeight = static_cast<int16_t>(lines * 10);
     const auto buttonsTop = static_cast<int16_t>(14 + textHeight + 10);
     const std::array<ControlTemplate, 3> controls = {{
@@ -228,9 +228,7 @@ bool Dialog::UserKey(const KeyPress& key) {
     switch (key.key) {
     case Key::kTab: Tab(key.shift); return true;
     case Key::kEscape: OnCancel(); return true;
-    case Key::kEnter:
-        UserClicked(IsPushButton(focused.Kind()) ? focus_ : kIdOk);
-        return true;
+    case Key::kEnter: UserClicked(IsPushButton(focused.Kind()) ? focus_ : kIdOk); return true;
     default: break;
     }
     if (focused.Kind() == ControlKind::kSlider) return SliderKey(focused, key.key);

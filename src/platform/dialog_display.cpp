@@ -141,8 +141,8 @@ public:
             .controlCount = static_cast<int32_t>(window->controls.size()),
             .controls = window->controls.data(),
         };
-        window->handle = gui_.createWindow(&layout, DisplayText(dialog.Title()).c_str(),
-                                           &window->events);
+        window->handle =
+            gui_.createWindow(&layout, DisplayText(dialog.Title()).c_str(), &window->events);
         if (window->handle == nullptr) return false;
         windows_[&dialog] = std::move(window);
         return true;
@@ -159,6 +159,7 @@ public:
         std::vector<std::string> items;
         for (const std::string& item : control->Items()) items.push_back(DisplayText(item));
         std::vector<const char*> itemPointers;
+        itemPointers.reserve(items.size());
         for (const std::string& item : items) itemPointers.push_back(item.c_str());
         const GuiControlState state{
             .text = text.c_str(),

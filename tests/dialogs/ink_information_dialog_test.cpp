@@ -28,8 +28,10 @@ class InkInformation : public test::DialogTest {
 protected:
     InkInformation() {
         // Working tables that differ from every factory table.
-        sandbox.Printer().Write(printer_data::kWorkingMediaTableName, printer_data::ToBytes("old media"));
-        sandbox.Printer().Write(printer_data::kWorkingPaperTableName, printer_data::ToBytes("old paper"));
+        sandbox.Printer().Write(printer_data::kWorkingMediaTableName,
+                                printer_data::ToBytes("old media"));
+        sandbox.Printer().Write(printer_data::kWorkingPaperTableName,
+                                printer_data::ToBytes("old paper"));
     }
 
     int32_t Show(PrinterSettingRecord& record) { return ShowPrinterSetting(record, services); }
@@ -82,8 +84,9 @@ TEST_F(InkInformation, ShowsTheThreeCombinationsOnTheStoredOne) {
             EXPECT_EQ(dialog.Title(), "Ink Information");
             EXPECT_EQ(dialog.Item(kInkCombinationLabel).Text(), "Ink combination:");
             EXPECT_EQ(dialog.Item(kIdCancel).Text(), "Cancel");
-            EXPECT_THAT(dialog.Item(kInkCombinationList).Items(),
-                        ElementsAre("Standard inks", "Archival inks", "Archival inks, matte black"));
+            EXPECT_THAT(
+                dialog.Item(kInkCombinationList).Items(),
+                ElementsAre("Standard inks", "Archival inks", "Archival inks, matte black"));
             EXPECT_EQ(dialog.Item(kInkCombinationList).DroppedWidth(), 26 * 7);
             EXPECT_EQ(dialog.Item(kInkCombinationList).Selection(), item);
             user::Click(dialog, kIdCancel);

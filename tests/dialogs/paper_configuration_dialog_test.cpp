@@ -45,9 +45,10 @@ TEST_F(PaperConfiguration, OpensOnTheRecordAndOkGivesItBack) {
         EXPECT_EQ(dialog.Item(kThicknessUnitLabel).Text(), "(0.1 mm)");
         EXPECT_EQ(dialog.Item(3031).Text(), "+50");  // the scales keep their own text
         EXPECT_FALSE(dialog.Item(kLoadButton).IsVisible());
-        const std::pair<int32_t, std::string_view> fields[] = {
-            {kDensityField, "-20"}, {kDryingTimeField, "12"},
-            {kFeedAdjustmentField, "35"}, {kThicknessField, "4"}};
+        const std::pair<int32_t, std::string_view> fields[] = {{kDensityField, "-20"},
+                                                               {kDryingTimeField, "12"},
+                                                               {kFeedAdjustmentField, "35"},
+                                                               {kThicknessField, "4"}};
         for (const auto& [field, text] : fields) EXPECT_EQ(dialog.Item(field).Text(), text);
         const std::tuple<int32_t, int32_t, int32_t, int32_t> sliders[] = {
             {kDensitySlider, -50, 50, -20},
@@ -154,8 +155,8 @@ TEST_F(PaperConfiguration, NumberFieldsTakeDigitsAndTheSignedOnesAMinus) {
     };
     user.Then([&cases](Dialog& dialog) {
         for (const auto& c : cases) {
-            for (const int32_t field : {kDensityField, kFeedAdjustmentField, kDryingTimeField,
-                                        kThicknessField}) {
+            for (const int32_t field :
+                 {kDensityField, kFeedAdjustmentField, kDryingTimeField, kThicknessField}) {
                 const bool isSigned = field == kDensityField || field == kFeedAdjustmentField;
                 user::Focus(dialog, field);
                 EXPECT_EQ(dialog.UserKey(c.key), isSigned ? c.refusedInSigned : c.refusedInUnsigned)
@@ -192,7 +193,7 @@ TEST_F(PaperConfiguration, MovingASliderWritesItsFieldAtOnce) {
         user::Slide(dialog, kDryingTimeSlider, 99);  // kept in range
         EXPECT_EQ(dialog.Item(kDryingTimeField).Text(), "50");
         user::Focus(dialog, kFeedAdjustmentSlider);
-        user::Press(dialog, Key::kRight);  // a line is 20
+        user::Press(dialog, Key::kRight);   // a line is 20
         user::Press(dialog, Key::kPageUp);  // a page is 10
         EXPECT_EQ(dialog.Item(kFeedAdjustmentField).Text(), "45");
         user::Focus(dialog, kSuctionSlider);
@@ -220,7 +221,8 @@ TEST_F(PaperConfiguration, DefaultShowsTheFactoryValuesThatExist) {
         EXPECT_EQ(dialog.Item(kSuctionSlider).Position(), 3);
         EXPECT_EQ(dialog.Item(kCutMethodList).Selection(), 0);
     });
-    const int16_t expected[] = {5, 101, 102, 103, -7, 105, 6, 107, 108, 12, 3, 111, 0, 0, 114, -115};
+    const int16_t expected[] = {5,   101, 102, 103, -7, 105, 6,   107,
+                                108, 12,  3,   111, 0,  0,   114, -115};
     EXPECT_THAT(record.values, ElementsAreArray(expected));
 }
 

@@ -19,8 +19,8 @@ using testing::IsEmpty;
 namespace user = test::user;
 
 // The values that the dialog does not show are odd, so that a write to them would be seen.
-constexpr PrinterSettingRecord kRecord{{2, 3, 1, 4, 2, 3, 2, 77, 88, 99, -5, 111, 4, 2, 1, 2, 9,
-                                        -17, 18, 19}};
+constexpr PrinterSettingRecord kRecord{
+    {2, 3, 1, 4, 2, 3, 2, 77, 88, 99, -5, 111, 4, 2, 1, 2, 9, -17, 18, 19}};
 
 std::vector<std::string> MediaNames(printer_data::InkSet inkSet) {
     std::vector<std::string> names;
@@ -43,10 +43,10 @@ TEST_F(PrinterSetting, OpensOnTheRecordAndOkWritesBackWhatItShows) {
         EXPECT_EQ(dialog.Item(kMediaTypeList).Items(), MediaNames(printer_data::InkSet::kStandard));
         EXPECT_EQ(dialog.Item(kAutoTurnList).Items().size(), 15U);
         const std::pair<int32_t, int32_t> selections[] = {
-            {kPaperSizeList, 1},     {kPaperSourceList, 2},   {kColorModeList, 0},
-            {kMediaTypeList, 3},     {kPureBlackList, 1},     {kCmykSimulationList, 2},
-            {kRgbSimulationList, 1}, {kColorIntentList, 3},   {kBidirectionalList, 1},
-            {kAutoSheetCutList, 0},  {kDrawCutLineList, 1},   {kAutoTurnList, 8},
+            {kPaperSizeList, 1},     {kPaperSourceList, 2}, {kColorModeList, 0},
+            {kMediaTypeList, 3},     {kPureBlackList, 1},   {kCmykSimulationList, 2},
+            {kRgbSimulationList, 1}, {kColorIntentList, 3}, {kBidirectionalList, 1},
+            {kAutoSheetCutList, 0},  {kDrawCutLineList, 1}, {kAutoTurnList, 8},
         };
         for (const auto& [list, selection] : selections) {
             EXPECT_EQ(dialog.Item(list).Selection(), selection) << list;

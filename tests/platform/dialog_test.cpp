@@ -61,34 +61,34 @@ TEST(Dialog, TabMovesBetweenTheControlsThatTakeTheFocus) {
     RecordingDialog dialog;
     std::vector<int32_t> visited;
     EXPECT_EQ(PlayOn(dialog,
-                  [&visited](Dialog& d) {
-                      visited.push_back(d.Focus());
-                      for (int i = 0; i < 6; ++i) {
-                          user::Press(d, Key::kTab);
-                          visited.push_back(d.Focus());
-                      }
-                      user::Press(d, Key::kTab, true);
-                      user::Press(d, Key::kTab, true);
-                      visited.push_back(d.Focus());
-                      user::Press(d, Key::kEscape);
-                  }),
+                     [&visited](Dialog& d) {
+                         visited.push_back(d.Focus());
+                         for (int i = 0; i < 6; ++i) {
+                             user::Press(d, Key::kTab);
+                             visited.push_back(d.Focus());
+                         }
+                         user::Press(d, Key::kTab, true);
+                         user::Press(d, Key::kTab, true);
+                         visited.push_back(d.Focus());
+                         user::Press(d, Key::kEscape);
+                     }),
               kIdCancel);
-    EXPECT_THAT(visited, ElementsAre(kField, kOther, kSlider, kIdOk, kIdCancel, kApply, kField,
-                                     kIdCancel));
+    EXPECT_THAT(visited,
+                ElementsAre(kField, kOther, kSlider, kIdOk, kIdCancel, kApply, kField, kIdCancel));
     EXPECT_THAT(dialog.events, ElementsAre("leave 10 1", "leave 10 1"));
 }
 
 TEST(Dialog, AFieldIsLeftBeforeTheButtonThatTookTheFocusIsClicked) {
     RecordingDialog dialog;
     EXPECT_EQ(PlayOn(dialog,
-                  [](Dialog& d) {
-                      user::TypeInto(d, kField, "42");
-                      user::Click(d, kApply);
-                      user::Click(d, kHiddenButton);  // not shown, so not clicked
-                      user::Slide(d, kSlider, 300);
-                      EXPECT_EQ(d.Item(kSlider).Position(), 100);
-                      user::Click(d, kIdOk);
-                  }),
+                     [](Dialog& d) {
+                         user::TypeInto(d, kField, "42");
+                         user::Click(d, kApply);
+                         user::Click(d, kHiddenButton);  // not shown, so not clicked
+                         user::Slide(d, kSlider, 300);
+                         EXPECT_EQ(d.Item(kSlider).Position(), 100);
+                         user::Click(d, kIdOk);
+                     }),
               kIdOk);
     EXPECT_THAT(dialog.events, ElementsAre("leave 10 42", "click 12", "scroll 14", "ok"));
 }
@@ -99,10 +99,10 @@ TEST(Dialog, EnterClicksTheFocusedButtonOrElseOk) {
     for (const auto& [focus, result] : cases) {
         RecordingDialog dialog;
         EXPECT_EQ(PlayOn(dialog,
-                      [focus](Dialog& d) {
-                          user::Focus(d, focus);
-                          user::Press(d, Key::kEnter);
-                      }),
+                         [focus](Dialog& d) {
+                             user::Focus(d, focus);
+                             user::Press(d, Key::kEnter);
+                         }),
                   result)
             << focus;
     }
@@ -113,25 +113,25 @@ TEST(Dialog, EnterClicksTheFocusedButtonOrElseOk) {
 TEST(Dialog, ListsAndSlidersKeepTheirValuesInRange) {
     RecordingDialog dialog;
     EXPECT_EQ(PlayOn(dialog,
-                  [](Dialog& d) {
-                      Control& list = d.Item(kOther);
-                      list.AddString("a");
-                      list.AddString("b");
-                      list.SetSelection(2);
-                      EXPECT_EQ(list.Selection(), -1);
-                      user::Focus(d, kOther);
-                      user::Press(d, Key::kUp);
-                      EXPECT_EQ(list.Selection(), 0);
-                      user::Press(d, Key::kEnd);
-                      EXPECT_EQ(list.Selection(), 1);
+                     [](Dialog& d) {
+                         Control& list = d.Item(kOther);
+                         list.AddString("a");
+                         list.AddString("b");
+                         list.SetSelection(2);
+                         EXPECT_EQ(list.Selection(), -1);
+                         user::Focus(d, kOther);
+                         user::Press(d, Key::kUp);
+                         EXPECT_EQ(list.Selection(), 0);
+                         user::Press(d, Key::kEnd);
+                         EXPECT_EQ(list.Selection(), 1);
 
-                      Control& slider = d.Item(kSlider);
-                      slider.SetPosition(50);
-                      slider.SetRange(-5, 5);
-                      EXPECT_EQ(slider.Position(), 5);
-                      EXPECT_EQ(&d.Item(999), &d.Item(998));  // a detached control
-                      user::Click(d, kIdCancel);
-                  }),
+                         Control& slider = d.Item(kSlider);
+                         slider.SetPosition(50);
+                         slider.SetRange(-5, 5);
+                         EXPECT_EQ(slider.Position(), 5);
+                         EXPECT_EQ(&d.Item(999), &d.Item(998));  // a detached control
+                         user::Click(d, kIdCancel);
+                     }),
               kIdCancel);
 }
 
@@ -151,9 +151,9 @@ TEST(DisplayText, InvalidUtf8IsTakenAsLatin1) {
         {"plain", "plain", 5},
         {"\xEF\xBD\xB7\xEF\xBD\xAC", "\xEF\xBD\xB7\xEF\xBD\xAC", 2},  // half-width katakana
         {"Gr\xFC\xDF", "Gr\xC3\xBC\xC3\x9F", 4},
-        {"\xC0\xAF", "\xC3\x80\xC2\xAF", 2},  // an overlong form is not UTF-8
+        {"\xC0\xAF", "\xC3\x80\xC2\xAF", 2},              // an overlong form is not UTF-8
         {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80", 3},  // nor is a surrogate
-        {"\xE2\x82", "\xC3\xA2\xC2\x82", 2},  // nor a sequence cut short
+        {"\xE2\x82", "\xC3\xA2\xC2\x82", 2},              // nor a sequence cut short
     };
     for (const auto& [text, shown, characters] : cases) {
         EXPECT_EQ(DisplayText(text), shown) << text;

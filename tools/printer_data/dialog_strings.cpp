@@ -88,8 +88,8 @@ void WriteLists(const PrinterFolder& folder) {
     folder.WriteOptionList(2102, {"Roll 1", "Roll 2", "Cut sheet"});
     folder.WriteOptionList(2106, {"Off", "On for text", "On for graphics", "On for everything"});
     folder.WriteOptionList(2107, {"Color", "Grayscale"});
-    folder.WriteOptionList(2108, {"Perceptual", "Relative colorimetric", "Saturation",
-                                  "Absolute colorimetric"});
+    folder.WriteOptionList(
+        2108, {"Perceptual", "Relative colorimetric", "Saturation", "Absolute colorimetric"});
     folder.WriteOptionList(2109, {"Off", "On"});
     folder.WriteOptionList(2110, {"Off", "On"});
     folder.WriteOptionList(2111, {"Off", "On"});

@@ -129,8 +129,8 @@ std::optional<std::string> VirtualScreen::AwaitWindow(const std::string& title,
                                                       std::chrono::seconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < end) {
-        const auto found = RunProgram({"xdotool", "search", "--onlyvisible", "--name",
-                                       "^" + title + "$"});
+        const auto found =
+            RunProgram({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
         if (found && !found->empty()) return found->substr(0, found->find('\n'));
         std::this_thread::sleep_for(100ms);
     }
@@ -145,8 +145,8 @@ bool VirtualScreen::Do(std::vector<std::string> arguments) {
 }
 
 bool VirtualScreen::Click(const std::string& window, int x, int y) {
-    return Do({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click",
-               "1"});
+    return Do(
+        {"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
 }
 
 bool VirtualScreen::Keys(const std::vector<std::string>& keys) {
@@ -155,9 +155,7 @@ bool VirtualScreen::Keys(const std::vector<std::string>& keys) {
     return Do(arguments);
 }
 
-bool VirtualScreen::Type(const std::string& text) {
-    return Do({"type", "--delay", "60", text});
-}
+bool VirtualScreen::Type(const std::string& text) { return Do({"type", "--delay", "60", text}); }
 
 bool VirtualScreen::Capture(const std::string& window, const std::filesystem::path& file) {
     ::Display* display = XOpenDisplay(display_.c_str());
@@ -166,8 +164,8 @@ bool VirtualScreen::Capture(const std::string& window, const std::filesystem::pa
     XWindowAttributes attributes{};
     XImage* image = nullptr;
     if (XGetWindowAttributes(display, id, &attributes) != 0) {
-        image = XGetImage(display, id, 0, 0, attributes.width, attributes.height, AllPlanes,
-                          ZPixmap);
+        image =
+            XGetImage(display, id, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
     }
     std::vector<uint8_t> rgb;
     const int width = image != nullptr ? image->width : 0;

@@ -13,7 +13,6 @@
 namespace quilset {
 namespace {
 
-
 constexpr PrinterSettingRecord kSettings{{1, 1, 1, 2, 2, 2, 2, 1, 2, 1, 1, 0, 2, 2, 1, 1, 1}};
 constexpr PaperConfigurationRecord kPaper{{0, 0, 0, 0, 10, 0, 16, 0, 0, 5, 3, 0, 1, 1, 0, 0}};
 
