@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <thread>
 
 extern char** environ;
@@ -92,28 +93,49 @@ std::optional<std::string> RunProgram(const std::vector<std::string>& arguments)
     return output;
 }
 
+// Another server on the machine may answer for a display number whose lock file this one cannot
+// see, so a number counts as ours only once a client can connect to it. Numbers are drawn at
+// random from far above those that people use.
 VirtualScreen::VirtualScreen() {
-    // The server writes its display number to the descriptor that -displayfd names.
+    std::random_device random;
+    std::uniform_int_distribution<int> numbers(100, 9999);
+    for (int attempt = 0; attempt < 10 && display_.empty(); ++attempt) {
+        std::string display = ":";
+        display.append(std::to_string(numbers(random)));
+        if (Start(display) && CanConnect(display)) {
+            display_ = display;
+        } else {
+            Stop();
+        }
+    }
+}
+
+bool VirtualScreen::Start(const std::string& display) {
+    // The server writes its number to the descriptor that -displayfd names once it is ready.
     int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return;
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return false;
     const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    server_ = Spawn({"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0",
+    server_ = Spawn({"Xvfb", display, "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0",
                      std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24", "-nolisten",
                      "tcp", "-noreset"},
                     quiet, pipeEnds[1]);
     close(quiet);
     close(pipeEnds[1]);
     pollfd ready{.fd = pipeEnds[0], .events = POLLIN};
-    std::string number;
-    if (server_ > 0 && poll(&ready, 1, 20000) == 1) {
-        char buffer[32];
-        const ssize_t got = read(pipeEnds[0], buffer, sizeof buffer);
-        for (ssize_t i = 0; i < got && buffer[i] >= '0' && buffer[i] <= '9'; ++i) {
-            number += buffer[i];
-        }
-    }
+    char buffer[32];
+    const bool started =
+        server_ > 0 && poll(&ready, 1, 20000) == 1 && read(pipeEnds[0], buffer, sizeof buffer) > 0;
     close(pipeEnds[0]);
-    if (!number.empty()) display_ = ":" + number;
+    return started;
+}
+
+bool VirtualScreen::CanConnect(const std::string& display) {
+    ::Display* connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr) return false;
+    const bool ours =
+        DisplayWidth(connection, 0) == kWidth && DisplayHeight(connection, 0) == kHeight;
+    XCloseDisplay(connection);
+    return ours;
 }
 
 VirtualScreen::~VirtualScreen() { Stop(); }

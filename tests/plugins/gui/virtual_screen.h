@@ -43,6 +43,9 @@ public:
     bool Capture(const std::string& window, const std::filesystem::path& file);
 
 private:
+    bool Start(const std::string& display);
+    static bool CanConnect(const std::string& display);
+
     pid_t server_ = -1;
     std::string display_;
 };

@@ -10,6 +10,11 @@
 #include "support/sandbox.h"
 #include "virtual_screen.h"
 
+// The fonts that FLTK opens stay in fontconfig's care for the life of the process.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 namespace quilset {
 namespace {
 
