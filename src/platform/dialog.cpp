@@ -167,9 +167,9 @@ const Control& Dialog::Item(int32_t id) const { return const_cast<Dialog*>(this)
 void Dialog::SetFocus(int32_t id) { MoveFocus(id, true); }
 
 int32_t Dialog::AskOkCancel(std::string_view text) {
-    // Wide enough for about fifty characters a line.
+    // Wide enough for some sixty characters a line.
     constexpr int16_t kWidth = 220;
-    constexpr int16_t kCharactersPerLine = 50;
+    constexpr int16_t kCharactersPerLine = 58;
     const auto lines = static_cast<int16_t>(std::clamp<int32_t>(
         (CharacterCount(text) + kCharactersPerLine - 1) / kCharactersPerLine, 1, 12));
     const auto textHeight = static_cast<int16_t>(lines * 10);

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -148,15 +149,32 @@ void VirtualScreen::Stop() {
 }
 
 std::optional<std::string> VirtualScreen::AwaitWindow(const std::string& title,
+                                                      const std::string& other,
                                                       std::chrono::seconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < end) {
         const auto found =
             RunProgram({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
-        if (found && !found->empty()) return found->substr(0, found->find('\n'));
+        std::istringstream windows(found.value_or(""));
+        for (std::string window; std::getline(windows, window);) {
+            if (window != other) return window;
+        }
         std::this_thread::sleep_for(100ms);
     }
     return std::nullopt;
+}
+
+std::optional<std::pair<int, int>> VirtualScreen::Size(const std::string& window) {
+    const auto shown = RunProgram({"xdotool", "getwindowgeometry", "--shell", window});
+    if (!shown) return std::nullopt;
+    std::pair<int, int> size{-1, -1};
+    std::istringstream lines(*shown);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("WIDTH=")) size.first = std::stoi(line.substr(6));
+        if (line.starts_with("HEIGHT=")) size.second = std::stoi(line.substr(7));
+    }
+    if (size.first < 0 || size.second < 0) return std::nullopt;
+    return size;
 }
 
 bool VirtualScreen::Do(std::vector<std::string> arguments) {

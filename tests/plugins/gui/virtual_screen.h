@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quilset::test {
@@ -32,8 +33,11 @@ public:
     void Stop();
 
     // The window with this title once it shows, or nothing after the timeout.
-    std::optional<std::string> AwaitWindow(const std::string& title,
+    // One that is not `other` when a window of that title is shown already.
+    std::optional<std::string> AwaitWindow(const std::string& title, const std::string& other = {},
                                            std::chrono::seconds timeout = std::chrono::seconds(20));
+    // The window's width and height in pixels.
+    std::optional<std::pair<int, int>> Size(const std::string& window);
     // xdotool's command, on this screen.
     bool Do(std::vector<std::string> arguments);
     bool Click(const std::string& window, int x, int y);

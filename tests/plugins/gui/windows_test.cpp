@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -61,6 +63,24 @@ protected:
         screen.Stop();
     }
 
+    // Plays `script` beside the dialog that `show` runs. A dialog still open some seconds after
+    // the script has ended loses its screen, so that a missed click fails the test, not hangs it.
+    template <typename Script, typename Show>
+    static int32_t WithPerson(test::VirtualScreen& screen, Script script, Show show) {
+        std::atomic<bool> closed = false;
+        std::thread person([&] {
+            script();
+            for (int wait = 0; wait < 100 && !closed; ++wait) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            if (!closed) GiveUp(screen, "(any, to close)");
+        });
+        const int32_t result = show();
+        closed = true;
+        person.join();
+        return result;
+    }
+
     test::Sandbox sandbox;
     host::ModuleLibrary module;
     HostRecord host{};
@@ -84,24 +104,27 @@ TEST_F(Windows, APersonChangesTheSettingsWithMouseAndKeyboard) {
     sandbox.SetEnvironment("DISPLAY", screen.Display());
 
     // Paper Configuration: a list, a slider, two numbers, then OK.
-    std::thread person([&] {
-        const auto window = screen.AwaitWindow("Paper Configuration");
-        if (!window) return GiveUp(screen, "Paper Configuration");
-        screen.Click(*window, At(14 + 60), At(239 + 6));  // the cut method opens
-        screen.Keys({"Down", "Return"});
-        screen.Click(*window, At(14) + 7 + 181, At(19 + 4));  // three quarters along: 25
-        screen.Click(*window, At(146 + 10), At(66 + 6));      // drying time
-        screen.Keys({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
-        screen.Type("99");
-        screen.Click(*window, At(14 + 10), At(157 + 6));  // thickness
-        screen.Keys({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
-        screen.Type("12");
-        Capture(screen, *window, "paper-configuration.png");
-        screen.Click(*window, At(215 + 25), At(11 + 7));  // OK
-    });
     PaperConfigurationRecord paper = kPaper;
-    EXPECT_EQ(PaperConfiguration(paper), kDialogOk);
-    person.join();
+    EXPECT_EQ(WithPerson(
+                  screen,
+                  [&] {
+                      const auto window = screen.AwaitWindow("Paper Configuration");
+                      if (!window) return GiveUp(screen, "Paper Configuration");
+                      screen.Click(*window, At(14 + 60), At(239 + 6));  // the cut method opens
+                      screen.Keys({"Down", "Return"});
+                      screen.Click(*window, At(14) + 7 + 181,
+                                   At(19 + 4));                         // three quarters along: 25
+                      screen.Click(*window, At(146 + 10), At(66 + 6));  // drying time
+                      screen.Keys({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
+                      screen.Type("99");
+                      screen.Click(*window, At(14 + 10), At(157 + 6));  // thickness
+                      screen.Keys({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace"});
+                      screen.Type("12");
+                      Capture(screen, *window, "paper-configuration.png");
+                      screen.Click(*window, At(215 + 25), At(11 + 7));  // OK
+                  },
+                  [&] { return PaperConfiguration(paper); }),
+              kDialogOk);
     EXPECT_EQ(paper.values[kPaperCutMethod], 2);
     EXPECT_EQ(paper.values[kPaperCutMethodCopy], 2);
     EXPECT_EQ(paper.values[kPaperColorDensity], 25);
@@ -109,31 +132,43 @@ TEST_F(Windows, APersonChangesTheSettingsWithMouseAndKeyboard) {
     EXPECT_EQ(paper.values[kPaperThickness], 12);
     EXPECT_EQ(paper.values[kPaperSuction], 16);
 
-    // Printer Setting: a list by keyboard, and a look at the Ink Information dialog.
-    person = std::thread([&] {
-        const auto window = screen.AwaitWindow("Printer Setting");
-        if (!window) return GiveUp(screen, "Printer Setting");
-        screen.Click(*window, At(88 + 58), At(80 + 6));  // the media list opens
-        screen.Keys({"Down", "Return"});
-        screen.Click(*window, At(200 + 6), At(11 + 6));  // the ink button
-        const auto inks = screen.AwaitWindow("Ink Information");
-        if (!inks) return GiveUp(screen, "Ink Information");
-        Capture(screen, *inks, "ink-information.png");
-        screen.Click(*inks, At(127 + 25), At(35 + 7));  // Cancel
-        Capture(screen, *window, "printer-setting.png");
-        screen.Click(*window, At(105 + 25), At(299 + 7));  // OK
-    });
+    // Printer Setting: a list, and the Ink Information dialog with its question.
     PrinterSettingRecord settings = kSettings;
-    EXPECT_EQ(PrinterSetting(settings), kDialogOk);
-    person.join();
+    EXPECT_EQ(WithPerson(
+                  screen,
+                  [&] {
+                      const auto window = screen.AwaitWindow("Printer Setting");
+                      if (!window) return GiveUp(screen, "Printer Setting");
+                      screen.Click(*window, At(88 + 58), At(80 + 6));  // the media list opens
+                      screen.Keys({"Down", "Return"});
+                      screen.Click(*window, At(200 + 6), At(11 + 6));  // the ink button
+                      const auto inks = screen.AwaitWindow("Ink Information");
+                      if (!inks) return GiveUp(screen, "Ink Information");
+                      Capture(screen, *inks, "ink-information.png");
+                      screen.Click(*inks, At(80 + 48), At(13 + 6));  // other inks, then OK asks
+                      screen.Keys({"Down", "Return"});
+                      screen.Click(*inks, At(72 + 25), At(35 + 7));
+                      const auto question = screen.AwaitWindow("Ink Information", *inks);
+                      if (!question) return GiveUp(screen, "Ink Information");
+                      Capture(screen, *question, "ink-question.png");
+                      // Cancel, at the bottom right: nothing changes.
+                      const auto size = screen.Size(*question).value_or(std::pair(0, 0));
+                      screen.Click(*question, size.first - At(10 + 26), size.second - At(8 + 7));
+                      screen.Click(*inks, At(127 + 25), At(35 + 7));  // Cancel
+                      Capture(screen, *window, "printer-setting.png");
+                      screen.Click(*window, At(105 + 25), At(299 + 7));  // OK
+                  },
+                  [&] { return PrinterSetting(settings); }),
+              kDialogOk);
     EXPECT_EQ(settings.values[kSettingMediaType], 3);
+    EXPECT_NE(test::ReadText(sandbox.RegistryFile()).find("InkCombination=0"), std::string::npos);
 
     // A display that goes away while a dialog is open ends it, and the host lives on.
-    person = std::thread([&] {
+    paper = kPaper;
+    std::thread person([&] {
         screen.AwaitWindow("Paper Configuration");
         screen.Stop();
     });
-    paper = kPaper;
     EXPECT_EQ(PaperConfiguration(paper), kDialogUnavailable);
     person.join();
     EXPECT_THAT(paper.values, testing::ElementsAreArray(kPaper.values));
