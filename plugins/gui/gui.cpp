@@ -181,7 +181,7 @@ public:
     int handle(int event) override {
         switch (event) {
         case FL_PUSH:
-            Tracked::handle(event);  // takes the focus
+            if (Fl::visible_focus() && Fl::focus() != this) take_focus();
             [[fallthrough]];
         case FL_DRAG: {
             const double range = maximum() - minimum();
