@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "host/module_library.h"
+#include "printer_data/sample_media.h"
 #include "support/sandbox.h"
 #include "virtual_screen.h"
 
@@ -162,6 +163,36 @@ TEST_F(Windows, APersonChangesTheSettingsWithMouseAndKeyboard) {
               kDialogOk);
     EXPECT_EQ(settings.values[kSettingMediaType], 3);
     EXPECT_NE(test::ReadText(sandbox.RegistryFile()).find("InkCombination=0"), std::string::npos);
+
+    // Other inks, confirmed: the module works with their tables at once.
+    EXPECT_EQ(WithPerson(
+                  screen,
+                  [&] {
+                      const auto window = screen.AwaitWindow("Printer Setting");
+                      if (!window) return GiveUp(screen, "Printer Setting");
+                      screen.Click(*window, At(200 + 6), At(11 + 6));
+                      const auto inks = screen.AwaitWindow("Ink Information");
+                      if (!inks) return GiveUp(screen, "Ink Information");
+                      screen.Click(*inks, At(80 + 48), At(13 + 6));
+                      screen.Keys({"Down", "Return"});
+                      screen.Click(*inks, At(72 + 25), At(35 + 7));
+                      const auto question = screen.AwaitWindow("Ink Information", *inks);
+                      if (!question) return GiveUp(screen, "Ink Information");
+                      const auto size = screen.Size(*question).value_or(std::pair(0, 0));
+                      screen.Click(*question, size.first - At(120 - 26),
+                                   size.second - At(8 + 7));             // OK
+                      screen.Click(*window, At(162 + 25), At(299 + 7));  // Cancel
+                  },
+                  [&] { return PrinterSetting(settings); }),
+              kDialogCancel + kDialogInkChanged);
+    EXPECT_NE(test::ReadText(sandbox.RegistryFile()).find("InkCombination=1"), std::string::npos);
+    const auto alternate = printer_data::MediaOf(printer_data::InkSet::kAlternate);
+    int32_t row = 3;
+    int32_t field = kPaperThickness;
+    int16_t thickness = -1;
+    EXPECT_EQ(QUILSET_CALL(module, BeGetPrOptions)(kOptionPaperValue, &row, &field, &thickness),
+              kBeOk);
+    EXPECT_EQ(thickness, alternate[3].thickness);
 
     // A display that goes away while a dialog is open ends it, and the host lives on.
     paper = kPaper;
