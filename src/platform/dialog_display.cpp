@@ -234,15 +234,15 @@ private:
 };
 
 // The library is held while any dialog is open.
-struct GuiSession {
+struct LoadedGui {
     std::unique_ptr<GuiLibrary> library;
     std::unique_ptr<GuiLibraryDisplay> display;
     int32_t leases = 0;
 };
 
-GuiSession& Session() {
-    static GuiSession session;
-    return session;
+LoadedGui& Loaded() {
+    static LoadedGui loaded;
+    return loaded;
 }
 
 }  // namespace
@@ -258,24 +258,24 @@ DisplayLease::DisplayLease() {
         display_ = displayOverride;
         return;
     }
-    GuiSession& session = Session();
-    if (session.leases == 0) {
+    LoadedGui& loaded = Loaded();
+    if (loaded.leases == 0) {
         auto library = std::make_unique<GuiLibrary>(kGuiLibraryName);
         if (!library->Bind()) return;
-        session.display = std::make_unique<GuiLibraryDisplay>(*library);
-        session.library = std::move(library);
+        loaded.display = std::make_unique<GuiLibraryDisplay>(*library);
+        loaded.library = std::move(library);
     }
-    ++session.leases;
+    ++loaded.leases;
     leasedLibrary_ = true;
-    display_ = session.display.get();
+    display_ = loaded.display.get();
 }
 
 DisplayLease::~DisplayLease() {
     if (!leasedLibrary_) return;
-    GuiSession& session = Session();
-    if (--session.leases > 0) return;
-    session.display.reset();
-    session.library.reset();
+    LoadedGui& loaded = Loaded();
+    if (--loaded.leases > 0) return;
+    loaded.display.reset();
+    loaded.library.reset();
 }
 
 }  // namespace quilset::platform
