@@ -233,6 +233,19 @@ private:
     int32_t ticks_ = 0;
 };
 
+// The push button that Enter stands for, in a darker frame than the others.
+class DefaultButton : public Tracked<Fl_Button> {
+public:
+    using Tracked::Tracked;
+
+protected:
+    void draw() override {
+        Tracked::draw();
+        fl_color(FL_FOREGROUND_COLOR);
+        fl_rect(x(), y(), w(), h());
+    }
+};
+
 // Shows one of four images: up, down, focused, disabled.
 class BitmapButton : public Tracked<Fl_Button> {
 public:
@@ -350,10 +363,9 @@ struct Window : public Fl_Double_Window {
     }
 
     Fl_Widget* NewButton(const Reporter& reporter, const GuiControl& control) {
-        auto* button = new Tracked<Fl_Button>(reporter, control);
-        // The button that Enter stands for has a darker frame.
-        if (control.kind == kGuiDefaultButton) button->color(FL_BACKGROUND_COLOR, FL_DARK1);
-        if (control.kind == kGuiDefaultButton) button->box(FL_GTK_UP_BOX);
+        Fl_Button* button = control.kind == kGuiDefaultButton
+                                ? new DefaultButton(reporter, control)
+                                : new Tracked<Fl_Button>(reporter, control);
         button->callback(OnClick, this);
         return button;
     }
