@@ -411,6 +411,8 @@ EngineStatus SetupMode10(HalftoneContext& context, ByteSpan block, int32_t& next
         return EngineStatus::kOk;
     case 3:
         QUILSET_TRY(LocateThreeChannelDotTable(context.stateA, nextBlock));
+        // As in the other three-size modes, a chain that ends here would print blank paper.
+        if (nextBlock == kNoBlock) return EngineStatus::kBadBlock;
         QUILSET_TRY(LoadDitherMatrix(context, block));
         QUILSET_TRY(AllocTableGroup(context, kThreeChannelRampBytes, 4096));
         QUILSET_TRY(BuildGridSteps(context));
