@@ -124,6 +124,8 @@ TEST(LocateDotTableBlock, ReadsTheLocatorOnlyWithoutABlockOfItsOwn) {
         {0, refused, HalftoneType::kGray, EngineStatus::kBadBlock, 0},
         {0, noSignature, HalftoneType::kGray, EngineStatus::kBadBlock, 0},
         {0, shortLocator, HalftoneType::kGray, EngineStatus::kBadBlock, 0},
+        // Without the gray job's number, a colour job still finds its own.
+        {0, shortLocator, HalftoneType::kCells, EngineStatus::kOk, 2010},
     };
     for (const Case& c : cases) {
         state.dotTableBlock = c.own;
