@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 
+#include "printer_data/dialog_strings.h"
 #include "printer_data/halftone_blocks.h"
 #include "printer_data/printer_folder.h"
 #include "printer_data/printer_tables.h"
@@ -18,6 +19,7 @@ void WriteSamplePrinter(const PrinterFolder& folder) {
     WriteRasterTables(folder, SampleRasterTables());
     for (const InkSet inkSet : kInkSets) WriteHalftoneBlocks(folder, inkSet);
     WriteColorBlocks(folder);
+    WriteDialogStrings(folder);
 }
 
 }  // namespace
