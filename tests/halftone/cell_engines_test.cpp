@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+
+#include "halftone/cell_fixture.h"
+#include "halftone/fixed_tables.h"
+#include "halftone/halftone.h"
+#include "halftone/line_pairs.h"
+#include "halftone/tone_tables.h"
+
+namespace quilset::test {
+namespace {
+
+// The ink row of each node byte.
+constexpr std::array<int32_t, 7> kRowOfNodeByte{0, 4, 1, 5, 2, 3, 6};
+
+struct Engine {
+    const char* name;
+    int32_t hRes;
+    int32_t vRes;
+    int32_t bitsPerPixel;
+};
+
+constexpr std::array<Engine, 5> kEngines{{
+    {"1x1", 720, 720, 2},
+    {"1x2", 720, 1440, 2},
+    {"2x1", 1440, 720, 2},
+    {"4x1", 2880, 720, 2},
+    {"bilevel", 720, 720, 1},
+}};
+
+CellJob JobFor(const Engine& engine, int32_t width) {
+    return {.hRes = engine.hRes,
+            .vRes = engine.vRes,
+            .bitsPerPixel = engine.bitsPerPixel,
+            .width = width};
+}
+
+// Flat patches: every ink and every dot size covers what the tables ask for, to within one
+// percentage point. Each ink gets another amount, from the lightest small dots to full cover.
+TEST(CellEngines, CoverageOfFlatPatchesFollowsTheRequestedAmount) {
+    constexpr std::array<uint8_t, 7> kInks{20, 60, 100, 140, 180, 230, 255};
+    constexpr int32_t kWidth = 256;
+    constexpr int32_t kHeight = 128;
+    for (const Engine& engine : kEngines) {
+        SCOPED_TRACE(engine.name);
+        std::srand(7);
+        CellContext context(JobFor(engine, kWidth), UniformInks(kInks));
+        const Screened screened =
+            ScreenPicture(*context, FlatPicture(kWidth, kHeight, {90, 90, 90, 90}));
+        for (int32_t nodeByte = 0; nodeByte < 7; ++nodeByte) {
+            SCOPED_TRACE(nodeByte);
+            // Pixels at or above each code: 3 (large), 2 (medium or larger), 1 (any dot).
+            std::array<double, 4> covered{};
+            for (int32_t line = 0; line < kHeight; ++line) {
+                for (int32_t pixel = 0; pixel < kWidth; ++pixel) {
+                    const uint32_t code =
+                        screened.Code(line, kRowOfNodeByte[nodeByte], pixel, engine.bitsPerPixel);
+                    for (uint32_t level = 1; level <= code; ++level) ++covered[level];
+                }
+            }
+            for (double& share : covered) share /= kWidth * kHeight;
+
+            const int32_t amount = kInks[nodeByte];
+            if (engine.bitsPerPixel == 1) {
+                EXPECT_NEAR(covered[1], halftone_tables::kInverseToneTable[amount] / 4080.0, 0.01);
+                continue;
+            }
+            const auto [small, medium, large] = GradedDotSizes(2 * amount);
+            EXPECT_NEAR(covered[3], large / 4080.0, 0.01);
+            EXPECT_NEAR(covered[2], (large + medium) / 4080.0, 0.01);
+            EXPECT_NEAR(covered[1], (large + medium + small) / 4080.0, 0.01);
+        }
+    }
+}
+
+// An ink alone in the colour table puts dots into its own row of both lines, and nowhere else.
+TEST(CellEngines, EachInkReachesItsOwnRow) {
+    constexpr int32_t kWidth = 64;
+    for (const Engine& engine : kEngines) {
+        for (int32_t nodeByte = 0; nodeByte < 7; ++nodeByte) {
+            SCOPED_TRACE(testing::Message() << engine.name << " node byte " << nodeByte);
+            std::array<uint8_t, 7> inks{};
+            inks[nodeByte] = 128;
+            CellContext context(JobFor(engine, kWidth), UniformInks(inks));
+            const Screened screened = ScreenPicture(*context, FlatPicture(kWidth, 8, {0, 0, 0, 0}));
+            for (int32_t line = 0; line < 8; ++line) {
+                for (int32_t row = 0; row < 7; ++row) {
+                    bool any = false;
+                    for (int32_t at = 0; at < screened.rowStride; ++at) {
+                        any |= screened.lines[line][size_t(row) * screened.rowStride + at] != 0;
+                    }
+                    EXPECT_EQ(any, row == kRowOfNodeByte[nodeByte]) << "line " << line;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quilset::test
