@@ -44,6 +44,29 @@ struct Kernel {
     }
 };
 
+// The kernels of the square ratio, which every row engine uses. "Even" and "odd" are the parity
+// of the pixel's dither matrix value.
+constexpr Kernel kA{.sameLine = {{{1, 1, 8}, {2, 2, 4}}},
+                    .nextLine = {{{-2, -1, 4}, {0, 0, 8}, {1, 1, 4}}}};
+constexpr Kernel kBEven{.sameLine = {{{1, 2, 4}, {3, 5, 2}}},
+                        .nextLine = {{{-4, -2, 2}, {-1, 0, 4}, {1, 1, 4}}}};
+constexpr Kernel kBOdd{.sameLine = {{{1, 2, 4}, {3, 4, 2}}},
+                       .nextLine = {{{-4, -2, 2}, {-1, -1, 4}, {0, 0, 6}, {1, 1, 4}}}};
+constexpr Kernel kC{.sameLine = {{{1, 3, 3}, {4, 7, 1}}},
+                    .nextLine = {{{-7, -6, 1}, {-5, -2, 2}, {-1, 1, 3}}}};
+constexpr Kernel kDEven{.sameLine = {{{1, 4, 2}, {5, 10, 1}}},
+                        .nextLine = {{{-10, -5, 1}, {-4, 1, 2}}}};
+constexpr Kernel kDOdd{.sameLine = {{{1, 4, 2}, {5, 9, 1}, {11, 11, 1}}},
+                       .nextLine = {{{-10, -5, 1}, {-4, 1, 2}}}};
+constexpr Kernel kNm{.sameLine = {{{1, 1, 8}, {2, 2, 4}}},
+                     .nextLine = {{{-2, -2, 4}, {-1, 0, 8}}}};
+constexpr Kernel kNs{.sameLine = {{{1, 1, 8}, {2, 2, 4}}},
+                     .nextLine = {{{-2, -1, 4}, {0, 0, 12}}}};
+
+static_assert(kA.Total() == 64 && kBEven.Total() == 64 && kBOdd.Total() == 64 &&
+              kC.Total() == 64 && kDEven.Total() == 64 && kDOdd.Total() == 64 &&
+              kNm.Total() == 64 && kNs.Total() == 64);
+
 constexpr int32_t Share(int32_t weight, int32_t residual) {
     return weight == kHalf ? residual >> 1 : weight * residual;
 }

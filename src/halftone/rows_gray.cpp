@@ -22,25 +22,7 @@ enum Stream : int32_t { kLarge = 0, kMedium = 1, kSmall = 2, kStreamCount = 3 };
 // The dot code that each stream sets.
 constexpr std::array<uint32_t, kStreamCount> kStreamCode{3, 2, 1};
 
-// Kernels, weights in 32nds by column offset. "Even" and "odd" are the parity of the pixel's
-// dither matrix value.
-constexpr Kernel kA{.sameLine = {{{1, 1, 8}, {2, 2, 4}}},
-                    .nextLine = {{{-2, -1, 4}, {0, 0, 8}, {1, 1, 4}}}};
-constexpr Kernel kBEven{.sameLine = {{{1, 2, 4}, {3, 5, 2}}},
-                        .nextLine = {{{-4, -2, 2}, {-1, 0, 4}, {1, 1, 4}}}};
-constexpr Kernel kBOdd{.sameLine = {{{1, 2, 4}, {3, 4, 2}}},
-                       .nextLine = {{{-4, -2, 2}, {-1, -1, 4}, {0, 0, 6}, {1, 1, 4}}}};
-constexpr Kernel kC{.sameLine = {{{1, 3, 3}, {4, 7, 1}}},
-                    .nextLine = {{{-7, -6, 1}, {-5, -2, 2}, {-1, 1, 3}}}};
-constexpr Kernel kDEven{.sameLine = {{{1, 4, 2}, {5, 10, 1}}},
-                        .nextLine = {{{-10, -5, 1}, {-4, 1, 2}}}};
-constexpr Kernel kDOdd{.sameLine = {{{1, 4, 2}, {5, 9, 1}, {11, 11, 1}}},
-                       .nextLine = {{{-10, -5, 1}, {-4, 1, 2}}}};
-constexpr Kernel kNm{.sameLine = {{{1, 1, 8}, {2, 2, 4}}},
-                     .nextLine = {{{-2, -2, 4}, {-1, 0, 8}}}};
-constexpr Kernel kNs{.sameLine = {{{1, 1, 8}, {2, 2, 4}}},
-                     .nextLine = {{{-2, -1, 4}, {0, 0, 12}}}};
-
+// Kernels of the other ratios, weights in 32nds by column offset; the square ones are shared.
 constexpr Kernel kE1{.sameLine = {{{1, 2, 4}}}, .nextLine = {{{-1, 1, 8}}}};
 constexpr Kernel kE2{.sameLine = {{{1, 1, 4}, {2, 2, 2}}},
                      .nextLine = {{{-2, -2, 2}, {-1, -1, 4}, {0, 0, 16}, {1, 1, 4}}}};
@@ -81,9 +63,6 @@ constexpr Kernel kHn1{.sameLine = {{{1, 2, 8}, {3, 3, 4}, {4, 4, 2}}},
 constexpr Kernel kHn2{.sameLine = {{{1, 1, 16}, {2, 3, 2}}},
                       .nextLine = {{{-4, -1, 2}, {0, 0, 4}}}};
 
-static_assert(kA.Total() == 64 && kBEven.Total() == 64 && kBOdd.Total() == 64 &&
-              kC.Total() == 64 && kDEven.Total() == 64 && kDOdd.Total() == 64 &&
-              kNm.Total() == 64 && kNs.Total() == 64);
 static_assert(kE1.Total() == 64 && kE2.Total() == 64 && kE3.Total() == 64 &&
               kE4.Total() == 64 && kEn.Total() == 64);
 static_assert(kF1.Total() == 64 && kF2.Total() == 68 && kF3.Total() == 64 && kFn.Total() == 64);

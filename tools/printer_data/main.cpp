@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 
+#include "printer_data/halftone_blocks.h"
 #include "printer_data/printer_folder.h"
 #include "printer_data/printer_tables.h"
 
@@ -12,6 +13,7 @@ namespace {
 void WriteSamplePrinter(const PrinterFolder& folder) {
     folder.WriteFileLists();
     WritePrinterTables(folder);
+    for (const InkSet inkSet : kInkSets) WriteHalftoneBlocks(folder, inkSet);
 }
 
 }  // namespace
