@@ -15,6 +15,16 @@ void Allocate(BufferSlot& slot, size_t bytes) {
     if (slot.Allocate(bytes) != EngineStatus::kOk) throw std::bad_alloc();
 }
 
+void FillTable(BufferSlot& lut, const NodeInks& inks) {
+    constexpr size_t kNodes = size_t{1} << 20;
+    Allocate(lut, 8 * kNodes);
+    for (size_t node = 0; node < kNodes; ++node) {
+        const std::array<int32_t, 4> levels{int32_t(node >> 15), int32_t(node >> 10 & 31),
+                                            int32_t(node >> 5 & 31), int32_t(node & 31)};
+        std::ranges::copy(inks(levels), &lut.bytes[8 * node]);
+    }
+}
+
 }  // namespace
 
 NodeInks UniformInks(std::array<uint8_t, 7> inks) {
@@ -78,16 +88,9 @@ CellContext::CellContext(const CellJob& job, const NodeInks& inks, const DotSize
         Allocate(context.slots[kReplicatedTagsSlot + i], RoundUp(width, 4));
     }
 
-    BufferSlot& lut = context.slots[kLutASlot];
-    constexpr size_t kNodes = size_t{1} << 20;
-    Allocate(lut, 8 * kNodes);
-    for (size_t node = 0; node < kNodes; ++node) {
-        const std::array<int32_t, 4> levels{int32_t(node >> 15), int32_t(node >> 10 & 31),
-                                            int32_t(node >> 5 & 31), int32_t(node & 31)};
-        std::ranges::copy(inks(levels), &lut.bytes[8 * node]);
-    }
+    FillTable(context.slots[kLutASlot], inks);
     context.stateA.inkCount = 8;
-    context.stateA.lutData = lut.bytes;
+    context.stateA.lutData = context.slots[kLutASlot].bytes;
     context.stateB = context.stateA;
 
     BufferSlot& thresholds = context.slots[kThresholdTableSlot];
@@ -109,6 +112,12 @@ CellContext::CellContext(const CellJob& job, const NodeInks& inks, const DotSize
                         .c = int16_t(large),
                         .total = int16_t(small + medium + large)};
     }
+}
+
+void CellContext::AddSecondTable(const NodeInks& inks) {
+    FillTable(context_->slots[kLutBSlot], inks);
+    context_->stateB.lutData = context_->slots[kLutBSlot].bytes;
+    context_->stateCount = 2;
 }
 
 Picture FlatPicture(int32_t width, int32_t height, std::array<uint8_t, 4> channels) {

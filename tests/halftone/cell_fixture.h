@@ -43,6 +43,9 @@ public:
     explicit CellContext(const CellJob& job, const NodeInks& inks = ChannelInks(),
                          const DotSizes& dotSizes = GradedDotSizes);
 
+    // A second colour table, for the pixels whose tag is not 85.
+    void AddSecondTable(const NodeInks& inks);
+
     HalftoneContext& operator*() const { return *context_; }
     HalftoneContext* operator->() const { return context_.get(); }
 

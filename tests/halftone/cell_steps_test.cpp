@@ -73,14 +73,14 @@ void ExpectErrorConserved(uint32_t skipFrom = 1, uint32_t skipTo = 0) {
     std::mt19937 random(kLayer);
     for (int trialNumber = 0; trialNumber < 20000; ++trialNumber) {
         Trial trial = RandomTrial(random, Engine::kRegisterStart);
-        const int64_t before = HeldError(trial) + trial.row[kColumn] + trial.row[kColumn + 1] +
-                               Sum(trial.amounts);
+        const int64_t before =
+            HeldError(trial) + trial.row[kColumn] + trial.row[kColumn + 1] + Sum(trial.amounts);
         const uint32_t dots = RunStep<Engine, kLayer>(trial);
         const uint32_t m = Sum(trial.amounts);
         if (dots != 0 && m >= skipFrom && m <= skipTo) continue;  // deliberately not whole
         const int64_t after = HeldError(trial) + int64_t{kFullDot} * std::popcount(dots);
         ASSERT_LE(std::abs(after - before), 40) << "trial " << trialNumber << " m " << m << " e "
-                                       << int{trial.draw.e} << " dots " << dots;
+                                                << int{trial.draw.e} << " dots " << dots;
     }
 }
 
@@ -161,7 +161,9 @@ TEST(CellSteps, EachEnginePassesAnEmptyCellItsOwnWay) {
         {"4x1 layer 2", RunStep<Cells4x1, 2>, false, {100, 0, 200, 0, 100, 100, 100, 200}},
         {"4x1 layer 3", RunStep<Cells4x1, 3>, false, {150, 150, 0, 150, 0, 100, 100, 150}},
         {"bilevel", RunStep<CellsBilevel, 1>, false, {300, 0, 0, 0, 300, 100, 100, 0}},
-        {"bilevel, idle seventh ink", RunStep<CellsBilevel, 1>, true,
+        {"bilevel, idle seventh ink",
+         RunStep<CellsBilevel, 1>,
+         true,
          {200, 0, 0, 0, 200, 200, 200, 0}},
     };
     for (const auto& test : cases) {
