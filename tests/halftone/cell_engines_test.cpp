@@ -98,5 +98,36 @@ TEST(CellEngines, EachInkReachesItsOwnRow) {
     }
 }
 
+// Pins each engine's output bit for bit, once its code has been read against the rules twice. A
+// picture of ramps and edges, six pairs of lines, each engine with another way of gathering its
+// cells from the input pixels.
+TEST(CellEngines, OutputIsPinned) {
+    constexpr int32_t kCount = 96;
+    const struct {
+        const Engine& engine;
+        int32_t repeatCode;
+        uint64_t checksum;
+    } cases[] = {
+        {kEngines[0], 0, 4015265743792434980ULL},
+        {kEngines[1], HalftoneParams::kHalved, 6785321828419421410ULL},
+        {kEngines[2], 1, 4764547798191503414ULL},
+        {kEngines[3], 3, 2229920790857199999ULL},
+        {kEngines[4], HalftoneParams::kHalved, 3390842067645242137ULL},
+        {kEngines[4], 0, 7088171576047994180ULL},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.engine.name << ", repeat code " << test.repeatCode);
+        CellJob job = JobFor(test.engine, kCount);
+        job.repeatCode = test.repeatCode;
+        CellContext context(job);
+        const int32_t inputWidth = test.repeatCode == HalftoneParams::kHalved
+                                       ? 2 * kCount
+                                       : kCount / (test.repeatCode + 1);
+        std::srand(1);
+        const Screened screened = ScreenPicture(*context, VariedPicture(inputWidth, 12));
+        EXPECT_EQ(Checksum(screened), test.checksum);
+    }
+}
+
 }  // namespace
 }  // namespace quilset::test

@@ -6,7 +6,8 @@ namespace quilset::test {
 
 std::vector<uint8_t> EvenNodes(int32_t count) {
     std::vector<uint8_t> nodes;
-    for (int32_t i = 0; i < count; ++i) nodes.push_back(static_cast<uint8_t>(i * 255 / (count - 1)));
+    for (int32_t i = 0; i < count; ++i)
+        nodes.push_back(static_cast<uint8_t>(i * 255 / (count - 1)));
     return nodes;
 }
 

@@ -215,10 +215,10 @@ TEST(StepHalftoneSetup, RefusesDamagedMatrices) {
     const std::vector<uint16_t> cells(12 * 4, 1);
     const Bytes matrix = DitherMatrixBlock(4, 4, std::span(cells).first(16));
     const Bytes cases[] = {
-        DitherMatrixBlock(12, 4, cells),                            // width not a power of 2
-        DitherMatrixBlock(0, 4, {}),                                // no cells
-        Bytes(matrix.begin(), matrix.end() - 1),                    // cut short
-        Bytes(matrix.begin(), matrix.begin() + 3),                  // no header
+        DitherMatrixBlock(12, 4, cells),            // width not a power of 2
+        DitherMatrixBlock(0, 4, {}),                // no cells
+        Bytes(matrix.begin(), matrix.end() - 1),    // cut short
+        Bytes(matrix.begin(), matrix.begin() + 3),  // no header
     };
     for (const Bytes& block : cases) {
         BlockChain chain = BlockChain::Sample(kFirstBlock, 256);
@@ -246,8 +246,7 @@ TEST(StepHalftoneSetup, AThreeSizeModeWithoutDotTableFails) {
     EXPECT_EQ(RunSetup(ColorParams(720, 720, 2, 16), color->state, chain).status,
               EngineStatus::kBadBlock);
     // One dot size needs none.
-    EXPECT_EQ(RunSetup(GrayParams(720, 720, 1, 16), gray->state, chain).status,
-              EngineStatus::kOk);
+    EXPECT_EQ(RunSetup(GrayParams(720, 720, 1, 16), gray->state, chain).status, EngineStatus::kOk);
 }
 
 TEST(StepHalftoneSetup, ReplicatesPlanesThatTheEnginesCannotRepeat) {
@@ -311,8 +310,8 @@ TEST(StepHalftoneSetup, ErrorRowsShareABlockWhileTheyFitOne) {
 
 TEST(StepHalftoneSetup, WithOneStateBothStatesUseTheRegriddedTable) {
     const auto color = ColorState(3, [](int32_t k, auto in) { return in[k % 4]; });
-    const SetupResult result = RunSetup(ColorParams(720, 720, 2, 16), color->state,
-                                        BlockChain::Sample(kFirstBlock, 512));
+    const SetupResult result =
+        RunSetup(ColorParams(720, 720, 2, 16), color->state, BlockChain::Sample(kFirstBlock, 512));
     ASSERT_EQ(result.status, EngineStatus::kOk);
     const HalftoneContext& context = *result.context;
     EXPECT_EQ(context.stateB.lutData.data(), context.LutA().data());
@@ -333,17 +332,16 @@ TEST(StepHalftoneSetup, WithOneStateBothStatesUseTheRegriddedTable) {
 TEST(StepHalftoneSetup, ModesOfOneDotSizeWantOneBit) {
     const auto color = ColorState(2, [](int32_t, auto) { return 0; });
     auto gray = GrayState();
-    for (const auto& [params, state] :
-         {std::pair{ColorParams(720, 720, 3, 16), &color->state},
-          std::pair{GrayParams(720, 720, 3, 16), &gray->state}}) {
+    for (const auto& [params, state] : {std::pair{ColorParams(720, 720, 3, 16), &color->state},
+                                        std::pair{GrayParams(720, 720, 3, 16), &gray->state}}) {
         const SetupResult result = RunSetup(params, *state, BlockChain::Sample(kFirstBlock, 256));
         EXPECT_EQ(result.status, EngineStatus::kUnsupported);
     }
     gray->state.classValue = 300;
-    EXPECT_EQ(RunSetup(GrayParams(1440, 720, 1, 16), gray->state,
-                       BlockChain::Sample(kFirstBlock, 256))
-                  .status,
-              EngineStatus::kBadBlock);
+    EXPECT_EQ(
+        RunSetup(GrayParams(1440, 720, 1, 16), gray->state, BlockChain::Sample(kFirstBlock, 256))
+            .status,
+        EngineStatus::kBadBlock);
 }
 
 }  // namespace
