@@ -80,7 +80,8 @@ EngineStatus CreateHalftoneContext(const HalftoneParams* params, const HalftoneS
     if (halved && params->extension != HalftoneParams::kExtended) {
         return EngineStatus::kUnsupported;
     }
-    const std::optional<HalftoneMode> mode = SelectHalftoneMode(*params, halved ? params->variant : 0);
+    const std::optional<HalftoneMode> mode =
+        SelectHalftoneMode(*params, halved ? params->variant : 0);
     if (!mode) return EngineStatus::kUnsupported;
     made->halftoneMode = *mode;
 

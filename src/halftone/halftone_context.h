@@ -34,20 +34,20 @@ enum class HalftoneMode : int32_t {
 
 // The slots of the context, by what they hold.
 enum SlotId : int32_t {
-    kTagRowSlot = 0,  // one tag byte a pixel, all 85: every pixel uses the first colour table
-    kLutASlot = 1,    // the first colour table; in the gray modes the density curve
-    kLutBSlot = 2,    // the second colour table, when two states were given
-    kErrorRowSlot = 3,             // the first of 21 error rows
-    kDitherMatrixSlot = 24,        // uint16 cells, row by row
-    kLevelCountsSlot = 25,         // 256 uint16, in the matrix's allocation
-    kRampSlot = 26,                // 256 int16; three tables of 256 uint32 in kThreeChannel
-    kThresholdTableSlot = 27,      // 256 int16
-    kGridStepTableSlot = 28,       // 256 GridStep
-    kDotTableSlot = 29,            // DotSize (kColor) or DotFraction (row modes) entries
-    kReplicatedLineSlot = 30,      // two: input lines with each pixel repeated
-    kBlankLineSlot = 32,           // pixels of four bytes, the first three 255
-    kReplicatedTagsSlot = 33,      // two: tag rows with each tag repeated
-    kScratchRowsSlot = 35,         // output rows for one cell
+    kTagRowSlot = 0,    // one tag byte a pixel, all 85: every pixel uses the first colour table
+    kLutASlot = 1,      // the first colour table; in the gray modes the density curve
+    kLutBSlot = 2,      // the second colour table, when two states were given
+    kErrorRowSlot = 3,  // the first of 21 error rows
+    kDitherMatrixSlot = 24,    // uint16 cells, row by row
+    kLevelCountsSlot = 25,     // 256 uint16, in the matrix's allocation
+    kRampSlot = 26,            // 256 int16; three tables of 256 uint32 in kThreeChannel
+    kThresholdTableSlot = 27,  // 256 int16
+    kGridStepTableSlot = 28,   // 256 GridStep
+    kDotTableSlot = 29,        // DotSize (kColor) or DotFraction (row modes) entries
+    kReplicatedLineSlot = 30,  // two: input lines with each pixel repeated
+    kBlankLineSlot = 32,       // pixels of four bytes, the first three 255
+    kReplicatedTagsSlot = 33,  // two: tag rows with each tag repeated
+    kScratchRowsSlot = 35,     // output rows for one cell
     kSlotCount = 36,
 };
 

@@ -102,7 +102,7 @@ EngineStatus ApplyFineRamp(const FineRampTable& ramp, int32_t inkCount, std::spa
     }
     const double unit = std::ldexp(1.0, ramp.bitsPerValue - 8);
     const auto store = [](double value) {
-        return static_cast<uint8_t>(ToneCurveForward(std::clamp(value, 0.0, 255.0)) + 0.5);
+        return static_cast<uint8_t>(RoundHalfUp(ToneCurveForward(std::clamp(value, 0.0, 255.0))));
     };
     int32_t i = 0;
     for (int32_t j = 0; j < kFixedGridSize; ++j) {
@@ -159,7 +159,8 @@ EngineStatus RegridSeparationLut4(SeparationState& state, BufferSlot& slot) {
             const int64_t b = a1.offset * whole / a1.width;
             for (const AxisSample& a2 : axes[2]) {
                 const int64_t c = a2.offset * whole / a2.width;
-                const Tetrahedron walk = Walk(whole, {a0.offset, b, c}, {stride0, stride1, stride2});
+                const Tetrahedron walk =
+                    Walk(whole, {a0.offset, b, c}, {stride0, stride1, stride2});
                 const uint8_t* base = source.lutData.data() + (a0.cell - 1) * stride0 +
                                       (a1.cell - 1) * stride1 + (a2.cell - 1) * stride2;
                 for (int32_t plane = 0; plane < planes; ++plane) {

@@ -58,14 +58,12 @@ constexpr Kernel kDEven{.sameLine = {{{1, 4, 2}, {5, 10, 1}}},
                         .nextLine = {{{-10, -5, 1}, {-4, 1, 2}}}};
 constexpr Kernel kDOdd{.sameLine = {{{1, 4, 2}, {5, 9, 1}, {11, 11, 1}}},
                        .nextLine = {{{-10, -5, 1}, {-4, 1, 2}}}};
-constexpr Kernel kNm{.sameLine = {{{1, 1, 8}, {2, 2, 4}}},
-                     .nextLine = {{{-2, -2, 4}, {-1, 0, 8}}}};
-constexpr Kernel kNs{.sameLine = {{{1, 1, 8}, {2, 2, 4}}},
-                     .nextLine = {{{-2, -1, 4}, {0, 0, 12}}}};
+constexpr Kernel kNm{.sameLine = {{{1, 1, 8}, {2, 2, 4}}}, .nextLine = {{{-2, -2, 4}, {-1, 0, 8}}}};
+constexpr Kernel kNs{.sameLine = {{{1, 1, 8}, {2, 2, 4}}}, .nextLine = {{{-2, -1, 4}, {0, 0, 12}}}};
 
-static_assert(kA.Total() == 64 && kBEven.Total() == 64 && kBOdd.Total() == 64 &&
-              kC.Total() == 64 && kDEven.Total() == 64 && kDOdd.Total() == 64 &&
-              kNm.Total() == 64 && kNs.Total() == 64);
+static_assert(kA.Total() == 64 && kBEven.Total() == 64 && kBOdd.Total() == 64 && kC.Total() == 64 &&
+              kDEven.Total() == 64 && kDOdd.Total() == 64 && kNm.Total() == 64 &&
+              kNs.Total() == 64);
 
 constexpr int32_t Share(int32_t weight, int32_t residual) {
     return weight == kHalf ? residual >> 1 : weight * residual;

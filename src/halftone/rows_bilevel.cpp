@@ -69,7 +69,7 @@ constexpr int32_t kNoLevel = 32767;
 // The checks of the call are made before its first line.
 template <typename Engine>
 void DiffuseBilevelRow(HalftoneContext& context, const uint8_t* input, uint8_t* output,
-                               const BandRequest& band, int32_t lineNumber) {
+                       const BandRequest& band, int32_t lineNumber) {
     context.lastLineNumber = lineNumber;
 
     int32_t* errors = context.ErrorColumns(0);

@@ -32,11 +32,9 @@ constexpr Kernel kE4{.sameLine = {{{1, 4, 2}, {5, 11, 1}}},
                      .nextLine = {{{-9, -5, 1}, {-4, 1, 2}}}};
 constexpr Kernel kEn{.sameLine = {{{1, 1, 8}}}, .nextLine = {{{-1, -1, 8}, {0, 0, 16}}}};
 
-constexpr Kernel kF1{.sameLine = {{{1, 2, 4}, {3, 4, 2}}},
-                     .nextLine = {{{-4, -3, 2}, {-2, 1, 4}}}};
+constexpr Kernel kF1{.sameLine = {{{1, 2, 4}, {3, 4, 2}}}, .nextLine = {{{-4, -3, 2}, {-2, 1, 4}}}};
 // Its weights total 34 32nds: a little more error than the residual is passed on.
-constexpr Kernel kF2{.sameLine = {{{1, 2, 4}, {3, 6, 2}}},
-                     .nextLine = {{{-6, -2, 2}, {-1, 0, 4}}}};
+constexpr Kernel kF2{.sameLine = {{{1, 2, 4}, {3, 6, 2}}}, .nextLine = {{{-6, -2, 2}, {-1, 0, 4}}}};
 constexpr Kernel kF3{.sameLine = {{{1, 4, 2}, {5, 9, 1}}},
                      .nextLine = {{{-11, -5, 1}, {-4, 1, 2}}}};
 constexpr Kernel kFn{.sameLine = {{{1, 1, 16}, {2, 3, 2}}},
@@ -49,8 +47,7 @@ constexpr Kernel kG3{.sameLine = {{{1, 5, 2}, {6, 10, 1}}},
                      .nextLine = {{{-10, -6, 1}, {-5, 0, 2}}}};
 constexpr Kernel kGnEven{.sameLine = {{{1, 1, 8}, {2, 2, 4}}},
                          .nextLine = {{{-3, -1, 4}, {0, 0, 8}}}};
-constexpr Kernel kGnOdd{.sameLine = {{{1, 3, 4}}},
-                        .nextLine = {{{-2, -2, 4}, {-1, 0, 8}}}};
+constexpr Kernel kGnOdd{.sameLine = {{{1, 3, 4}}}, .nextLine = {{{-2, -2, 4}, {-1, 0, 8}}}};
 
 constexpr Kernel kH1 = kG3;
 constexpr Kernel kH2 = kF3;
@@ -58,18 +55,16 @@ constexpr Kernel kH3{.sameLine = {{{1, 1, 2}, {2, 13, 1}}},
                      .nextLine = {{{-13, -2, 1}, {-1, 1, 2}}}};
 constexpr Kernel kH4{.sameLine = {{{1, 9, 1}, {10, 21, kHalf}}},
                      .nextLine = {{{-23, -10, kHalf}, {-9, -1, 1}, {0, 1, kHalf}}}};
-constexpr Kernel kHn1{.sameLine = {{{1, 2, 8}, {3, 3, 4}, {4, 4, 2}}},
-                      .nextLine = {{{-4, 0, 2}}}};
+constexpr Kernel kHn1{.sameLine = {{{1, 2, 8}, {3, 3, 4}, {4, 4, 2}}}, .nextLine = {{{-4, 0, 2}}}};
 constexpr Kernel kHn2{.sameLine = {{{1, 1, 16}, {2, 3, 2}}},
                       .nextLine = {{{-4, -1, 2}, {0, 0, 4}}}};
 
-static_assert(kE1.Total() == 64 && kE2.Total() == 64 && kE3.Total() == 64 &&
-              kE4.Total() == 64 && kEn.Total() == 64);
+static_assert(kE1.Total() == 64 && kE2.Total() == 64 && kE3.Total() == 64 && kE4.Total() == 64 &&
+              kEn.Total() == 64);
 static_assert(kF1.Total() == 64 && kF2.Total() == 68 && kF3.Total() == 64 && kFn.Total() == 64);
 static_assert(kG2.Total() == 64 && kG3.Total() == 64 && kGnEven.Total() == 64 &&
               kGnOdd.Total() == 64);
-static_assert(kH3.Total() == 64 && kH4.Total() == 64 && kHn1.Total() == 64 &&
-              kHn2.Total() == 64);
+static_assert(kH3.Total() == 64 && kH4.Total() == 64 && kHn1.Total() == 64 && kHn2.Total() == 64);
 
 // What a pixel's decisions depend on besides the stream's own value.
 struct PixelContext {
@@ -286,8 +281,7 @@ EngineStatus HalftoneRowsMode6(HalftoneContext& context, const BandRequest& band
     const GrayRowEngine engine = SelectGrayEngine(context.params.hRes, context.params.vRes);
     for (int32_t i = 0; i < band.lines; ++i) {
         const uint8_t* input = ReplicatedInput(context, band.inputLines[i], band.count);
-        QUILSET_TRY(
-            engine(context, input, band.outputLines[i], band, band.lineNumber + i));
+        QUILSET_TRY(engine(context, input, band.outputLines[i], band, band.lineNumber + i));
     }
     return EngineStatus::kOk;
 }

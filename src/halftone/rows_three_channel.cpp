@@ -106,8 +106,8 @@ void DiffuseRow3Channel(HalftoneContext& context, const uint8_t* input, const ui
     const int32_t row0 = lineNumber % context.matrixHeight;
     const int32_t row1 = (lineNumber + 24) % context.matrixHeight;
     const auto matrix = [&](int32_t row, int32_t x, int32_t dx) -> uint32_t {
-        return context.DitherMatrix()[row * context.matrixWidth +
-                                      ((x + dx) & (context.matrixWidth - 1))];
+        return context
+            .DitherMatrix()[row * context.matrixWidth + ((x + dx) & (context.matrixWidth - 1))];
     };
 
     std::array<int32_t*, kDiffusedInks> errors{};
@@ -144,10 +144,10 @@ void DiffuseRow3Channel(HalftoneContext& context, const uint8_t* input, const ui
         const uint8_t* node =
             table.data() + size_t((levels[0] * 32 + levels[1]) * 32 + levels[2]) * kInks;
         std::array<int32_t, kInks> amounts{node[0], node[1], node[2], node[3]};
-        const bool near = havePrevious && std::ranges::equal(levels, previousLevels,
-                                                             [](int32_t a, int32_t b) {
-                                                                 return a - b >= -1 && a - b <= 1;
-                                                             });
+        const bool near =
+            havePrevious && std::ranges::equal(levels, previousLevels, [](int32_t a, int32_t b) {
+                return a - b >= -1 && a - b <= 1;
+            });
         if (near) {
             const int32_t rounding = toneValue % 2 == 0 ? 1 : 0;
             for (int32_t ink = 0; ink < kInks; ++ink) {
@@ -171,8 +171,8 @@ void DiffuseRow3Channel(HalftoneContext& context, const uint8_t* input, const ui
             const int32_t a = amounts[ink.row];
             activity[k] >>= 1;
             if (tones.Small(a) != 0) activity[k] |= kActive;
-            const uint32_t d = matrix(ink.matrixRowOffset == 0 ? row0 : row1, x,
-                                      ink.matrixColumnOffset);
+            const uint32_t d =
+                matrix(ink.matrixRowOffset == 0 ? row0 : row1, x, ink.matrixColumnOffset);
             int32_t* at = errors[k] + x;
             uint32_t code = OrderedCode(tones, a, d);
             if (activity[k] == 0) {
@@ -241,8 +241,8 @@ EngineStatus HalftoneRowsMode10(HalftoneContext& context, const BandRequest& ban
     const int32_t lines = std::min(band.lines, 2);
     QUILSET_TRY(CheckLines(band, lines));
     KeepErrorContinuity(context, band);
-    const auto tagLine = [&](int32_t line) -> const uint8_t* {
-        return band.inputLines.size() > size_t(2 + line) ? band.inputLines[2 + line] : nullptr;
+    const auto tagLine = [&](size_t line) -> const uint8_t* {
+        return band.inputLines.size() > 2 + line ? band.inputLines[2 + line] : nullptr;
     };
     for (int32_t line = 0; line < lines; ++line) {
         DiffuseRow3Channel(context, band.inputLines[line], tagLine(line), band.outputLines[line],

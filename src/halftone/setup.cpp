@@ -129,7 +129,8 @@ EngineStatus AllocTableGroup(HalftoneContext& context, int32_t rampBytes, int32_
     context.slots[kGridStepTableSlot].View(
         group.subspan(rampBytes + kThresholdBytes, kGridStepBytes));
     if (dotTableBytes > 0) {
-        context.slots[kDotTableSlot].View(group.subspan(rampBytes + kThresholdBytes + kGridStepBytes));
+        context.slots[kDotTableSlot].View(
+            group.subspan(rampBytes + kThresholdBytes + kGridStepBytes));
     }
     ramp.bytes = group.first(rampBytes);
     return EngineStatus::kOk;

@@ -74,7 +74,7 @@ const std::array<uint8_t, 256>& ToneCurveForwardBytes() {
     static const std::array<uint8_t, 256> bytes = [] {
         std::array<uint8_t, 256> table{};
         for (int32_t v = 0; v < 256; ++v) {
-            table[v] = static_cast<uint8_t>(ToneCurveForward(v) + 0.5);
+            table[v] = static_cast<uint8_t>(RoundHalfUp(ToneCurveForward(v)));
         }
         return table;
     }();
@@ -91,13 +91,13 @@ void BuildCellThresholds(int32_t hRes, int32_t vRes, std::span<int16_t, 256> tab
         for (; next <= to.x; ++next) {
             const double value = 4.0 * from.y + 4.0 * (to.y - from.y) * (next - from.x) /
                                                     static_cast<double>(to.x - from.x);
-            table[next] = static_cast<int16_t>(value + 0.5);
+            table[next] = static_cast<int16_t>(RoundHalfUp(value));
         }
     }
 }
 
-void BuildRowThresholds(int32_t bits, int32_t hRes, int32_t vRes, std::span<const int16_t, 256> ramp,
-                        std::span<int16_t, 256> table) {
+void BuildRowThresholds(int32_t bits, int32_t hRes, int32_t vRes,
+                        std::span<const int16_t, 256> ramp, std::span<int16_t, 256> table) {
     std::array<int32_t, 256> entry{};
     for (int32_t i = 1; i <= 254; ++i) entry[i] = (128 + 2 * i) / 3;
     for (int32_t k = 1; k <= 9; ++k) {
@@ -161,8 +161,8 @@ void BuildRamp(int32_t hi, int32_t lo, std::span<int16_t, 256> ramp) {
     }
 }
 
-EngineStatus SelectDiffusionThresholds(int32_t bits, int32_t hRes, int32_t vRes,
-                                       int32_t classValue, DiffusionThresholds& thresholds) {
+EngineStatus SelectDiffusionThresholds(int32_t bits, int32_t hRes, int32_t vRes, int32_t classValue,
+                                       DiffusionThresholds& thresholds) {
     if (bits == 2) {
         if (hRes == 2 * vRes || hRes == 4 * vRes) {
             thresholds = {14, 3, 0, 0};
@@ -234,7 +234,7 @@ EngineStatus BuildDotSizeTables(ByteSpan block, std::span<DotSize, 512> table, b
                     layers[s] = scaled(p, s);
                 } else {
                     const double mixed = (1 - f) * sample(p, s) + f * sample(p + 1, s);
-                    layers[s] = static_cast<int64_t>(mixed * scale + 0.5);
+                    layers[s] = RoundHalfUp(mixed * scale);
                 }
             }
         }

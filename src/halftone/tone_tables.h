@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <span>
 
@@ -15,6 +16,9 @@ namespace quilset {
 
 constexpr int32_t kFullDot = 4080;  // one full dot of a cell layer
 
+// The tables round by adding a half and truncating; their values are never negative.
+inline int64_t RoundHalfUp(double x) { return static_cast<int64_t>(std::trunc(x + 0.5)); }
+
 // Both map 0 to 0 and 255 to 255; x is at most 255.
 double ToneCurveForward(double x);
 double ToneCurveInverse(double x);
@@ -26,8 +30,8 @@ const std::array<uint8_t, 256>& ToneCurveForwardBytes();
 void BuildCellThresholds(int32_t hRes, int32_t vRes, std::span<int16_t, 256> table);
 
 // Thresholds of the gray row engines by tone level; `bits` is 1 or 2.
-void BuildRowThresholds(int32_t bits, int32_t hRes, int32_t vRes, std::span<const int16_t, 256> ramp,
-                        std::span<int16_t, 256> table);
+void BuildRowThresholds(int32_t bits, int32_t hRes, int32_t vRes,
+                        std::span<const int16_t, 256> ramp, std::span<int16_t, 256> table);
 // The gray two-bit engines' finishing of the row thresholds once the dot table is read.
 void ApplyBuiltInThresholds(std::span<int16_t, 256> table, int32_t hRes);
 // The three-channel engine's thresholds exist for 360 dpi only: kBadBlock otherwise.
@@ -39,8 +43,8 @@ EngineStatus BuildGridStepTable(std::span<const uint8_t> nodes, std::span<GridSt
 // The ramp runs quadratically from about 2.55 hi at level 0 to 2.55 lo at level 255.
 void BuildRamp(int32_t hi, int32_t lo, std::span<int16_t, 256> ramp);
 
-EngineStatus SelectDiffusionThresholds(int32_t bits, int32_t hRes, int32_t vRes,
-                                       int32_t classValue, DiffusionThresholds& thresholds);
+EngineStatus SelectDiffusionThresholds(int32_t bits, int32_t hRes, int32_t vRes, int32_t classValue,
+                                       DiffusionThresholds& thresholds);
 
 // The colour engine's 512 dot-size entries, resampled through the inverse tone curve unless
 // `resample` is false.

@@ -3,10 +3,10 @@
 
 #include "common/status.h"
 
-#define QUILSET_TRY(expression)                                                  \
-    do {                                                                         \
-        if (const ::quilset::EngineStatus status_ = (expression);                \
-            status_ != ::quilset::EngineStatus::kOk) {                           \
-            return status_;                                                      \
-        }                                                                        \
+#define QUILSET_TRY(expression)                                   \
+    do {                                                          \
+        if (const ::quilset::EngineStatus status_ = (expression); \
+            status_ != ::quilset::EngineStatus::kOk) {            \
+            return status_;                                       \
+        }                                                         \
     } while (false)

@@ -80,7 +80,9 @@ std::vector<DotSplit> SampleDotSplits(int count) {
     for (int j = 0; j < count; ++j) {
         const double a = count == 1 ? 0.0 : double(j) / (count - 1);
         const double small = a < 0.4 ? a : std::max(0.0, 0.8 - a);
-        const double medium = a < 0.3 ? 0.0 : a < 0.8 ? a - 0.3 : std::max(0.0, 0.5 - 2.5 * (a - 0.8));
+        const double medium = a < 0.3   ? 0.0
+                              : a < 0.8 ? a - 0.3
+                                        : std::max(0.0, 0.5 - 2.5 * (a - 0.8));
         const double large = a < 0.6 ? 0.0 : 2.5 * (a - 0.6);
         // Rounded down, so that the three never reach 256 together.
         splits.push_back({int(small * 255), int(medium * 255), int(large * 255)});

@@ -14,9 +14,9 @@ namespace quilset::printer_data {
 
 // Separation engine.
 constexpr int kColorBlockIndex = 0;
-constexpr int kColorTableBlock = 1000;         // four inputs, seven inks; tagged
-constexpr int kGrayTableBlock = 1100;          // the key axis only, three dot sizes; binary
-constexpr int kBilevelGrayTableBlock = 1200;   // the key axis only, one dot size; tagged
+constexpr int kColorTableBlock = 1000;        // four inputs, seven inks; tagged
+constexpr int kGrayTableBlock = 1100;         // the key axis only, three dot sizes; binary
+constexpr int kBilevelGrayTableBlock = 1200;  // the key axis only, one dot size; tagged
 
 // Halftoning: the block number list that each kind of job starts from.
 constexpr int kColorHalftoneList = 2000;         // colour, three dot sizes
