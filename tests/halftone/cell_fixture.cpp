@@ -136,7 +136,7 @@ Picture VariedPicture(int32_t width, int32_t height) {
             pixel[0] = uint8_t(255 * x / std::max(1, width - 1));
             pixel[1] = uint8_t(255 * y / std::max(1, height - 1));
             pixel[2] = uint8_t((x + 2 * y) * 7);
-            pixel[3] = (x / 5 + y / 3) % 4 == 0 ? 200 : uint8_t(x * y % 64);
+            pixel[3] = uint8_t((x / 5 + y / 3) % 4 == 0 ? 200 : x * y % 64);
         }
     }
     return picture;
