@@ -6,6 +6,7 @@
 #include "halftone/cell_fixture.h"
 #include "halftone/fixed_tables.h"
 #include "halftone/halftone.h"
+#include "halftone/halftone_fixture.h"
 #include "halftone/line_pairs.h"
 #include "halftone/tone_tables.h"
 
@@ -93,6 +94,45 @@ TEST(CellEngines, EachInkReachesItsOwnRow) {
                     }
                     EXPECT_EQ(any, row == kRowOfNodeByte[nodeByte]) << "line " << line;
                 }
+            }
+        }
+    }
+}
+
+// A job set up from the sample printer's blocks screens every pair: a state with only cyan and
+// black prints in those two rows, darker where the input is darker.
+TEST(CellEngines, ScreenAJobSetUpFromItsBlocks) {
+    constexpr int32_t kWidth = 128;
+    const auto state = ColorState(17, [](int32_t ink, std::array<int32_t, 4> channels) {
+        return ink == 0 ? channels[0] : ink == 5 ? channels[3] : 0;
+    });
+    for (const int32_t bits : {2, 1}) {
+        SCOPED_TRACE(bits);
+        SetupResult setup = RunSetup(ColorParams(1440, 720, bits, kWidth), state->state,
+                                     BlockChain::Sample(kFirstBlock, 512));
+        ASSERT_EQ(setup.status, EngineStatus::kOk);
+        Picture picture = FlatPicture(kWidth, 16, {0, 0, 0, 0});
+        for (int32_t y = 0; y < 16; ++y) {
+            for (int32_t x = kWidth / 2; x < kWidth; ++x) {
+                picture.Pixel(x, y)[0] = 160;
+                picture.Pixel(x, y)[3] = 255;
+            }
+        }
+        std::srand(2);
+        const Screened screened = ScreenPicture(*setup.context, picture);
+        for (int32_t row = 0; row < 7; ++row) {
+            std::array<int32_t, 2> dotted{};  // in the blank half, in the inked half
+            for (int32_t line = 0; line < 16; ++line) {
+                for (int32_t pixel = 0; pixel < kWidth; ++pixel) {
+                    dotted[pixel >= kWidth / 2] += screened.Code(line, row, pixel, bits) != 0;
+                }
+            }
+            EXPECT_EQ(dotted[0], 0) << row;
+            if (row == 0) {  // cyan at 160 of 255
+                EXPECT_GT(dotted[1], 16 * kWidth / 8);
+                EXPECT_LT(dotted[1], 16 * kWidth / 2);
+            } else {  // black in full, and nothing else
+                EXPECT_EQ(dotted[1], row == 3 ? 16 * kWidth / 2 : 0) << row;
             }
         }
     }
