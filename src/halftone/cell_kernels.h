@@ -191,7 +191,7 @@ struct Screened {
 // Each kernel screens a, b, c and d in that order, each total holding the pixel's amount and the
 // error that the kernel sends it, and then hands on what is left. Pixel a always takes the error
 // of the row at t and carryTop; what differs is the rest. The kernels record the dots in the
-// history and return them.
+// history and return them. They run 21 times a cell, so they are always expanded in place.
 
 inline uint32_t Record(LayerCell& cell, uint32_t dots) {
     cell.s.history = cell.s.history << 4 | dots;
@@ -213,7 +213,8 @@ inline void ScreenPixel(int32_t& total, int32_t limit, uint32_t forced, uint32_t
 // K1: quarters to the neighbours; c's error splits evenly, or with K1s ("split") a little more of
 // it to d and the next pair's column t.
 template <bool kSplit>
-uint32_t KernelK1(LayerCell& cell, CellValues amounts, CellValues limits, uint32_t forced) {
+[[gnu::always_inline]] inline uint32_t KernelK1(LayerCell& cell, CellValues amounts,
+                                                CellValues limits, uint32_t forced) {
     uint32_t dots = 0;
     const int32_t a = ScreenA(cell, amounts, limits, forced, dots);
     const int32_t ea = a >> 2;
@@ -238,7 +239,8 @@ uint32_t KernelK1(LayerCell& cell, CellValues amounts, CellValues limits, uint32
 }
 
 // K2: as K1, but b sends three eighths each to c and d, and only an eighth on to each carry.
-inline uint32_t KernelK2(LayerCell& cell, CellValues amounts, CellValues limits, uint32_t forced) {
+[[gnu::always_inline]] inline uint32_t KernelK2(LayerCell& cell, CellValues amounts,
+                                                CellValues limits, uint32_t forced) {
     uint32_t dots = 0;
     const int32_t a = ScreenA(cell, amounts, limits, forced, dots);
     const int32_t ea = a >> 2;
@@ -260,8 +262,8 @@ inline uint32_t KernelK2(LayerCell& cell, CellValues amounts, CellValues limits,
 // K3 and K4: a sends half of its error down to c; K4 ("steered") chooses the carries by d's dot
 // and the draw.
 template <bool kSteered>
-uint32_t KernelK3(LayerCell& cell, CellValues amounts, CellValues limits, uint32_t forced,
-                  uint32_t e) {
+[[gnu::always_inline]] inline uint32_t KernelK3(LayerCell& cell, CellValues amounts,
+                                                CellValues limits, uint32_t forced, uint32_t e) {
     uint32_t dots = 0;
     const int32_t a = ScreenA(cell, amounts, limits, forced, dots);
     int32_t b = amounts.b + cell.Row(1) + (a >> 2);
@@ -297,7 +299,8 @@ uint32_t KernelK3(LayerCell& cell, CellValues amounts, CellValues limits, uint32
 // K5 and K6: a and b send most of their error along the pair, c and d spread theirs wide into the
 // next pair. K6 keeps more of b's error for the carry below.
 template <bool kK6>
-uint32_t KernelK5(LayerCell& cell, CellValues amounts, CellValues limits) {
+[[gnu::always_inline]] inline uint32_t KernelK5(LayerCell& cell, CellValues amounts,
+                                                CellValues limits) {
     uint32_t dots = 0;
     const int32_t a = ScreenA(cell, amounts, limits, 0, dots);
     int32_t b = amounts.b + cell.Row(1) + (a >> 2) + (a >> 3);
@@ -324,8 +327,8 @@ uint32_t KernelK5(LayerCell& cell, CellValues amounts, CellValues limits) {
 // K7 and K8: a sends half of its error to b; a dotted c with bit 1 of the draw set sends only
 // three eighths on to d. K8 gives d a quarter of a's error where K7 gives the next pair an eighth.
 template <bool kK8>
-uint32_t KernelK7(LayerCell& cell, CellValues amounts, CellValues limits, uint32_t forced,
-                  uint32_t e) {
+[[gnu::always_inline]] inline uint32_t KernelK7(LayerCell& cell, CellValues amounts,
+                                                CellValues limits, uint32_t forced, uint32_t e) {
     uint32_t dots = 0;
     const int32_t a = ScreenA(cell, amounts, limits, forced, dots);
     int32_t b = amounts.b + cell.Row(1) + (a >> 1);

@@ -178,15 +178,19 @@ private:
         return flat;
     }
 
-    // The node for four channel values, each rounded up to the next grid level when the lower
-    // node's share is at most `offset`: a value on a node always keeps its own level.
-    uint32_t NodeIndex(const uint8_t* channels, int32_t offset) const {
-        uint32_t index = 0;
+    // The two nodes for four channel values: each value is rounded up to the next grid level when
+    // the lower node's share is at most the offset, w for the first node and w + 128 for the
+    // second. A value on a node always keeps its own level.
+    std::array<uint32_t, 2> NodeIndices(const uint8_t* channels) const {
+        std::array<uint32_t, 2> indices{};
         for (int k = 0; k < 4; ++k) {
             const GridStep step = grid_[channels[k]];
-            index = index << 5 | (step.level + static_cast<uint32_t>(step.weight <= offset));
+            indices[0] =
+                indices[0] << 5 | (step.level + static_cast<uint32_t>(step.weight <= offset_));
+            indices[1] = indices[1] << 5 |
+                         (step.level + static_cast<uint32_t>(step.weight <= offset_ + 128));
         }
-        return index;
+        return indices;
     }
 
     // What the two nodes nearest a pixel (or a flat cell's mean) hold of each ink: the nodes
@@ -195,8 +199,9 @@ private:
 
     InkAmounts NodeSums(const uint8_t* channels, uint8_t tag) const {
         const int table = tag == HalftoneContext::kFirstTableTag ? 0 : 1;
-        const uint8_t* low = luts_[table] + NodeIndex(channels, offset_) * nodeBytes_[table];
-        const uint8_t* high = luts_[table] + NodeIndex(channels, offset_ + 128) * nodeBytes_[table];
+        const auto [lowNode, highNode] = NodeIndices(channels);
+        const uint8_t* low = luts_[table] + lowNode * nodeBytes_[table];
+        const uint8_t* high = luts_[table] + highNode * nodeBytes_[table];
         InkAmounts sums{};
         for (int ink = 0; ink < kInkCount; ++ink) {
             sums[ink] = low[kInks[ink].nodeByte] + high[kInks[ink].nodeByte];
@@ -269,7 +274,7 @@ private:
         }
 
         const CellPixels pixels = Gather(cell);
-        std::array<InkAmounts, 4> amounts{};  // by pixel
+        std::array<InkAmounts, 4> amounts;  // by pixel
         const bool flat = IsFlat(pixels);
         if (flat) {
             std::array<uint8_t, 4> mean{};
