@@ -67,6 +67,8 @@ EngineStatus CreateHalftoneContext(const HalftoneParams* params, const HalftoneS
         (params->halftoneType != HalftoneType::kGray)) {
         return EngineStatus::kBadParameters;
     }
+    // Every buffer is sized from the width.
+    if (params->width < 0) return EngineStatus::kBadParameters;
 
     auto made = std::make_unique<HalftoneContext>();
     if (!made) return EngineStatus::kOutOfMemory;

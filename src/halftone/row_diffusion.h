@@ -162,6 +162,14 @@ inline bool FitsWidth(const HalftoneContext& context, int32_t startColumn, int32
     return startColumn >= 0 && count >= 0 && int64_t{startColumn} + count <= context.Width();
 }
 
+// The row engines index the matrix and the tables without a test: a band before the set-up has
+// built them is refused.
+inline bool RowTablesReady(const HalftoneContext& context, bool dotTable) {
+    return context.matrixCells > 0 && !context.LutA().empty() &&
+           !context.ThresholdTable().empty() &&
+           (!dotTable || !context.slots[kDotTableSlot].bytes.empty());
+}
+
 // Input and output pointers for `lines` lines; the code of what is missing, else kOk.
 EngineStatus CheckLines(const BandRequest& band, int32_t lines);
 

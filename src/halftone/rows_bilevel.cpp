@@ -127,6 +127,7 @@ EngineStatus HalftoneRowsMode11(HalftoneContext& context, const BandRequest& ban
     } else if (hRes == 2880 && vRes == 720) {
         return EngineStatus::kUnsupported;
     }
+    if (!RowTablesReady(context, false)) return EngineStatus::kBadBlock;
     if (band.flag != 0) return EngineStatus::kBadFlag;
     if (!FitsWidth(context, band.startColumn, band.count)) return EngineStatus::kTooWide;
     if (band.lines <= 0) return EngineStatus::kBadLineCount;

@@ -274,6 +274,7 @@ void ResetErrorRows(HalftoneContext& context, int32_t count, int32_t startColumn
 }  // namespace
 
 EngineStatus HalftoneRowsMode6(HalftoneContext& context, const BandRequest& band) {
+    if (!RowTablesReady(context, true)) return EngineStatus::kBadBlock;
     ResetErrorRows(context, band.count, band.startColumn, band.lineNumber);
     if (band.lines <= 0) return EngineStatus::kOk;
     if (!FitsWidth(context, band.startColumn, band.count)) return EngineStatus::kTooWide;

@@ -205,10 +205,10 @@ void MergeInkRowPair(const BandRequest& band) {
     const int32_t last = std::min((band.firstPixel + band.count - 1) / 4, band.rowStride - 1);
     for (int32_t byte = first; byte <= last; ++byte) {
         // In the first byte, the codes before firstPixel belong to an earlier call.
-        const uint8_t mask = byte == first ? uint8_t(0xff >> (2 * (band.firstPixel % 4))) : 0xff;
-        const uint8_t merged = (line0[byte] | line1[byte]) & mask;
-        line0[byte] = (line0[byte] & ~mask) | merged;
-        line1[byte] = (line1[byte] & ~mask) | merged;
+        const int32_t mask = byte == first ? 0xff >> (2 * (band.firstPixel % 4)) : 0xff;
+        const int32_t merged = (line0[byte] | line1[byte]) & mask;
+        line0[byte] = static_cast<uint8_t>((line0[byte] & ~mask) | merged);
+        line1[byte] = static_cast<uint8_t>((line1[byte] & ~mask) | merged);
     }
 }
 
@@ -237,6 +237,7 @@ void KeepErrorContinuity(HalftoneContext& context, const BandRequest& band) {
 EngineStatus HalftoneRowsMode10(HalftoneContext& context, const BandRequest& band) {
     // Columns outside the error rows, or lines that are not there, would be written all the
     // same: they are refused.
+    if (!RowTablesReady(context, true)) return EngineStatus::kBadBlock;
     if (!FitsWidth(context, band.startColumn, band.count)) return EngineStatus::kTooWide;
     const int32_t lines = std::min(band.lines, 2);
     QUILSET_TRY(CheckLines(band, lines));

@@ -265,6 +265,12 @@ TEST(RowEngines, CheckTheirCalls) {
     int32_t next = 0;
     ASSERT_EQ(CreateHalftoneContext(&params, &states, 0, next, context), EngineStatus::kOk);
     EXPECT_EQ(HalftoneBand(*context, Band(64, 1, 1, 1).request), EngineStatus::kUnsupported);
+
+    // Before the set-up has built the tables, a band is refused rather than read from nothing.
+    const HalftoneParams early = GrayParams(720, 720, 2, 64);
+    const HalftoneStates grayStates{&gray->state, nullptr};
+    ASSERT_EQ(CreateHalftoneContext(&early, &grayStates, 0, next, context), EngineStatus::kOk);
+    EXPECT_EQ(HalftoneBand(*context, Band(64, 1, 1, 2).request), EngineStatus::kBadBlock);
 }
 
 TEST(RowEngines, KeepOrClearTheCodesBeforeTheFirstPixel) {
@@ -314,6 +320,58 @@ TEST(ThreeChannelRows, WhitePixelsAndTheMergedRow) {
         EXPECT_EQ(band.output[0][2 * stride + i], merged);
         EXPECT_EQ(band.output[1][2 * stride + i], merged);
         EXPECT_EQ(band.output[1][i], single[1][i]);
+    }
+}
+
+}  // namespace
+}  // namespace quilset
+
+namespace quilset {
+namespace {
+
+uint64_t Fnv1a(std::span<const uint8_t> bytes) {
+    uint64_t hash = 0xcbf29ce484222325;
+    for (const uint8_t byte : bytes) hash = (hash ^ byte) * 0x100000001b3;
+    return hash;
+}
+
+// Each engine's output for a gradient, as it was when the engines were last read against their
+// description. A change here changes every page.
+TEST(RowEngines, OutputIsPinned) {
+    const auto gray = GrayState();
+    const auto three = ThreeChannelState();
+    HalftoneParams halved = GrayParams(360, 720, 2, kWidth);
+    halved.repeatCode = HalftoneParams::kHalved;
+    halved.variant = 1;
+    struct Case {
+        const char* engine;
+        HalftoneParams params;
+        const SeparationState* state;
+        int32_t pixelBytes, rows, bits;
+        uint64_t hash;
+    };
+    const Case cases[] = {
+        {"gray 1x1", GrayParams(720, 720, 2, kWidth), &gray->state, 1, 1, 2, 9741138958051342972u},
+        {"gray 1x2", GrayParams(360, 720, 2, kWidth), &gray->state, 1, 1, 2, 5410436229572073793u},
+        {"gray 1x2 halved", halved, &gray->state, 2, 1, 2,
+         16315748637666800878u},  // two samples a pixel
+        {"gray 720x360", GrayParams(720, 360, 2, kWidth), &gray->state, 1, 1, 2,
+         6370679326765596241u},
+        {"gray 2x1", GrayParams(1440, 720, 2, kWidth), &gray->state, 1, 1, 2,
+         13399155074201755746u},
+        {"gray 4x1", GrayParams(2880, 720, 2, kWidth), &gray->state, 1, 1, 2,
+         17576457360721858738u},
+        {"bilevel 1x1", GrayParams(720, 720, 1, kWidth), &gray->state, 1, 1, 1,
+         2677398632892037346u},
+        {"bilevel 2x1", GrayParams(720, 360, 1, kWidth), &gray->state, 1, 1, 1,
+         18012530017009577340u},
+        {"three channel", ThreeChannelParams(kWidth), &three->state, 4, 4, 2, 8040720146550306193u},
+    };
+    for (const Case& c : cases) {
+        const auto context = Ready(c.params, *c.state);
+        const std::vector<uint8_t> output =
+            Gradient(*context, c.pixelBytes, c.rows, c.bits, 1, false);
+        EXPECT_EQ(Fnv1a(output), c.hash) << c.engine;
     }
 }
 

@@ -47,6 +47,7 @@ TEST(CreateHalftoneContext, RefusesParametersInTheirOrder) {
     HalftoneParams halvedPlain = GrayParams(720, 720, 2, 64);
     halvedPlain.repeatCode = HalftoneParams::kHalved;
     halvedPlain.extension = 0;
+    HalftoneParams negativeWidth = GrayParams(720, 720, 2, -2);
     HalftoneParams halvedVariant2 = halvedPlain;
     halvedVariant2.extension = HalftoneParams::kExtended;
     halvedVariant2.variant = 2;
@@ -58,6 +59,7 @@ TEST(CreateHalftoneContext, RefusesParametersInTheirOrder) {
         {"cells need 8 inks", ColorParams(720, 720, 2, 64), &sevenInks->state, 0,
          EngineStatus::kBadParameters},
         {"format and type disagree", noFormat, &gray->state, 0, EngineStatus::kBadParameters},
+        {"negative width", negativeWidth, &gray->state, 0, EngineStatus::kBadParameters},
         {"halved without extension", halvedPlain, &gray->state, 0, EngineStatus::kUnsupported},
         {"halved variant 2", halvedVariant2, &gray->state, 0, EngineStatus::kUnsupported},
     };
