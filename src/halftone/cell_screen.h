@@ -408,8 +408,9 @@ private:
     // A word goes out first byte first, the first pixel in its top bits. Nothing is stored past
     // the row's stride: a row of a width that is no multiple of 8 must not run into the next.
     void StoreWord(int ink, int line, int32_t position, int32_t byteCount) const {
-        uint8_t* row = Row(ink, line);
         const int32_t end = std::min(position + byteCount, pair_.rowStride);
+        if (end <= position) return;
+        uint8_t* row = Row(ink, line);
         for (int32_t at = position; at < end; ++at) {
             row[at] = static_cast<uint8_t>(words_[ink][line] >> (24 - 8 * (at - position)));
         }
@@ -420,7 +421,7 @@ private:
         const auto kept = static_cast<uint32_t>(pair_.firstPixel) * kBitsPerPixel;
         const uint32_t mask = kept == 0 ? 0 : ~uint32_t{0} << (32 - kept);
         const int32_t bytes = std::min(static_cast<int32_t>((kept + 7) / 8), pair_.rowStride);
-        for (int ink = 0; ink < kInkCount; ++ink) {
+        for (int ink = 0; ink < kInkCount && bytes > 0; ++ink) {
             for (int line = 0; line < 2; ++line) {
                 const uint8_t* row = Row(ink, line);
                 uint32_t word = 0;

@@ -77,8 +77,9 @@ struct TwoPixelCell {
     std::array<uint8_t, 2 * kInkRows> output{};  // row stride 1
 };
 
-// Copies the codes of the last pixel from the cell's output. Two-bit rows get the filler pixel's
-// code beside it when the byte has room (the printer never shows that position).
+// Copies the codes of the last pixel from the cell's output. Two-bit rows also get the filler
+// pixel's code in the position after the line's end when the byte has room, as they always have.
+// One-bit rows get the last pixel's bit alone.
 void MergeLastPixel(const HalftoneContext& context, const BandRequest& band,
                     std::span<uint8_t* const, 2> output, const TwoPixelCell& cell,
                     int32_t position) {
