@@ -276,6 +276,25 @@ TEST(LinePairs, OneLineCallsScreenBesideTheBlankLine) {
     EXPECT_TRUE(std::ranges::all_of(one.output[1], [](uint8_t b) { return b == kUntouched; }));
 }
 
+// With one input line for both lines of a pair, the pair is screened as if line 1 repeated
+// line 0; no second line need be given.
+TEST(LinePairs, OneInputLineServesBothLines) {
+    const Picture picture = VariedPicture(64, 1);
+    const auto screen = [&](int32_t singleLine) {
+        CellContext context({.width = 64, .singleLine = singleLine});
+        Pair pair(64, 16);
+        std::ranges::copy(picture.pixels, pair.input[0].begin());
+        std::ranges::copy(picture.pixels, pair.input[1].begin());
+        BandRequest band = pair.Request(64, 8);
+        const std::array<const uint8_t*, 2> lineZeroOnly{pair.input[0].data(), nullptr};
+        if (singleLine == 1) band.inputLines = lineZeroOnly;
+        std::srand(4);
+        EXPECT_EQ(HalftoneBand(*context, band), EngineStatus::kOk);
+        return pair.output;
+    };
+    EXPECT_EQ(screen(1), screen(0));
+}
+
 // With two colour tables the tag rows choose between them pixel by pixel; with one, every pixel
 // takes the first whatever tags the caller passes.
 TEST(LinePairs, TagsChooseTheColourTable) {
