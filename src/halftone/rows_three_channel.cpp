@@ -140,7 +140,8 @@ void DiffuseRow3Channel(HalftoneContext& context, const uint8_t* input, const ui
             levels[c] = step.level + (index >= step.weight ? 1 : 0);
         }
         const bool firstTable = tags == nullptr || tags[source] == HalftoneContext::kFirstTableTag;
-        const std::span<const uint8_t> table = firstTable ? context.LutA() : context.LutB();
+        // With one state, the second is a copy of the first.
+        const ByteSpan table = firstTable ? context.stateA.lutData : context.stateB.lutData;
         const uint8_t* node =
             table.data() + size_t((levels[0] * 32 + levels[1]) * 32 + levels[2]) * kInks;
         std::array<int32_t, kInks> amounts{node[0], node[1], node[2], node[3]};

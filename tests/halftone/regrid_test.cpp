@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "halftone/regrid.h"
 #include "halftone/tone_tables.h"
 #include "halftone_fixture.h"
@@ -73,6 +76,83 @@ TEST(RegridSeparationLut4, RewritesTheDiagonalFromTheFineRamp) {
     auto again = Identity();
     again->state.fineRamp = ramp;
     EXPECT_EQ(RegridSeparationLut4(again->state, slot), EngineStatus::kBadBlock);
+}
+
+// Node by node, ink by ink, both planes from scratch: what the regrid computes in fewer steps.
+std::vector<uint8_t> RegridNodeByNode(const SeparationState& source) {
+    const int32_t inks = source.inkCount;
+    std::array<std::array<int64_t, 32>, 4> positions{};
+    for (int32_t a = 0; a < 4; ++a) {
+        for (int32_t k = 1; k < 32; ++k) {
+            positions[a][k] =
+                static_cast<int64_t>(std::trunc(double(source.gains[a]) * kFixedGridNodes[k]));
+        }
+    }
+    const auto cellOf = [&](int32_t axis, int64_t value) {
+        const int32_t last = source.gridCounts[axis] - 1;
+        int32_t i = 1;
+        if (value > 255) return last;
+        while (i < last && source.nodeLists[axis][i] < value) ++i;
+        return i;
+    };
+    const auto& nodes = source.nodeLists;
+    const size_t s3 = inks;
+    const size_t s2 = s3 * source.gridCounts[3];
+    const size_t s1 = s2 * source.gridCounts[2];
+    const size_t s0 = s1 * source.gridCounts[1];
+    std::vector<uint8_t> out;
+    for (int32_t l0 = 0; l0 < 32; ++l0)
+        for (int32_t l1 = 0; l1 < 32; ++l1)
+            for (int32_t l2 = 0; l2 < 32; ++l2)
+                for (int32_t l3 = 0; l3 < 32; ++l3) {
+                    const std::array<int64_t, 4> p{positions[0][l0], positions[1][l1],
+                                                   positions[2][l2], positions[3][l3]};
+                    std::array<int32_t, 4> c{};
+                    for (int32_t a = 0; a < 4; ++a) c[a] = cellOf(a, p[a]);
+                    const int64_t d0 = nodes[0][c[0]] - nodes[0][c[0] - 1];
+                    const std::array<int64_t, 3> f{
+                        p[0] - nodes[0][c[0] - 1],
+                        (p[1] - nodes[1][c[1] - 1]) * d0 / (nodes[1][c[1]] - nodes[1][c[1] - 1]),
+                        (p[2] - nodes[2][c[2] - 1]) * d0 / (nodes[2][c[2]] - nodes[2][c[2] - 1])};
+                    const int64_t fd = p[3] - nodes[3][c[3] - 1];
+                    const int64_t d3 = nodes[3][c[3]] - nodes[3][c[3] - 1];
+                    std::array<int32_t, 3> order{0, 1, 2};
+                    std::ranges::stable_sort(order,
+                                             [&](int32_t x, int32_t y) { return f[x] > f[y]; });
+                    const std::array<size_t, 3> strides{s0, s1, s2};
+                    const size_t c1 = strides[order[0]];
+                    const size_t c2 = c1 + strides[order[1]];
+                    const size_t c3 = c2 + strides[order[2]];
+                    for (int32_t k = 0; k < inks; ++k) {
+                        std::array<int64_t, 2> sums{};
+                        for (int32_t plane = 0; plane < 2; ++plane) {
+                            const uint8_t* b = source.lutData.data() + (c[0] - 1) * s0 +
+                                               (c[1] - 1) * s1 + (c[2] - 1) * s2 +
+                                               (c[3] - 1 + plane) * s3 + k;
+                            sums[plane] = (d0 - f[order[0]]) * b[0] +
+                                          (f[order[0]] - f[order[1]]) * b[c1] +
+                                          (f[order[1]] - f[order[2]]) * b[c2] + f[order[2]] * b[c3];
+                        }
+                        const int64_t v = (fd * sums[1] + (d3 - fd) * sums[0]) / (d3 * d0);
+                        const auto byte = static_cast<uint8_t>(
+                            RoundHalfUp(ToneCurveForward(double(std::clamp<int64_t>(v, 0, 255)))));
+                        out.push_back((k == 0 || k == 2 || k == 5) && byte == 1 ? 0 : byte);
+                    }
+                }
+    return out;
+}
+
+TEST(RegridSeparationLut4, MatchesTheNodeByNodeReading) {
+    auto owned = ColorState(9, [](int32_t k, const std::array<int32_t, 4>& in) {
+        return (in[0] * 7 + in[1] * 13 + in[2] * 3 + in[3] * 11 + k * 97) % 256;
+    });
+    SeparationState& state = owned->state;
+    state.gains = {1.1f, 1.0f, 0.9f, 1.2f};
+    state.nodeLists[2][4] = 100;  // uneven cells on one axis
+    const std::vector<uint8_t> want = RegridNodeByNode(state);
+    BufferSlot slot;
+    ASSERT_EQ(RegridSeparationLut4(state, slot), EngineStatus::kOk);
+    EXPECT_TRUE(std::ranges::equal(slot.bytes, want));
 }
 
 TEST(RegridSeparationLut4, RefusesTablesItCannotRead) {

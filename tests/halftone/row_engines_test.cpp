@@ -289,6 +289,34 @@ TEST(RowEngines, KeepOrClearTheCodesBeforeTheFirstPixel) {
     }
 }
 
+TEST(ThreeChannelRows, TagsChooseTheTable) {
+    const auto first = ThreeChannelState();
+    auto second = ThreeChannelState();
+    for (size_t i = 3; i < second->lut.size(); i += 4) second->lut[i] = 255;
+    const HalftoneParams params = ThreeChannelParams(64);
+    const BlockChain chain = BlockChain::Sample(kFirstBlock, 256);
+    const SetupResult two = RunSetup(params, first->state, chain, &second->state);
+    ASSERT_EQ(two.status, EngineStatus::kOk);
+    const auto screen = [](HalftoneContext& context, uint8_t tag) {
+        Band band(64, 4, 4, 2, 1);
+        band.Fill(std::vector<uint8_t>{60, 90, 120, 0});
+        std::ranges::fill(band.tags[0], tag);
+        band.inputPointers[2] = band.tags[0].data();
+        EXPECT_EQ(HalftoneBand(context, band.request), EngineStatus::kOk);
+        return band.output[0];
+    };
+    const auto fresh = [&](const SeparationState* b) {
+        return std::move(RunSetup(params, first->state, chain, b).context);
+    };
+    // One state serves every tag; with two, the fourth ink of the second table is full.
+    EXPECT_EQ(screen(*fresh(nullptr), 0), screen(*fresh(nullptr), 85));
+    const std::vector<uint8_t> tagged = screen(*fresh(&second->state), 0);
+    EXPECT_NE(tagged, screen(*fresh(&second->state), 85));
+    const int32_t stride = Band(64, 4, 4, 2).rowStride;
+    EXPECT_TRUE(std::all_of(tagged.begin() + 3 * stride, tagged.begin() + 4 * stride,
+                            [](uint8_t b) { return b == 0xff; }));
+}
+
 TEST(ThreeChannelRows, WhitePixelsAndTheMergedRow) {
     const auto three = ThreeChannelState();
     const auto context = Ready(ThreeChannelParams(64), three->state);
