@@ -112,6 +112,10 @@ EngineStatus HalftoneLinePairs(HalftoneContext& context, const BandRequest& band
         return EngineStatus::kTooWide;
     }
     if (band.lines != 1 && band.lines != 2) return EngineStatus::kUnsupported;
+    // The engines refuse a first pixel beyond the first output word too, but the last pixel of
+    // an odd count is placed here, even when no engine has seen the call's first pixel.
+    const int32_t wordPixels = context.halftoneMode == HalftoneMode::kColor ? 16 : 32;
+    if (band.firstPixel < 0 || band.firstPixel >= wordPixels) return EngineStatus::kUnsupported;
     const bool twoLines = band.lines == 2;
     const auto inputEntry = [&](size_t index) {
         return index < band.inputLines.size() ? band.inputLines[index] : nullptr;

@@ -50,6 +50,7 @@ TEST(CellEngines, CoverageOfFlatPatchesFollowsTheRequestedAmount) {
         CellContext context(JobFor(engine, kWidth), UniformInks(kInks));
         const Screened screened =
             ScreenPicture(*context, FlatPicture(kWidth, kHeight, {90, 90, 90, 90}));
+        ASSERT_EQ(screened.status, EngineStatus::kOk);
         for (int32_t nodeByte = 0; nodeByte < 7; ++nodeByte) {
             SCOPED_TRACE(nodeByte);
             // Pixels at or above each code: 3 (large), 2 (medium or larger), 1 (any dot).
@@ -86,6 +87,7 @@ TEST(CellEngines, EachInkReachesItsOwnRow) {
             inks[nodeByte] = 128;
             CellContext context(JobFor(engine, kWidth), UniformInks(inks));
             const Screened screened = ScreenPicture(*context, FlatPicture(kWidth, 8, {0, 0, 0, 0}));
+            ASSERT_EQ(screened.status, EngineStatus::kOk);
             for (int32_t line = 0; line < 8; ++line) {
                 for (int32_t row = 0; row < 7; ++row) {
                     bool any = false;
@@ -120,6 +122,7 @@ TEST(CellEngines, ScreenAJobSetUpFromItsBlocks) {
         }
         std::srand(2);
         const Screened screened = ScreenPicture(*setup.context, picture);
+        ASSERT_EQ(screened.status, EngineStatus::kOk);
         for (int32_t row = 0; row < 7; ++row) {
             std::array<int32_t, 2> dotted{};  // in the blank half, in the inked half
             for (int32_t line = 0; line < 16; ++line) {
@@ -165,6 +168,7 @@ TEST(CellEngines, OutputIsPinned) {
                                        : kCount / (test.repeatCode + 1);
         std::srand(1);
         const Screened screened = ScreenPicture(*context, VariedPicture(inputWidth, 12));
+        ASSERT_EQ(screened.status, EngineStatus::kOk);
         EXPECT_EQ(Checksum(screened), test.checksum);
     }
 }

@@ -1,8 +1,8 @@
 #include "halftone/cell_fixture.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 
 #include "common/arithmetic.h"
 #include "halftone/regrid.h"
@@ -167,7 +167,7 @@ Screened ScreenPicture(HalftoneContext& context, const Picture& picture, int32_t
                                .count = count,
                                .lineNumber = line};
         const EngineStatus status = HalftoneBand(context, band);
-        EXPECT_EQ(status, EngineStatus::kOk) << "line " << line;
+        if (screened.status == EngineStatus::kOk) screened.status = status;
     }
     return screened;
 }

@@ -68,6 +68,7 @@ Picture VariedPicture(int32_t width, int32_t height);
 
 // The output of a band: for each line, seven ink rows of rowStride bytes.
 struct Screened {
+    EngineStatus status = EngineStatus::kOk;  // the first failure of a band, if any
     int32_t rowStride = 0;
     std::vector<std::vector<uint8_t>> lines;
 
@@ -76,7 +77,7 @@ struct Screened {
 };
 
 // Screens the picture pair by pair through HalftoneBand (lines 0 and 1 with line number 0, then 2
-// and 3 with 2, ...), each pair into its own two output lines. Fails the test on a non-zero status.
+// and 3 with 2, ...), each pair into its own two output lines.
 Screened ScreenPicture(HalftoneContext& context, const Picture& picture, int32_t rowStride = 0);
 
 // FNV-1a over the bytes.

@@ -116,6 +116,13 @@ TEST(LinePairs, RefusedCallsWriteNothing) {
          HalftoneLinePairs);
     call([](BandRequest& b, Input&, Output&) { b.startColumn = 2; }, EngineStatus::kTooWide,
          HalftoneLinePairs);
+    // A single pixel reaches no engine's checks before it is placed.
+    call(
+        [](BandRequest& b, Input&, Output&) {
+            b.count = 1;
+            b.firstPixel = -1;
+        },
+        EngineStatus::kUnsupported, HalftoneLinePairs);
     HalftoneContext bare;
     bare.params.bitsPerPixel = 2;
     bare.params.width = 33;
