@@ -1,6 +1,7 @@
 // The band calls of the colour modes, in every form a caller can give them. The first bytes of an
-// input choose the engine, the repeat code, one input line or two, and up to three calls' counts,
-// columns, first pixels, row strides, line counts and line numbers; the rest fills the pixels.
+// input choose the engine, the repeat code, repeated planes, one input line or two, one colour
+// table or two, and up to three calls' counts, columns, first pixels, row strides, line counts and
+// line numbers; the rest fills the pixels and tags.
 // Every line and row is exactly as long as the call form asks, so a read or write past what the
 // caller gave is caught.
 
@@ -66,6 +67,9 @@ void Run(ByteSpan input) {
     HalftoneContext& context = ContextFor(size_t(reader.Next(kEngines.size())));
     context.params.repeatCode = kRepeatCodes[size_t(reader.Next(4))];
     context.params.singleLine = reader.Next(2);
+    // A horizontal factor of 8 reaches the engines as repeat code 3 with repeated planes.
+    context.planeReplication = context.params.repeatCode == 3 ? 1 + reader.Next(2) : 1;
+    context.stateCount = 1 + reader.Next(2);
     context.lastLineNumber = 0;
     context.lastEndColumn = 0;
     const int32_t calls = 1 + reader.Next(3);
@@ -85,17 +89,21 @@ void Run(ByteSpan input) {
         // cover, and a row stride's bytes for each of the seven rows.
         const int32_t repeat = context.params.repeatCode;
         const int32_t wanted = std::max(count, 0);
-        const int32_t pixels =
-            repeat == HalftoneParams::kHalved ? 2 * wanted : (wanted + repeat) / (repeat + 1);
+        const int32_t pixels = repeat == HalftoneParams::kHalved ? 2 * wanted
+                               : context.planeReplication == 2   ? wanted / 8
+                                                                 : (wanted + repeat) / (repeat + 1);
         std::array<std::vector<uint8_t>, 2> lineBytes;
-        for (auto& line : lineBytes) {
-            line.resize(4 * size_t(pixels));
-            for (uint8_t& byte : line) byte = reader.Byte();
+        std::array<std::vector<uint8_t>, 2> tagBytes;
+        for (size_t line = 0; line < 2; ++line) {
+            lineBytes[line].resize(4 * size_t(pixels));
+            for (uint8_t& byte : lineBytes[line]) byte = reader.Byte();
+            tagBytes[line].resize(size_t(pixels));
+            for (uint8_t& tag : tagBytes[line]) tag = reader.Next(2) == 0 ? 85 : 0;
         }
         std::array<std::vector<uint8_t>, 2> output;
         for (auto& line : output) line.assign(7 * size_t(rowStride), 0);
         const std::array<const uint8_t*, 4> inputLines{lineBytes[0].data(), lineBytes[1].data(),
-                                                       context.tagRow, context.tagRow};
+                                                       tagBytes[0].data(), tagBytes[1].data()};
         const std::array<uint8_t*, 2> outputLines{output[0].data(), output[1].data()};
         band.inputLines = inputLines;
         band.outputLines = std::span(outputLines).first(lines == 1 ? 1 : 2);
@@ -108,7 +116,9 @@ std::vector<test::Bytes> Seeds() {
     for (uint8_t engine = 0; engine < kEngines.size(); ++engine) {
         for (uint8_t repeat = 0; repeat < 4; ++repeat) {
             // A whole line at column 0, two lines, first pixel 0, a wide enough stride.
-            test::Bytes seed{engine, repeat, 0, 1, 1, kWidth + 1, 2, 15, 1, 3};
+            test::Bytes seed{engine, repeat, 0};
+            if (kRepeatCodes[repeat] == 3) seed.push_back(0);  // planes not repeated
+            seed.insert(seed.end(), {0, 1, 1, kWidth + 1, 2, 15, 1, 3});
             seed.resize(seed.size() + 4 * 2 * 2 * kWidth, 0x80);
             seeds.push_back(seed);
         }
