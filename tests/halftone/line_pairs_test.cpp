@@ -393,5 +393,23 @@ TEST(LinePairs, ErrorRowsFollowTheLineNumbers) {
     }
 }
 
+// Error spread past either end of the line lands in the margins and is never read; each call
+// starts them afresh, so that they cannot grow over a long job until they overflow.
+TEST(LinePairs, ErrorRowMarginsDoNotAccumulate) {
+    CellContext context({.width = 32});
+    for (int32_t row = 0; row < kMaxErrorRows; ++row) {
+        std::ranges::fill(context->ErrorRow(row), 2'000'000'000);
+    }
+    Pair pair(32, 8, {40, 40, 40, 40});
+    ASSERT_EQ(HalftoneBand(*context, pair.Request(32, 100)), EngineStatus::kOk);
+    for (int32_t row = 0; row < kMaxErrorRows; ++row) {
+        for (int32_t column = -kErrorMargin; column < 33 + kErrorMargin; ++column) {
+            if (column >= 0 && column < 33) continue;
+            ASSERT_LT(std::abs(context->ErrorColumns(row)[column]), 100'000)
+                << row << " " << column;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quilset::test
