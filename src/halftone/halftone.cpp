@@ -2,6 +2,7 @@
 // of set-up steps and bands to the mode's code.
 #include "halftone/halftone.h"
 
+#include <cstdint>
 #include <optional>
 
 #include "halftone/line_pairs.h"
@@ -67,8 +68,9 @@ EngineStatus CreateHalftoneContext(const HalftoneParams* params, const HalftoneS
         (params->halftoneType != HalftoneType::kGray)) {
         return EngineStatus::kBadParameters;
     }
-    // Every buffer is sized from the width.
-    if (params->width < 0) return EngineStatus::kBadParameters;
+    // Every buffer is sized from the width, with its margins.
+    constexpr int32_t kWidest = INT32_MAX - 2 * kErrorMargin - 1;
+    if (params->width < 0 || params->width > kWidest) return EngineStatus::kBadParameters;
 
     auto made = std::make_unique<HalftoneContext>();
     if (!made) return EngineStatus::kOutOfMemory;

@@ -4,9 +4,10 @@
 // each, every step naming the next block, -1 ending the chain), screens each pair of lines with
 // HalftoneBand and destroys the context:
 //
+//     const HalftoneStates states{&state, nullptr};
 //     int32_t next = kNoBlock;
 //     std::unique_ptr<HalftoneContext> context;
-//     status = CreateHalftoneContext(&params, {&state, nullptr}, 0, next, context);
+//     status = CreateHalftoneContext(&params, &states, 0, next, context);
 //     while (status == EngineStatus::kOk && next != kNoBlock)
 //         status = StepHalftoneSetup(*context, LoadDataBlock(next), next);
 //     ... HalftoneBand(*context, band) for each pair of lines ...
@@ -39,7 +40,7 @@ struct BandRequest {
     // One pointer a line, at its first ink row; the ink rows follow rowStride bytes apart.
     std::span<uint8_t* const> outputLines;
     int32_t rowStride = 0;
-    int32_t firstPixel = 0;  // codes at the start of each row that are kept as they are
+    int32_t firstPixel = 0;  // codes that come before the first one produced in each row
     int32_t count = 0;       // pixels to produce
     int32_t startColumn = 0;
     int32_t lines = 2;  // 1 or 2

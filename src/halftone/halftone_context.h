@@ -152,10 +152,14 @@ struct HalftoneContext : AllocatedFrom<EnginePool> {
     std::span<const uint16_t> DitherMatrix() const {
         return slots[kDitherMatrixSlot].As<const uint16_t>();
     }
+    // The matrix row of a line; a line before the first still finds one.
+    int32_t MatrixRow(int32_t lineNumber) const {
+        const int32_t row = lineNumber % matrixHeight;
+        return row < 0 ? row + matrixHeight : row;
+    }
     // The matrix cell for a line and a column; the columns wrap at the matrix width.
     uint16_t DitherAt(int32_t lineNumber, int32_t column) const {
-        return DitherMatrix()[(lineNumber % matrixHeight) * matrixWidth +
-                              (column & (matrixWidth - 1))];
+        return DitherMatrix()[MatrixRow(lineNumber) * matrixWidth + (column & (matrixWidth - 1))];
     }
     std::span<const uint16_t> LevelCounts() const {
         return slots[kLevelCountsSlot].As<const uint16_t>();

@@ -103,8 +103,8 @@ void DiffuseRow3Channel(HalftoneContext& context, const uint8_t* input, const ui
                       cumulative.subspan(512, 256)};
     const int32_t shift = std::bit_width(uint32_t(context.matrixCells + 1) >> 9);
     const int32_t repeat = std::max(context.params.repeatCode + 1, 1);
-    const int32_t row0 = lineNumber % context.matrixHeight;
-    const int32_t row1 = (lineNumber + 24) % context.matrixHeight;
+    const int32_t row0 = context.MatrixRow(lineNumber);
+    const int32_t row1 = context.MatrixRow(lineNumber + 24);
     const auto matrix = [&](int32_t row, int32_t x, int32_t dx) -> uint32_t {
         return context
             .DitherMatrix()[row * context.matrixWidth + ((x + dx) & (context.matrixWidth - 1))];

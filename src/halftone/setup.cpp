@@ -188,30 +188,32 @@ EngineStatus ReplicateForLinePairs(HalftoneContext& context) {
 // The line-pair modes' own lines: the tag row of a single state, the blank line that stands in
 // for a missing second line, and scratch output.
 EngineStatus AllocLinePairBuffers(HalftoneContext& context) {
-    const int32_t width = context.Width();
-    const int32_t perPixel = context.params.repeatCode == HalftoneParams::kHalved ? 2 : 1;
+    // Sizes in size_t: no width can overflow them.
+    const size_t width = context.Width();
+    const size_t perPixel = context.params.repeatCode == HalftoneParams::kHalved ? 2 : 1;
     BufferSlot& tags = context.slots[kTagRowSlot];
     QUILSET_TRY(tags.Allocate(RoundUp(width * perPixel, 4)));
     std::ranges::fill(tags.bytes, HalftoneContext::kFirstTableTag);
     context.tagRow = tags.bytes.data();
 
     BufferSlot& blank = context.slots[kBlankLineSlot];
-    QUILSET_TRY(blank.Allocate(size_t(width) * perPixel * 4));
+    QUILSET_TRY(blank.Allocate(width * perPixel * 4));
     for (size_t i = 0; i < blank.bytes.size(); i += 4) {
         std::fill_n(blank.bytes.begin() + i, 3, uint8_t{255});
     }
     context.blankLine = blank.bytes.data();
 
     BufferSlot& scratch = context.slots[kScratchRowsSlot];
-    QUILSET_TRY(scratch.Allocate(RoundUp(width * context.params.bitsPerPixel * 7, 4)));
+    const size_t bits = context.params.bitsPerPixel;
+    QUILSET_TRY(scratch.Allocate(RoundUp(width * bits * 7, 4)));
     context.scratchRows = scratch.bytes.data();
     return EngineStatus::kOk;
 }
 
 EngineStatus AllocReplicatedTags(HalftoneContext& context) {
-    const int32_t rowBytes = RoundUp(context.Width(), 4);
+    const size_t rowBytes = RoundUp(size_t(context.Width()), 4);
     BufferSlot& first = context.slots[kReplicatedTagsSlot];
-    QUILSET_TRY(first.Allocate(2 * size_t(rowBytes)));
+    QUILSET_TRY(first.Allocate(2 * rowBytes));
     context.slots[kReplicatedTagsSlot + 1].View(first.bytes.subspan(rowBytes));
     first.bytes = first.bytes.first(rowBytes);
     return EngineStatus::kOk;

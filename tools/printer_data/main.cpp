@@ -6,6 +6,7 @@
 #include "printer_data/halftone_blocks.h"
 #include "printer_data/printer_folder.h"
 #include "printer_data/printer_tables.h"
+#include "printer_data/raster_tables.h"
 
 namespace quilset::printer_data {
 namespace {
@@ -13,6 +14,7 @@ namespace {
 void WriteSamplePrinter(const PrinterFolder& folder) {
     folder.WriteFileLists();
     WritePrinterTables(folder);
+    WriteRasterTables(folder, SampleRasterTables());
     for (const InkSet inkSet : kInkSets) WriteHalftoneBlocks(folder, inkSet);
 }
 
