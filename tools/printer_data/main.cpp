@@ -3,10 +3,12 @@
 #include <exception>
 #include <iostream>
 
+#include "printer_data/dialog_strings.h"
 #include "printer_data/halftone_blocks.h"
 #include "printer_data/printer_folder.h"
 #include "printer_data/printer_tables.h"
 #include "printer_data/raster_tables.h"
+#include "printer_data/sample_colors.h"
 
 namespace quilset::printer_data {
 namespace {
@@ -16,6 +18,8 @@ void WriteSamplePrinter(const PrinterFolder& folder) {
     WritePrinterTables(folder);
     WriteRasterTables(folder, SampleRasterTables());
     for (const InkSet inkSet : kInkSets) WriteHalftoneBlocks(folder, inkSet);
+    WriteColorBlocks(folder);
+    WriteDialogStrings(folder);
 }
 
 }  // namespace
