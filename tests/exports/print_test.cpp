@@ -279,6 +279,47 @@ TEST_F(JobCalls, AJobThatCannotReachThePrinterSaysSo) {
     EXPECT_EQ(Printed(printout).size(), 1U);
 }
 
+TEST_F(JobCalls, CopiesThatCannotBeSpooledAreSaidToBeMissing) {
+    fs::create_directory(sandbox.Root() / "SpoolFile");  // no file can be made in its place
+    job.copies = 2;
+    for (const int16_t spoolMode : {kSpoolWhilePrinting, kSpoolFirst}) {
+        job.spoolMode = spoolMode;
+        ASSERT_EQ(Call().beJobBegin(&job, nullptr), kBeOk);
+        EXPECT_EQ(PrintPage(), kBePageEndFailed) << spoolMode;
+        EXPECT_EQ(Call().beJobEnd(nullptr), kBeOk);
+        const preview::Printout printout = ReadBack(2);
+        ExpectClean(printout);
+        EXPECT_EQ(Printed(printout).size(), 1U) << "the copy that went to the printer";
+    }
+    fs::remove(sandbox.Root() / "SpoolFile");
+    ASSERT_EQ(Call().beJobBegin(&job, nullptr), kBeOk);
+    EXPECT_EQ(PrintPage(), kBeOk);
+    EXPECT_EQ(Call().beJobEnd(nullptr), kBeOk);
+    EXPECT_EQ(Printed(ReadBack(2)).size(), 2U);
+}
+
+TEST_F(JobCalls, AJobBeganOverAnotherOrLeftAtTheEndIsReleased) {
+    ASSERT_EQ(Call().beJobBegin(&job, nullptr), kBeOk);
+    ASSERT_EQ(Call().bePageBegin(&job, nullptr), kBeOk);
+    ASSERT_EQ(Call().beJobBegin(&job, nullptr), kBeOk);
+    EXPECT_EQ(PrintPage(), kBeOk);
+    EXPECT_EQ(Call().beJobEnd(nullptr), kBeOk);
+    EXPECT_EQ(Printed(ReadBack(2)).size(), 1U);
+
+    ASSERT_EQ(Call().beJobBegin(&job, nullptr), kBeOk);
+    ASSERT_EQ(Call().bePageBegin(&job, nullptr), kBeOk);
+    session.reset();  // BeDelete in the middle of a page
+    session = Session();
+    ReadBack(2);
+    host::NegotiatePage(*session, Request(2, false, nullptr).page, page);
+    ASSERT_EQ(Call().beJobBegin(&job, nullptr), kBeOk);
+    EXPECT_EQ(PrintPage(), kBeOk);
+    EXPECT_EQ(Call().beJobEnd(nullptr), kBeOk);
+    const preview::Printout printout = ReadBack(2);
+    ExpectClean(printout);
+    EXPECT_EQ(Printed(printout).size(), 1U);
+}
+
 TEST_F(JobCalls, JobsOfSizesThatCannotBePrintedAreRefusedAtTheirBegin) {
     const auto refused = [this](auto change) {
         HostJobDescription bad = job;

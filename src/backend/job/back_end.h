@@ -78,6 +78,9 @@ public:
 
     // Null while the library is not bound.
     const IoLibrary* Io() const { return io_.get(); }
+    // Passes a text, cut to 512 characters, to the host's message function. Nothing in the module
+    // has anything to tell the host this way; it is there for diagnostics.
+    void SendHostMessage(std::string_view text) const;
     // The host's message function; null when the host gave none.
     HostMessageFunction HostMessage() const { return hostMessage_; }
 

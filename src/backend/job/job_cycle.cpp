@@ -94,7 +94,10 @@ Status BackEnd::OpenJob(const HostJobDescription& description) {
     }
     job_.colorModelCode = ColorModelCode(description.colorMode, job_.planeCount);
     if (media != Status::kOk) return media;
-    if (!rasterProcessor_ || !rasterOutput_ || !io_) return Status::kUnavailable;
+    // Without the host's message function the printer's library was never initialised.
+    if (!rasterProcessor_ || !rasterOutput_ || !io_ || hostMessage_ == nullptr) {
+        return Status::kUnavailable;
+    }
 
     if (!JobSizesAreSound(job_) || !SizeJobBuffers()) return Status::kPipelineFailed;
     int16_t density = 0;
@@ -126,6 +129,8 @@ bool BackEnd::SizeJobBuffers() {
 
 void BackEnd::ReleaseJob() {
     DiscardSpoolFile();
+    spoolFailed_ = false;
+    pageDropped_ = false;
     if (rasterProcessor_) static_cast<void>(rasterProcessor_->EndJob());
     if (rasterOutput_) rasterOutput_->Close();
     if (printerOpen_) static_cast<void>(io_->Close());
@@ -144,10 +149,12 @@ Status BackEnd::BeginPage(const HostJobDescription& description) {
         if (const Status ended = EndJob(); ended != Status::kOk) return ended;
         if (const Status begun = BeginJob(description); begun != Status::kOk) return begun;
     }
+    spoolFailed_ = false;
+    pageDropped_ = false;
     if (spoolMode_ != kSpoolNone && job_.copies > 1) CreateSpoolFile();
     // Its refusal of an unknown dot size leaves the printer's own, as it should.
-    static_cast<void>(SendPageStart(job_, module_.tables.options,
-                                    [this](ByteSpan bytes) { WriteData(bytes); }));
+    static_cast<void>(
+        SendPageStart(job_, module_.tables.options, [this](ByteSpan bytes) { WriteData(bytes); }));
     std::ranges::fill(bandBufferA_, 0);
     std::ranges::fill(bandBufferB_, 0);
     return Status::kOk;
@@ -164,7 +171,12 @@ Status BackEnd::PrintBand(uint8_t* band, int32_t firstLine, int32_t lineCount) {
     // At factor 2 each line is screened twice, once into each band buffer; at factor 1 two lines
     // make a pair, and the last line of an odd band pairs with itself.
     const bool doubled = job_.verticalFactor == 2;
-    int32_t line = firstLine * job_.verticalFactor;
+    const int64_t firstOutput = int64_t{firstLine} * job_.verticalFactor;
+    if (firstLine < 0 || firstOutput + int64_t{lineCount} * job_.verticalFactor >
+                             std::numeric_limits<int32_t>::max()) {
+        return Status::kWriteFailed;  // no line of the page lies there
+    }
+    auto line = static_cast<int32_t>(firstOutput);
     for (int32_t i = 0; i < lineCount; i += doubled ? 1 : 2) {
         const uint8_t* first = band + size_t(i) * lineLength;
         const bool single = doubled || i + 1 == lineCount;
@@ -180,8 +192,8 @@ Status BackEnd::PrintBand(uint8_t* band, int32_t firstLine, int32_t lineCount) {
     return printerFailed_ ? Status::kWriteFailed : Status::kOk;
 }
 
-Status BackEnd::WriteLinePair(const uint8_t* first, const uint8_t* second, int32_t line,
-                              bool blank, bool writeSecond) {
+Status BackEnd::WriteLinePair(const uint8_t* first, const uint8_t* second, int32_t line, bool blank,
+                              bool writeSecond) {
     if (!blank && rasterProcessor_->RenderBand({first, second}, bandBufferA_.data(),
                                                bandBufferB_.data(), line) != EngineStatus::kOk) {
         return Status::kHalftoneFailed;
@@ -198,8 +210,8 @@ Status BackEnd::EndPage() {
     const bool whole = rasterOutput_->Flush();
     if (job_.outputPage == 0) return Status::kOk;
 
-    Status result = whole && !printerFailed_ && !spoolFailed_ ? Status::kOk
-                                                              : Status::kPageEndFailed;
+    Status result =
+        whole && !printerFailed_ && !spoolFailed_ ? Status::kOk : Status::kPageEndFailed;
     if (spoolFile_) {
         // A page with a hole is not repeated.
         const bool spooledFirst = spoolMode_ == kSpoolFirst;
@@ -222,7 +234,10 @@ Status BackEnd::EndJob() {
     if (job_.outputPage == 0) return Status::kOk;
     if (state_ == JobState::kNone) return Status::kOk;
     if (state_ != JobState::kPageEnded) {
+        // The page's bytes end here, spooled or not: the printer hears the end of the job.
         DiscardSpoolFile();
+        spoolFailed_ = false;
+        pageDropped_ = false;
         SendCommands(SendReset);
         SendCommands(SendPageEject);
     }

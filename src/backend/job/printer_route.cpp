@@ -21,7 +21,7 @@ constexpr uint8_t kFormFeed = 0x0C;
 
 // The progress of copy i of a replay: i x kProgressScale / the spool file's size.
 constexpr int64_t kProgressScale = 6553600;
-// The copy count is a 15-bit number.
+// The largest copy count: a 15-bit number.
 constexpr int32_t kCopyCountMask = 0x7FFF;
 
 HostStatus ReplayProgress(int32_t copiesLeft, int64_t progress) {
@@ -29,8 +29,8 @@ HostStatus ReplayProgress(int32_t copiesLeft, int64_t progress) {
     status.page = -1;
     status.pageCount = -1;
     status.copiesLeft = copiesLeft;
-    status.progress = static_cast<int32_t>(
-        std::min<int64_t>(progress, std::numeric_limits<int32_t>::max()));
+    status.progress =
+        static_cast<int32_t>(std::min<int64_t>(progress, std::numeric_limits<int32_t>::max()));
     status.busy = 1;
     return status;
 }
@@ -64,7 +64,8 @@ void BackEnd::DiscardSpoolFile() {
 }
 
 Status BackEnd::ReplaySpool(int32_t count) {
-    count &= kCopyCountMask;
+    // The count is a 15-bit number: more copies cannot be sent, and are not sent silently.
+    if (count > kCopyCountMask) return Status::kFailed;
     const LoggedFile file = OpenFileLogged(kSpoolFileName);
     if (!file) return Status::kFailed;
     const int64_t size = platform::FileSize(file.Handle()).value_or(0);
@@ -83,13 +84,28 @@ Status BackEnd::ReplaySpool(int32_t count) {
                 std::ranges::fill(spoolBuffer_, 0);
                 spoolBuffer_[kSpoolBufferSize - 2] = kCarriageReturn;
                 spoolBuffer_[kSpoolBufferSize - 1] = kFormFeed;
-                return static_cast<Status>(io_->Write(spoolBuffer_));
+                const int32_t cancelled = io_->Write(spoolBuffer_);
+                if (cancelled != 0) printerFailed_ = true;
+                return static_cast<Status>(cancelled);
             }
             written = io_->Write(ByteSpan(spoolBuffer_).first(*read));
-            if (written != 0) return static_cast<Status>(written);
+            if (written != 0) {
+                printerFailed_ = true;
+                return static_cast<Status>(written);
+            }
         }
     }
     return static_cast<Status>(written);
+}
+
+void BackEnd::SendHostMessage(std::string_view text) const {
+    if (hostMessage_ == nullptr) return;
+    HostMessage message{};
+    const size_t length = std::min(text.size(), sizeof message.text);
+    std::copy_n(text.begin(), length, message.text);
+    message.length = static_cast<int32_t>(length);
+    message.code = -1;
+    hostMessage_(&message);
 }
 
 }  // namespace quilset

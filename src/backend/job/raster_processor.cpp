@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <new>
 
 #include "backend/services/data_files.h"
 #include "common/arithmetic.h"
@@ -38,8 +37,7 @@ int32_t RasterProcessor::RowStrideOf(const JobParameters& job) {
     return DivideRoundingUp(job.horizontalFactor * job.rasterWidth * job.bitsPerPixel, 32) * 4;
 }
 
-EngineStatus RasterProcessor::BeginJob(const JobParameters& job, float gain,
-                                       ByteSpan calibration) {
+EngineStatus RasterProcessor::BeginJob(const JobParameters& job, float gain, ByteSpan calibration) {
     static_cast<void>(EndJob());
     params_ = HalftoneParamsOf(job);
     rowStride_ = RowStrideOf(job);
@@ -49,7 +47,7 @@ EngineStatus RasterProcessor::BeginJob(const JobParameters& job, float gain,
     lineBytes_ = RoundUp(job.rasterWidth, 8) * pixelBytes;
     copiedBytes_ = std::min(job.lineLength, lineBytes_);
     const bool copy = gray_ || job.lineLength < lineBytes_;
-    if (copy && !pairBuffer_.Allocate(2 * size_t(lineBytes_))) throw std::bad_alloc();
+    if (copy && !pairBuffer_.Allocate(2 * size_t(lineBytes_))) return EngineStatus::kOutOfMemory;
     if (!copy) pairBuffer_.Free();
 
     EngineStatus status = BuildSeparation(job, gain, calibration);
@@ -95,18 +93,19 @@ EngineStatus RasterProcessor::BuildHalftone() {
     return status;
 }
 
-EngineStatus RasterProcessor::RenderBand(LinePair pair, uint8_t* bandBufferA,
-                                         uint8_t* bandBufferB, int32_t line) {
+EngineStatus RasterProcessor::RenderBand(LinePair pair, uint8_t* bandBufferA, uint8_t* bandBufferB,
+                                         int32_t line) {
     std::array<const uint8_t*, 4> inputs{pair.first, pair.second, nullptr, nullptr};
     if (pairBuffer_) {
         uint8_t* copies = pairBuffer_.data();
         for (int i = 0; i < 2; ++i) {
             uint8_t* copy = copies + i * lineBytes_;
-            const uint8_t* line = i == 0 ? pair.first : pair.second;
+            const uint8_t* source = i == 0 ? pair.first : pair.second;
             if (gray_) {
-                std::transform(line, line + copiedBytes_, copy, [](uint8_t v) { return uint8_t(~v); });
+                std::transform(source, source + copiedBytes_, copy,
+                               [](uint8_t v) { return uint8_t(~v); });
             } else {
-                std::copy_n(line, copiedBytes_, copy);
+                std::copy_n(source, copiedBytes_, copy);
             }
             std::fill(copy + copiedBytes_, copy + lineBytes_, gray_ ? kNoInkGray : kNoInkColor);
             inputs[i] = copy;
