@@ -410,7 +410,7 @@ bool LeadOut(RasterJob& job, int64_t reached) {
 
 // Mode 100: the first shift of the bottom stage at which the lines below the body's reach all
 // get their passes.
-int64_t SearchBottomStart(RasterJob& job, int64_t base, int64_t feed) {
+int64_t SearchBottomStart(RasterJob& job, int64_t base, int64_t feed, int32_t bodyPosition) {
     PassStage& bottom = job.stages[kBottomStage];
     const StageParams& params = job.params[kBottomStage];
     const int64_t interleave = job.interleave;
@@ -421,7 +421,7 @@ int64_t SearchBottomStart(RasterJob& job, int64_t base, int64_t feed) {
     int64_t line = base + feed + CurrentParams(job).idleRows * interleave;
     const int64_t first = line;
     for (int64_t m = 0; m < n; ++m) {
-        if (m > 0) line += StageFeed(job, kBodyStage, job.position + m).value_or(0);
+        if (m > 0) line += StageFeed(job, kBodyStage, bodyPosition + m).value_or(0);
         int64_t kept = line;
         while (kept >= job.pageLength) kept -= interleave;
         lines[m] = kept;
@@ -451,7 +451,7 @@ bool FiveStageEnd(RasterJob& job, int64_t base, int64_t feed, int32_t bodyPositi
     const int32_t mode = bottom.entryValue;
     int64_t advance = 0;
     if (mode == 100) {
-        int64_t next = SearchBottomStart(job, base, feed);
+        int64_t next = SearchBottomStart(job, base, feed, bodyPosition);
         if (next < base) {
             // It would start above the body's pass: feed the body's rows instead.
             bottom.feedRule = kFeedBodyRows;

@@ -83,6 +83,29 @@ TEST(PageEnd, CountsTheBottomPassesByItsMode) {
     EXPECT_EQ(job->status, RasterStatus::kPageDone);
 }
 
+// Page-end mode 100 looks for the bottom stage's start that covers the lines below the body's
+// reach, as the body's coming passes would add to them.
+TEST(PageEnd, SearchesTheBottomStartWithTheBodysNextFeeds) {
+    auto job = PlannedJob();
+    job->interleave = 1;
+    job->position = 2;  // the body's next pass is its fourth, with a feed of 7
+    PassStage& body = job->stages[kBodyStage];
+    body.feedRule = kFeedPattern;
+    body.feedPattern.length = 2;
+    body.feedPattern.values[0] = 5;
+    body.feedPattern.values[1] = 7;
+    PassStage& bottom = job->stages[kBottomStage];
+    bottom.entryValue = 100;
+    bottom.feedRule = kFeedOne;
+    bottom.start = 90;
+    ASSERT_TRUE(AdvancePass(*job));
+    // Lines 107 and 107 + 5 need one and two passes of ten rows: from 103 on, the first two
+    // bottom passes (103 and 104) both print line 112.
+    EXPECT_EQ(job->currentStage, kBottomStage);
+    EXPECT_EQ(job->passes.base, 103);
+    EXPECT_EQ(bottom.start, 103);
+}
+
 TEST(PageEnd, PlansTheLeadOutStageInTheSixStageWeave) {
     auto job = PlannedJob();
     job->sixStages = true;
