@@ -158,6 +158,8 @@ std::optional<int32_t> PackColumns(const RasterJob& job, std::span<const uint8_t
                                                                              : tables.odd;
     const int32_t columns = tables.tableColumns;
     if (!group || found->row >= tables.tablePasses) return std::nullopt;
+    // Eight phases take four tables of a row: tables built for fewer would be read past.
+    if (k == 8 && columns < 4) return std::nullopt;
     const uint8_t* row = group.data() + static_cast<size_t>(found->row) * columns * kTableSize;
     auto table = [row](int32_t part) { return row + static_cast<size_t>(part) * kTableSize; };
 

@@ -65,5 +65,11 @@ TEST(ColumnPacker, APartialGroupUsesTheTablesOfTheBytesItHas) {
               (std::vector<uint8_t>{0xFF, 0xFF, 0xF0}));
 }
 
+TEST(ColumnPacker, RefusesEightPhasesWithoutFourTablesARow) {
+    EXPECT_EQ(Pack(*PackingJob(2, 8, 2), std::vector<uint8_t>(16, 0xFF), 0xC000), std::nullopt);
+    EXPECT_EQ(Pack(*PackingJob(1, 8, 8), std::vector<uint8_t>(16, 0xFF), 0x0101), std::nullopt);
+    EXPECT_EQ(Pack(*PackingJob(2, 8, 8), std::vector<uint8_t>(16, 0xFF), 0xC000)->size(), 2u);
+}
+
 }  // namespace
 }  // namespace quilset
