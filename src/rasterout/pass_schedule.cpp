@@ -162,7 +162,8 @@ bool SetUpTopStage(RasterJob& job, int32_t stage) {
     PassStage& record = job.stages[stage];
     const StageParams& params = job.params[stage];
     const int32_t interleave = job.interleave;
-    if (record.feedRule == kFeedNone) {
+    // A top stage that does not feed leaves the lead-in without passes too.
+    if (job.stages[kTopStage].feedRule == kFeedNone) {
         record.start = 0;
         record.limit = 0;
         return true;
@@ -191,7 +192,7 @@ bool SetUpTopStage(RasterJob& job, int32_t stage) {
 void SetUpBottomStage(RasterJob& job) {
     PassStage& record = job.stages[kBottomStage];
     const StageParams& params = job.params[kBottomStage];
-    if (!job.sixStages && job.stages[kTopStage].feedRule == kFeedNone) {
+    if (job.stages[kTopStage].feedRule == kFeedNone) {
         record.start = 0;
         record.limit = 0;
         return;
@@ -202,7 +203,7 @@ void SetUpBottomStage(RasterJob& job) {
         record.entryValue = 100;
         record.feedRule = params.columnPasses < 2 ? kFeedOne : kFeedEveryK;
     }
-    if (!job.sixStages) record.maskPattern = job.stages[kBodyStage].maskPattern;
+    record.maskPattern = job.stages[kBodyStage].maskPattern;
 }
 
 bool SetUpEdgeStage(RasterJob& job) {
