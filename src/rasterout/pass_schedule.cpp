@@ -664,7 +664,8 @@ bool StepPass(RasterJob& job) {
             if (!feed) return job.Fail(RasterStatus::kPackingFailed);
             job.passes.base = Narrow(record.start + *feed);
         }
-        if (!SkipStages(job, true)) return false;
+        // The lead-out belongs to the stages below the body.
+        if (!SkipStages(job, false)) return false;
         break;
     case kBodyStage: {
         const auto feed = StageFeed(job, stage, job.position);

@@ -121,6 +121,26 @@ TEST(PageEnd, PlansTheLeadOutStageInTheSixStageWeave) {
     EXPECT_EQ(job->stages[kBottomStage].plan[1], 110);
 }
 
+// Only the stages below the body lead out into the edge stage; from the top it starts where its
+// plan says.
+TEST(EdgeStage, IsEnteredFromTheTopAtItsOwnStart) {
+    auto job = PlannedJob();
+    job->currentStage = kTopStage;
+    job->position = 0;
+    job->stages[kTopStage].feedRule = kFeedOne;
+    job->stages[kTopStage].limit = 1;
+    job->stages[kBodyStage].start = 200;
+    job->stages[kBodyStage].endLine = 100;  // nothing left for the body
+    job->stages[kBottomStage].limit = 0;
+    PassStage& edge = job->stages[kEdgeStage];
+    edge.feedRule = kFeedOne;
+    edge.limit = kUnlimited;
+    edge.start = 500;
+    ASSERT_TRUE(AdvancePass(*job));
+    EXPECT_EQ(job->currentStage, kEdgeStage);
+    EXPECT_EQ(job->passes.base, 500);
+}
+
 TEST(PerResidueStart, TakesTheFirstLineThatAResidueStillNeeds) {
     auto job = PlannedJob();
     job->perResidueStart = true;
