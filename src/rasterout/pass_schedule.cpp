@@ -385,11 +385,17 @@ bool LeadOut(RasterJob& job, int64_t reached) {
         case 30:
         case 39: advance = remaining + 2; break;
         case 41: {
-            int64_t base = job.stages[kBodyStage].start;
+            // The body's passes as far as it would go on: its limit, or the bottom stage's start.
+            const PassStage& body = job.stages[kBodyStage];
+            int64_t base = body.start;
             int32_t lastFeed = 0;
             for (int64_t p = 1; p < kMaxWalk; ++p) {
                 const auto feed = StageFeed(job, kBodyStage, p);
-                if (!feed || base + *feed >= job.stages[kBottomStage].start) break;
+                if (!feed) break;
+                const bool goesOn = body.limit != kUnlimited
+                                        ? p < body.limit
+                                        : base + *feed < job.stages[kBottomStage].start;
+                if (!goesOn) break;
                 lastFeed = *feed;
                 base += *feed;
             }

@@ -141,6 +141,26 @@ TEST(EdgeStage, IsEnteredFromTheTopAtItsOwnStart) {
     EXPECT_EQ(job->passes.base, 500);
 }
 
+// Edge mode 41 looks at the body's last feed, walking the body as far as its limit allows.
+TEST(EdgeStage, LeadsOutByTheLastFeedOfALimitedBody) {
+    auto job = PlannedJob();
+    job->currentStage = kBottomStage;
+    job->position = 7;  // the bottom stage's last pass
+    PassStage& body = job->stages[kBodyStage];
+    body.feedRule = kFeedPattern;
+    body.feedPattern.length = 1;
+    body.feedPattern.values[0] = 13;
+    body.limit = 3;
+    PassStage& edge = job->stages[kEdgeStage];
+    edge.feedRule = kFeedOne;
+    edge.limit = kUnlimited;
+    edge.entryValue = -200;
+    job->params[kEdgeStage].modeNumber = 41;
+    ASSERT_TRUE(AdvancePass(*job));
+    EXPECT_EQ(job->currentStage, kEdgeStage);
+    EXPECT_EQ(job->passes.base, 105 + 12);  // below the bottom's reach by 12 after a feed of 13
+}
+
 TEST(PerResidueStart, TakesTheFirstLineThatAResidueStillNeeds) {
     auto job = PlannedJob();
     job->perResidueStart = true;
