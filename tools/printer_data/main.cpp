@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 
+#include "printer_data/dialog_strings.h"
 #include "printer_data/halftone_blocks.h"
 #include "printer_data/printer_folder.h"
 #include "printer_data/printer_tables.h"
@@ -16,6 +17,7 @@ void WriteSamplePrinter(const PrinterFolder& folder) {
     WritePrinterTables(folder);
     WriteRasterTables(folder, SampleRasterTables());
     for (const InkSet inkSet : kInkSets) WriteHalftoneBlocks(folder, inkSet);
+    WriteDialogStrings(folder);
 }
 
 }  // namespace
