@@ -139,8 +139,10 @@ bool PlaneExtent(RasterJob& job, int32_t plane) {
         any = true;
     }
     if (FirstPassWithWidth(job) && plane == 0) {
+        // The whole line width at least; dots placed beyond it still go out.
         leading = 0;
-        trailing = std::max(job.slotWidth - job.lineWidth, 0);
+        const int32_t rest = std::max(job.slotWidth - job.lineWidth, 0);
+        trailing = any ? std::min(trailing, rest) : rest;
         any = true;
     }
     list.width = 0;

@@ -37,5 +37,19 @@ TEST(PassOutput, StartsAPlaneOnAWholeScaledGroupOfColumns) {
     EXPECT_EQ(AbsoluteMoves(fixture.Stream()), (std::set<int64_t>{32, 33}));
 }
 
+// A line width narrower than the dots: the first pass still sends every dot it prints.
+TEST(PassOutput, TheFirstPassOfALineWidthKeepsTheDotsBeyondIt) {
+    RasterFixture fixture;
+    ASSERT_TRUE(fixture.Open({.mode = kGrayMode, .hRes = 360, .vRes = 360, .lineBytes = 40}));
+    ASSERT_TRUE(SetJobParameter(fixture.Job(), 3, 8));
+    std::mt19937 random(7);
+    const std::vector<DotPage> pages = {
+        RandomPage({.lines = 60, .lineBytes = 40, .density = 60}, random)};
+    ASSERT_TRUE(fixture.WritePage(pages[0]));
+    const preview::Printout printout =
+        preview::Print({.hRes = 360, .vRes = 360, .bitsPerDot = 1}, fixture.Stream());
+    EXPECT_TRUE(PrintsExactly(printout, pages, {.mode = kGrayMode}));
+}
+
 }  // namespace
 }  // namespace quilset::test
