@@ -8,6 +8,7 @@
 #include "printer_data/printer_folder.h"
 #include "printer_data/printer_tables.h"
 #include "printer_data/raster_tables.h"
+#include "printer_data/sample_colors.h"
 
 namespace quilset::printer_data {
 namespace {
@@ -17,6 +18,7 @@ void WriteSamplePrinter(const PrinterFolder& folder) {
     WritePrinterTables(folder);
     WriteRasterTables(folder, SampleRasterTables());
     for (const InkSet inkSet : kInkSets) WriteHalftoneBlocks(folder, inkSet);
+    WriteColorBlocks(folder);
     WriteDialogStrings(folder);
 }
 
