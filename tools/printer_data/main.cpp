@@ -5,6 +5,7 @@
 
 #include "printer_data/printer_folder.h"
 #include "printer_data/printer_tables.h"
+#include "printer_data/sample_profiles.h"
 
 namespace quilset::printer_data {
 namespace {
@@ -12,6 +13,7 @@ namespace {
 void WriteSamplePrinter(const PrinterFolder& folder) {
     folder.WriteFileLists();
     WritePrinterTables(folder);
+    WriteSampleProfiles(folder);
 }
 
 }  // namespace
