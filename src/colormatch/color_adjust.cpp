@@ -186,16 +186,16 @@ int32_t SinglePixelBlack(const ColorAdjustRequest& request) {
 
 }  // namespace
 
-int32_t AdjustPixelRun(ColorMatcher& matcher, const ColorAdjustRequest& request, bool jobOpen) {
-    if (request.work == 0) return 0;
+Status AdjustPixelRun(ColorMatcher& matcher, const ColorAdjustRequest& request, bool jobOpen) {
+    if (request.work == 0) return Status::kOk;
     // One pixel of no black or full black is most likely text or a rule: the host asks for
     // those with kInputCmykAlways when it wants them matched.
     if (request.inputKind == kInputCmyk && request.pixelCount == 1) {
         const int32_t black = SinglePixelBlack(request);
-        if (black == 0 || black == kMaximumSample) return 0;
+        if (black == 0 || black == kMaximumSample) return Status::kOk;
     }
-    if (!platform::IsLibraryPresent(kSystemColorManagement)) return 0;
-    if (request.maximumValue != kMaximumSample) return 0;
+    if (!platform::IsLibraryPresent(kSystemColorManagement)) return Status::kOk;
+    if (request.maximumValue != kMaximumSample) return Status::kOk;
 
     const auto selector = static_cast<int32_t>(request.selector);
     if (selector != matcher.lastAdjustSelector) {
@@ -208,7 +208,7 @@ int32_t AdjustPixelRun(ColorMatcher& matcher, const ColorAdjustRequest& request,
                               UnpackSelector(request.selector, SelectorPart::kPrinter));
         }
     }
-    if (matcher.lastSetupResult != Status::kOk) return static_cast<int32_t>(matcher.lastSetupResult);
+    if (matcher.lastSetupResult != Status::kOk) return matcher.lastSetupResult;
 
     RunOutcome outcome = RunOutcome::kNotConverted;
     switch (request.inputKind) {
@@ -220,7 +220,7 @@ int32_t AdjustPixelRun(ColorMatcher& matcher, const ColorAdjustRequest& request,
     if (matcher.lastAdjustSelector != selector && !jobOpen) matcher.Release();
 
     // Only running out of memory is told; a run that no transform serves stays as it is.
-    return outcome == RunOutcome::kOutOfMemory ? kBeUnavailable : 0;
+    return outcome == RunOutcome::kOutOfMemory ? Status::kUnavailable : Status::kOk;
 }
 
 }  // namespace quilset

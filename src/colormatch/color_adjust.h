@@ -11,12 +11,13 @@
 #include <cstdint>
 
 #include "colormatch/color_matcher.h"
+#include "common/status.h"
 
 namespace quilset {
 
-// What CSOCAAdjust answers: 0, -1 while the chosen printer profile is missing, kBeUnavailable
-// when memory runs out. The request's selector may set the matcher up anew; outside a job the
-// transforms are released again when that happens.
-int32_t AdjustPixelRun(ColorMatcher& matcher, const ColorAdjustRequest& request, bool jobOpen);
+// What CSOCAAdjust answers: kOk, kFailed while the chosen printer profile is missing,
+// kUnavailable when memory runs out. The request's selector may set the matcher up anew; outside a
+// job the transforms are released again when that happens.
+Status AdjustPixelRun(ColorMatcher& matcher, const ColorAdjustRequest& request, bool jobOpen);
 
 }  // namespace quilset

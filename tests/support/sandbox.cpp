@@ -50,8 +50,7 @@ Sandbox::~Sandbox() {
 void Sandbox::InstallSamplePrinter() const {
     const printer_data::PrinterFolder built(BuiltFile("share/quilset/Sample"));
     for (const std::string_view part : {"_res", "_data"}) {
-        fs::copy(built.PathOf(part), printer_.PathOf(part),
-                 fs::copy_options::recursive | fs::copy_options::create_symlinks);
+        fs::copy(built.PathOf(part), printer_.PathOf(part), fs::copy_options::recursive);
     }
     fs::create_directories(printer_.PathOf(printer_data::kWorkFolderName));
 }

@@ -3,6 +3,9 @@
 #include <quilset/options.h>
 
 #include <array>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace quilset::printer_data {
 namespace {
@@ -16,13 +19,18 @@ constexpr int kAlternateMediaNames = 4100;
 
 constexpr int kSingleDotSize = 1;
 constexpr int kVariableDotSizes = 16;
-constexpr int kStandardSuction = 51;
 
-// What a PostScript job gives as its MediaType: "B01", "B02" and so on.
-std::vector<std::string> MediaTypeNames(size_t count) {
+// The AutoTurn choices of a 44-inch printer, in the order of the module's table of roll widths.
+constexpr int kAutoTurnList = 2112;
+constexpr const char* kRollWidths[] = {
+    "Off",   "44 in",  "36 in", "24 in", "600 mm", "22 in", "20 in", "500 mm",
+    "16 in", "400 mm", "14 in", "12 in", "300 mm", "10 in", "8 in",
+};
+
+std::vector<std::string> MediaTypeNames(InkSet inkSet) {
     std::vector<std::string> names;
-    for (size_t number = 1; number <= count; ++number) {
-        names.push_back(std::string(number < 10 ? "B0" : "B").append(std::to_string(number)));
+    for (size_t row = 0; row < MediaOf(inkSet).size(); ++row) {
+        names.push_back(MediaTypeName(inkSet, row));
     }
     return names;
 }
@@ -53,7 +61,7 @@ Bytes MediaTableFile(std::span<const SampleMedia> media) {
         const std::array<int, 13> fields = {
             row.separationKey,
             kPrintMode,
-            row.separationKey,  // the media key
+            static_cast<int>(row.kind),  // the media key
             0,
             row.hRes / kHostResolution,
             row.vRes / kHostResolution,
@@ -71,7 +79,7 @@ Bytes PaperTableFile(std::span<const SampleMedia> media) {
     file.Le16(std::ssize(media));
     for (const SampleMedia& row : media) {
         std::array<int, kPaperFieldCount> fields{};
-        fields[kPaperSuction] = kStandardSuction;
+        fields[kPaperSuction] = row.suction;
         fields[kPaperPassDryingTime] = row.dryingTime;
         fields[kPaperThickness] = row.thickness;
         for (const int field : fields) file.Le16(field);
@@ -88,8 +96,9 @@ void WritePrinterTables(const PrinterFolder& folder) {
         folder.Write(std::string(kFactoryMediaTableName).append(suffix), MediaTableFile(media));
         folder.Write(std::string(kFactoryPaperTableName).append(suffix), PaperTableFile(media));
         folder.WriteStrings(standard ? kStandardMediaNames : kAlternateMediaNames,
-                            MediaTypeNames(media.size()));
+                            MediaTypeNames(inkSet));
     }
+    folder.WriteOptionList(kAutoTurnList, {std::begin(kRollWidths), std::end(kRollWidths)});
 }
 
 }  // namespace quilset::printer_data

@@ -27,7 +27,8 @@ Bytes EngineDescriptionFile(const EngineDescription& engine);
 Bytes MediaTableFile(std::span<const SampleMedia> media);
 Bytes PaperTableFile(std::span<const SampleMedia> media);
 
-// The engine description, the factory tables and the MediaType names of both ink sets.
+// The engine description, the factory tables and the MediaType names of both ink sets, and the
+// roll widths of AutoTurn.
 void WritePrinterTables(const PrinterFolder& folder);
 
 }  // namespace quilset::printer_data

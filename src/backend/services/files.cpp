@@ -130,10 +130,12 @@ Status DeleteDirectoryTree(std::string_view folder, KeepFolder keep) {
     const auto entries = platform::ListFolder(folder);
     if (!entries) return Status::kCannotDelete;
 
+    std::string prefix(folder);
+    if (!prefix.ends_with('\\') && !prefix.ends_with('/')) prefix += '\\';
     for (const platform::FolderEntry& entry : *entries) {
         // A backslash in a name would be taken for a separator, and lead somewhere else.
         if (entry.name.find('\\') != std::string::npos) return Status::kCannotDelete;
-        const std::string path = std::string(folder).append("\\").append(entry.name);
+        const std::string path = prefix + entry.name;
         if (!entry.isFolder) {
             if (DeleteFileChecked(path) != Status::kOk) return Status::kCannotDelete;
         } else if (!entry.name.starts_with('.')) {

@@ -1,0 +1,61 @@
+#include "backend/job/module.h"
+
+#include "backend/services/paths.h"
+#include "backend/settings/start_up_reset.h"
+
+namespace quilset {
+namespace {
+
+std::unique_ptr<Module> current;
+
+}  // namespace
+
+Module::Module(const HostRecord& host) : hostContext_(std::make_unique<HostContext>(host)) {}
+
+Module::~Module() = default;
+
+Status Module::Start(std::string_view pathPrefix, int32_t ioParameter, const HostMessageSink* sink,
+                     const HostRecord& host) {
+    SetPathPrefix(pathPrefix);
+    backEnd_ = std::make_unique<BackEnd>(host, *this);
+    backEnd_->SetUp(sink, ioParameter);
+    // Before the reset and the tables: its first set-up needs neither, and reads no options.
+    colorMatcher = std::make_unique<ColorMatcher>(host);
+    colorMatcher->UseOptions(&tables.options);
+    ResetSettingsAtStart();
+    return tables.LoadPrinterTables();
+}
+
+void Module::Stop() {
+    tables.SavePrinterTables();
+    if (backEnd_) backEnd_->TearDown();
+    colorMatcher.reset();
+    backEnd_.reset();
+    hostContext_.reset();
+}
+
+Module* CurrentModule() { return current.get(); }
+
+Status StartModule(std::string_view pathPrefix, int32_t ioParameter, const HostMessageSink* sink,
+                   const HostRecord* host) {
+    StopModule();
+    const HostRecord none{};
+    const HostRecord& record = host != nullptr ? *host : none;
+    try {
+        current = std::make_unique<Module>(record);
+        return current->Start(pathPrefix, ioParameter, sink, record);
+    } catch (...) {
+        // Half a module would answer as a whole one.
+        current.reset();
+        throw;
+    }
+}
+
+void StopModule() {
+    if (!current) return;
+    current->Stop();
+    current.reset();
+    SetPathPrefix({});
+}
+
+}  // namespace quilset
