@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 
+#include "printer_data/calibration_files.h"
 #include "printer_data/printer_folder.h"
 #include "printer_data/printer_tables.h"
 #include "printer_data/sample_profiles.h"
@@ -14,6 +15,7 @@ void WriteSamplePrinter(const PrinterFolder& folder) {
     folder.WriteFileLists();
     WritePrinterTables(folder);
     WriteSampleProfiles(folder);
+    WriteCalibrationFiles(folder);
 }
 
 }  // namespace
