@@ -33,8 +33,8 @@ QUILSET_EXPORT ColorTransform* InitColorMatching(const char* sourceProfile,
  * they were converted; any other value when the formats do not suit the transform, and then the
  * destination is as it was. */
 QUILSET_EXPORT int32_t ExecuteColorMatching(ColorTransform* transform, const void* source,
-                                            int32_t sourceFormat, int32_t count,
-                                            void* destination, int32_t destinationFormat);
+                                            int32_t sourceFormat, int32_t count, void* destination,
+                                            int32_t destinationFormat);
 
 /* Each transform that InitColorMatching gave is released once; null is ignored. */
 QUILSET_EXPORT void ReleaseColorMatching(ColorTransform* transform);

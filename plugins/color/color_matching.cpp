@@ -101,8 +101,8 @@ std::shared_ptr<const Transform> MakeTransform(const char* sourcePath, const cha
     }
     if (intent < 0 || intent > INTENT_ABSOLUTE_COLORIMETRIC) return nullptr;
 
-    cmsHTRANSFORM handle = cmsCreateTransform(source.handle, inputType, printer.handle,
-                                              TYPE_KYMC_8, static_cast<cmsUInt32Number>(intent), 0);
+    cmsHTRANSFORM handle = cmsCreateTransform(source.handle, inputType, printer.handle, TYPE_KYMC_8,
+                                              static_cast<cmsUInt32Number>(intent), 0);
     if (handle == nullptr) return nullptr;
     return std::make_shared<const Transform>(handle, sourceFormat);
 }

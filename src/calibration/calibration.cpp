@@ -77,8 +77,8 @@ public:
             return EngineStatus::kOk;
         }
         case Stage::kRampFile: {
-            const EngineStatus loaded = LoadReferenceRamps(file, inkCount_, measurement_.components,
-                                                           sets_[currentSet_]);
+            const EngineStatus loaded =
+                LoadReferenceRamps(file, inkCount_, measurement_.components, sets_[currentSet_]);
             if (loaded != EngineStatus::kOk) return loaded;
             ++currentSet_;
             return NextSet(next);

@@ -17,7 +17,7 @@
 
 namespace quilset {
 
-enum class [[nodiscard]] CalibrationResult : int32_t {
+enum class [[nodiscard]] CalibrationResult : int32_t{
     kWritten = 0,
     kNotAMeasurementFile = 1,  // missing, or without the measuring tool's first line
     kFailed = -1,              // nothing was written; an earlier file stays as it was
@@ -32,8 +32,7 @@ CalibrationResult StartCalibration(std::string_view path, int32_t mediaNumber);
 // The run itself, for a media of this separation key. `type` chooses the measurement, `kind` the
 // inks (2: four, 3: six, 4: seven); `value` is the third key of the file index.
 CalibrationResult RunCalibration(int32_t type, int32_t mediaKey, int32_t kind,
-                                 std::string_view measurements, int32_t mediaNumber,
-                                 int32_t value);
+                                 std::string_view measurements, int32_t mediaNumber, int32_t value);
 
 // The calibration file of media number `mediaNumber`; no block when there is none.
 FileContents LoadCalibrationTable(int32_t mediaNumber);

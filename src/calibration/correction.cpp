@@ -42,7 +42,7 @@ std::optional<int32_t> MatchLevel(std::span<const int32_t> ramp, std::span<const
 
 // The slope, in 10^-4, and its table for each input amount, before a slot's multiplier.
 std::optional<std::array<int64_t, kRampLength>> ProportionalFit(std::span<const int32_t> levels,
-                                                               std::span<const int32_t> matched) {
+                                                                std::span<const int32_t> matched) {
     // One decimal more where every value allows it.
     const bool small = std::ranges::all_of(levels, [](int32_t l) { return l <= 200; }) &&
                        std::ranges::all_of(matched, [](int32_t m) { return m <= 200; });
@@ -93,7 +93,8 @@ int64_t IntSqrt(int64_t value) {
     if (value <= 0) return 0;
     int64_t root = 1;
     for (int64_t rest = value; root < rest; rest >>= 1) root <<= 1;
-    for (int64_t next = (root + value / root) >> 1; next < root; next = (root + value / root) >> 1) {
+    for (int64_t next = (root + value / root) >> 1; next < root;
+         next = (root + value / root) >> 1) {
         root = next;
     }
     return root;
@@ -201,8 +202,8 @@ EngineStatus ComputeCorrectionTables(const std::vector<PatchSet>& sets, int32_t 
             if (!spline) {
                 for (size_t ink = 0; ink < tables.size(); ++ink) {
                     for (int32_t j = 0; j < kRampLength; ++j) {
-                        const int64_t v =
-                            std::clamp(fitted[ink][j] * set.slotMultipliers[s], int64_t{0}, kFullInk);
+                        const int64_t v = std::clamp(fitted[ink][j] * set.slotMultipliers[s],
+                                                     int64_t{0}, kFullInk);
                         tables[ink][j] = static_cast<uint8_t>(((v + 5000) / 100) / 100);
                     }
                 }

@@ -5,9 +5,9 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
-#include <cstdint>
 #include <span>
 #include <vector>
 

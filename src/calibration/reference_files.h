@@ -69,8 +69,7 @@ std::optional<int32_t> LookUpRampFile(std::string_view index, const PatchSet& se
                                       int32_t typeCode);
 
 // kBadBlock when the file is shorter than the set's ramps.
-EngineStatus LoadReferenceRamps(ByteSpan file, int32_t inkCount, int32_t components,
-                                PatchSet& set);
+EngineStatus LoadReferenceRamps(ByteSpan file, int32_t inkCount, int32_t components, PatchSet& set);
 
 // Every set's measurements, after the file's first line. kBadBlock for a line short of numbers.
 EngineStatus ParseMeasurements(std::string_view text, int32_t inkCount, int32_t components,

@@ -108,7 +108,7 @@ bool KeepBlack(Samples<kBytes>& samples, size_t pixel, Input input, const ColorM
 // keep their conversion.
 template <size_t kBytes>
 RunOutcome ConvertEachPixel(const ColorMatcher& matcher, Samples<kBytes>& samples, size_t count,
-                         Input input) {
+                            Input input) {
     for (size_t pixel = 0; pixel < count; ++pixel) {
         if (KeepBlack(samples, pixel, input, matcher)) continue;
         const Quad quad = samples.MakeQuad(pixel, input);
@@ -124,7 +124,7 @@ RunOutcome ConvertEachPixel(const ColorMatcher& matcher, Samples<kBytes>& sample
 // The whole run in one call of the library; it changes nothing unless that call succeeds.
 template <size_t kBytes>
 RunOutcome ConvertBatch(const ColorMatcher& matcher, Samples<kBytes>& samples, size_t count,
-                     Input input) {
+                        Input input) {
     constexpr size_t kQuadSize = sizeof(Quad);
     HeapBuffer<uint8_t> quads;
     HeapBuffer<uint8_t> converted;

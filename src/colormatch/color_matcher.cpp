@@ -28,8 +28,7 @@ std::optional<StringFile> ProfileList(ProfileKind kind) {
     }
     const auto inkSet = InkSetOf(GetInkCombination());
     if (!inkSet) return std::nullopt;
-    return inkSet == InkSet::kStandard ? kStandardPrinterProfileList
-                                       : kAlternatePrinterProfileList;
+    return inkSet == InkSet::kStandard ? kStandardPrinterProfileList : kAlternatePrinterProfileList;
 }
 
 std::optional<std::string> Found(const std::string& folder, const std::string& name) {
@@ -74,7 +73,8 @@ ColorMatcher::~ColorMatcher() {
 
 bool ColorMatcher::BindLibrary() {
     library_.module = platform::Library(kLibraryName);
-    const bool bound = library_.module && library_.module.Bind("InitColorMatching", library_.init) &&
+    const bool bound = library_.module &&
+                       library_.module.Bind("InitColorMatching", library_.init) &&
                        library_.module.Bind("ExecuteColorMatching", library_.execute) &&
                        library_.module.Bind("ReleaseColorMatching", library_.release);
     if (!bound) library_ = Library();

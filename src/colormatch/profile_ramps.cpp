@@ -196,7 +196,8 @@ ProfileFault ReadChannelRamp(ByteSpan file, const LutTagHeader& header, int32_t 
     std::vector<Triple> lutRow(grid);
     for (size_t point = 0; point < grid; ++point) {
         reader.At(lutOffset + point * stride);
-        for (double& component : lutRow[point]) component = value == 1 ? reader.U8() : reader.Be16();
+        for (double& component : lutRow[point])
+            component = value == 1 ? reader.U8() : reader.Be16();
     }
     reader.At(outputOffset);
     std::array<std::vector<double>, kOutputs> outputTables;
@@ -209,9 +210,10 @@ ProfileFault ReadChannelRamp(ByteSpan file, const LutTagHeader& header, int32_t 
     ramp.positions.resize(grid);
     ramp.colors.resize(grid);
     for (size_t point = 0; point < grid; ++point) {
-        const auto target = static_cast<double>(static_cast<int64_t>(point) * maximum /
-                                                static_cast<int64_t>(grid - 1));
-        ramp.positions[point] = InvertTable(inputTable, target) * inputScale;
+        // Whole table units, as the grid points fall on them.
+        const int64_t target =
+            static_cast<int64_t>(point) * maximum / static_cast<int64_t>(grid - 1);
+        ramp.positions[point] = InvertTable(inputTable, static_cast<double>(target)) * inputScale;
         for (size_t c = 0; c < kOutputs; ++c) {
             ramp.colors[point][c] = InvertTable(outputTables[c], lutRow[point][c]) * outputScale;
         }
@@ -261,7 +263,10 @@ constexpr std::array<int32_t, 64> kKnotLevels = {
 
 std::array<double, 64> KnotPositions(int32_t steps) {
     std::array<double, 64> knots{};
-    for (size_t k = 0; k < knots.size(); ++k) knots[k] = (steps - 1) * kKnotLevels[k] / 255;
+    for (size_t k = 0; k < knots.size(); ++k) {
+        const int32_t wholeLevel = (steps - 1) * kKnotLevels[k] / 255;  // rounded down
+        knots[k] = wholeLevel;
+    }
     return knots;
 }
 
@@ -277,8 +282,8 @@ double InterpolateClamped(std::span<const double> xs, std::span<const double> ys
         size_t j = 0;
         for (size_t i = 1; i < xs.size(); ++i) {
             for (; j < knotXs.size() && knotXs[j] < xs[i]; ++j) {
-                knotYs[j] = ys[i - 1] - (ys[i - 1] - ys[i]) * (knotXs[j] - xs[i - 1]) /
-                                            (xs[i] - xs[i - 1]);
+                knotYs[j] =
+                    ys[i - 1] - (ys[i - 1] - ys[i]) * (knotXs[j] - xs[i - 1]) / (xs[i] - xs[i - 1]);
             }
         }
         for (; j < knotYs.size(); ++j) knotYs[j] = ys.back();

@@ -14,7 +14,7 @@
 namespace quilset {
 
 // A code names the profile that failed: 1x the source, 2x the printer.
-enum class [[nodiscard]] RampStatus : int32_t {
+enum class [[nodiscard]] RampStatus : int32_t{
     kOk = 0,
     kBadChannel = 1,
     kBadIntent = 2,  // also: the printer profile's own intent is not one of the four

@@ -23,10 +23,11 @@ using printer_data::InkSet;
 
 TEST(CalibrationNumbers, FixedPointReadsAsTheMeasuringToolWrites) {
     const std::pair<std::string_view, int32_t> cases[] = {
-        {"12.345", 1235}, {"12.344", 1234}, {"-0.5", -50},   {"7", 700},      {"1.2e1", 1200},
+        {"12.345", 1235}, {"12.344", 1234}, {"-0.5", -50},      {"7", 700},    {"1.2e1", 1200},
         {"1234e-3", 123}, {"12.3", 1230},   {"5.21e+01", 5210}, {"+3.5", 350}, {"0.005", 1},
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(ParseFixedPoint(text, 2), expected) << text;
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(ParseFixedPoint(text, 2), expected) << text;
 }
 
 TEST(CalibrationNumbers, AMeasurementLineGivesItsNumbersOnly) {
@@ -41,8 +42,13 @@ TEST(CalibrationNumbers, AMeasurementLineGivesItsNumbersOnly) {
 }
 
 TEST(CalibrationNumbers, TheIntegerFitsStayExactInSixtyFourBits) {
-    for (const auto& [value, root] : std::vector<std::pair<int64_t, int64_t>>{
-             {0, 0}, {1, 1}, {15, 3}, {16, 4}, {1'000'000, 1000}, {int64_t{1} << 62, int64_t{1} << 31}}) {
+    for (const auto& [value, root] :
+         std::vector<std::pair<int64_t, int64_t>>{{0, 0},
+                                                  {1, 1},
+                                                  {15, 3},
+                                                  {16, 4},
+                                                  {1'000'000, 1000},
+                                                  {int64_t{1} << 62, int64_t{1} << 31}}) {
         EXPECT_EQ(IntSqrt(value), root) << value;
     }
     // Fifteen perfect patches: levels in thousandths, matched amounts in tenths.
@@ -81,10 +87,8 @@ std::optional<CorrectionTable> TableOf(PatchSet set) {
     std::vector<PatchSet> sets;
     sets.push_back(std::move(set));
     std::optional<CorrectionTable> written;
-    const EngineStatus status =
-        ComputeCorrectionTables(sets, 1, 1, [&](int32_t, std::span<const CorrectionTable> tables) {
-            written = tables[0];
-        });
+    const EngineStatus status = ComputeCorrectionTables(
+        sets, 1, 1, [&](int32_t, std::span<const CorrectionTable> tables) { written = tables[0]; });
     if (status != EngineStatus::kOk) return std::nullopt;
     return written;
 }
@@ -170,7 +174,8 @@ TEST_F(Calibration, InksTenPercentWeakGetCurvesThatUndoIt) {
                 for (int amount = 0; amount <= corrected; ++amount) {
                     // What lands of the corrected amount is what was asked for.
                     EXPECT_NEAR(0.9 * table[amount], amount, set.mode == 1 ? 1.0 : 2.0)
-                        << set.name << ", slot " << slot << ", ink " << ink << ", amount " << amount;
+                        << set.name << ", slot " << slot << ", ink " << ink << ", amount "
+                        << amount;
                 }
                 EXPECT_EQ(table[255], 255);
             }
@@ -230,7 +235,8 @@ TEST_F(Calibration, AFailedRunWritesNothingAndKeepsTheFileBefore) {
          }()},
         {"a cut ramp file", printer_data::kFirstRampBlock, test::Bytes(7 * 256 * 6 - 2, 0)},
         {"no layout", printer_data::kPatchLayoutBlock, test::Bytes()},
-        {"an index without marks", printer_data::kFileIndexBlock, printer_data::ToBytes("810 S102 XYZ 0\n")},
+        {"an index without marks", printer_data::kFileIndexBlock,
+         printer_data::ToBytes("810 S102 XYZ 0\n")},
     };
     for (const auto& [what, number, replacement] : cases) {
         const test::Bytes original = test::ReadFile(block(number));
@@ -251,7 +257,8 @@ TEST_F(Calibration, CommandFilesGoOutInTheirOrder) {
     };
     const auto& printer = sandbox.Printer();
     const auto content = [&](std::string_view name) {
-        return test::ReadText(printer.PathOf(std::string(R"(_data\Commands\)") + std::string(name)));
+        return test::ReadText(
+            printer.PathOf(std::string(R"(_data\Commands\)") + std::string(name)));
     };
     EXPECT_EQ(SendCommandFiles(0, send), Status::kOk);
     EXPECT_EQ(sent, (std::vector<std::string>{content("Wake.prn"), content("NozzleCheck.prn")}));

@@ -21,8 +21,8 @@ TEST_F(ColorMatching, ProfilesAreLookedForInBothPrinterFoldersThenTheSystems) {
 
     EXPECT_EQ(FindProfile("Both.icc"), printer.Prefix() + R"(_work\Profiles\Both.icc)");
     EXPECT_EQ(FindProfile("PressCMYK.icc"), printer.Prefix() + R"(_data\Profiles\PressCMYK.icc)");
-    EXPECT_EQ(FindProfile("System.icc"), (sandbox.Root() / "data/color/icc").string() +
-                                             R"(\System.icc)");
+    EXPECT_EQ(FindProfile("System.icc"),
+              (sandbox.Root() / "data/color/icc").string() + R"(\System.icc)");
     EXPECT_EQ(FindProfile("Missing.icc"), std::nullopt);
     EXPECT_EQ(FindProfile(""), std::nullopt);
 

@@ -37,8 +37,8 @@ Curve ModelCurve(const CmykModel& source, const CmykModel& printer) {
         double nearest = 1e9;
         for (int j = 0; j < 256; ++j) {
             const auto color = scaled(printer({0, 0, 0, j / 255.0}));
-            const double distance = std::hypot(color[0] - wanted[0], color[1] - wanted[1],
-                                               color[2] - wanted[2]);
+            const double distance =
+                std::hypot(color[0] - wanted[0], color[1] - wanted[1], color[2] - wanted[2]);
             if (distance < nearest) {
                 nearest = distance;
                 curve[k] = j;
@@ -118,11 +118,10 @@ TEST_F(ProfileRamps, TheIntentChoosesTheTag) {
     lighter.solids[3] = {6.0, 6.2, 5.5};
     const std::string source = Write("source.icc", {.model = SourceInks(), .printable = false});
     const auto printerWithIntent = [&](int intent) {
-        return Write("printer" + std::to_string(intent) + ".icc",
-                     {.model = DenserInks(),
-                      .saturationModel = lighter,
-                      .renderingIntent = intent,
-                      .printable = false});
+        return Write("printer" + std::to_string(intent) + ".icc", {.model = DenserInks(),
+                                                                   .saturationModel = lighter,
+                                                                   .renderingIntent = intent,
+                                                                   .printable = false});
     };
     const auto curveOf = [&](const std::string& printer, int32_t intent) {
         Curve curve{};
@@ -142,7 +141,7 @@ TEST_F(ProfileRamps, TheIntentChoosesTheTag) {
 TEST_F(ProfileRamps, AFaultyProfileIsRefusedWithItsCodeAndChangesNothing) {
     const Bytes sound = CmykProfile({.model = SourceInks(), .gridPoints = 5, .printable = false});
     const std::string good = Write("good.icc", sound);
-    constexpr size_t kFirstTag = 132;   // desc, wtpt, cprt, then A2B0
+    constexpr size_t kFirstTag = 132;  // desc, wtpt, cprt, then A2B0
     constexpr size_t kLutTag = kFirstTag + 3 * 12;
     const size_t lutOffset = size_t{sound[kLutTag + 4]} << 24 | size_t{sound[kLutTag + 5]} << 16 |
                              size_t{sound[kLutTag + 6]} << 8 | sound[kLutTag + 7];

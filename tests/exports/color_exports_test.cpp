@@ -63,10 +63,10 @@ protected:
 
 TEST_F(WithFakeLibrary, EveryConverterInBothForms) {
     std::array<int32_t, 256> curve{};
-    ASSERT_EQ(MatchProfileRamps(Profile(printer_data::kPressProfileName),
-                                Profile(printer_data::kStandardPrinterProfileName), 0, 0, 256,
-                                curve),
-              RampStatus::kOk);
+    ASSERT_EQ(
+        MatchProfileRamps(Profile(printer_data::kPressProfileName),
+                          Profile(printer_data::kStandardPrinterProfileName), 0, 0, 256, curve),
+        RampStatus::kOk);
     ASSERT_NE(curve[90], 90);
 
     // What the fake makes of the low bytes, as the module hands them over and stores them back.
@@ -80,9 +80,7 @@ TEST_F(WithFakeLibrary, EveryConverterInBothForms) {
         for (const int32_t bits : {8, 16}) {
             const uint32_t high = bits == 16 ? 0x100 : 0;
             const std::vector<Pixel> pixels = {
-                {0, 0, 0, 90},
-                {10, 10, 10, 33},
-                {12 | high, 34, 56 | high, 78 | high},
+                {0, 0, 0, 90},         {10, 10, 10, 33}, {12 | high, 34, 56 | high, 78 | high},
                 {0, 0, 0, 255 + high},  // above full black: as full black
                 {200, 100, 50, 0},
             };
@@ -128,8 +126,7 @@ TEST_F(WithFakeLibrary, ThePureBlackOptionHasABitForEachKindOfObject) {
         PixelRun run(pixels, 8, kLayoutPlanar);
         EXPECT_EQ(Adjust(run.Request(kInputCmy, kSampleSelector, objectKind)), 0);
         const Pixel expected = perPixel ? Pixel{0, 0, 0, 7} : Pixel{248, 248, 248, 200};
-        EXPECT_EQ(run.Pixels()[0], expected)
-            << option << ", object kind " << objectKind;
+        EXPECT_EQ(run.Pixels()[0], expected) << option << ", object kind " << objectKind;
     }
 }
 

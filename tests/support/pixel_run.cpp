@@ -11,7 +11,8 @@ PixelRun::PixelRun(const std::vector<Pixel>& pixels, int32_t bitsPerSample, int3
     }
     for (size_t p = 0; p < count_; ++p) {
         for (size_t c = 0; c < 4; ++c) {
-            uint8_t* sample = interleaved ? &planes_[0][(p * 4 + c) * bytes_] : &planes_[c][p * bytes_];
+            uint8_t* sample =
+                interleaved ? &planes_[0][(p * 4 + c) * bytes_] : &planes_[c][p * bytes_];
             sample[0] = static_cast<uint8_t>(pixels[p][c]);
             if (bytes_ == 2) sample[1] = static_cast<uint8_t>(pixels[p][c] >> 8);
         }

@@ -61,7 +61,8 @@ std::string MediaNameList(std::span<const SampleMedia> media) {
 
 Bytes OutputTemplate(InkSet inkSet) {
     const auto media = MediaOf(inkSet);
-    std::string text = "@ The calibration file of one media: which slot a job takes, then the slots\n";
+    std::string text =
+        "@ The calibration file of one media: which slot a job takes, then the slots\n";
     text += "//200 calibration slots\n";
     text += "@ slot  name  hRes  vRes  plane  bits\n";
     for (size_t row = 0; row < media.size(); ++row) {
@@ -202,10 +203,9 @@ void WriteCalibrationFiles(const PrinterFolder& folder) {
         }
     }
     // A printer whose cyan has grown weak.
-    const std::string measurements =
-        MeasurementFileText(InkSet::kStandard, [](int ink, double amount) {
-            return ink == 0 ? 0.93 * amount : amount;
-        });
+    const std::string measurements = MeasurementFileText(
+        InkSet::kStandard,
+        [](int ink, double amount) { return ink == 0 ? 0.93 * amount : amount; });
     folder.Write(kSampleMeasurementName, ToBytes(measurements));
     WriteCommandFiles(folder);
 }

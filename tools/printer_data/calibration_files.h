@@ -26,7 +26,7 @@ constexpr int kSlotSize = 2048;
 
 struct PatchSetLayout {
     std::string name;
-    int mode;  // 1: a line through the origin; 2: a spline
+    int mode;                 // 1: a line through the origin; 2: a spline
     std::vector<int> levels;  // the amounts printed, the same for every ink
     std::vector<int> slots;
 };

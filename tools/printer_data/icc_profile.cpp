@@ -118,8 +118,8 @@ Bytes LutTagBytes(const LutTag& tag) {
 Bytes DescriptionTag(std::string_view text) {
     ByteWriter out;
     out.Text("desc").Be32(0).Be32(text.size() + 1).Text(text).U8(0);
-    out.Be32(0).Be32(0);               // no Unicode description
-    out.Be16(0).U8(0);                 // no ScriptCode description
+    out.Be32(0).Be32(0);  // no Unicode description
+    out.Be16(0).U8(0);    // no ScriptCode description
     for (int i = 0; i < 67; ++i) out.U8(0);
     return out.Take();
 }

@@ -10,7 +10,7 @@
 
 namespace quilset::printer_data {
 
-enum class LutKind { kLut8, kLut16 };                // lut8Type "mft1", lut16Type "mft2"
+enum class LutKind { kLut8, kLut16 };  // lut8Type "mft1", lut16Type "mft2"
 enum class ConnectionSpace { kLab, kXyz };
 
 using CmykModel = std::function<Lab(const CmykAmounts&)>;

@@ -26,9 +26,9 @@ using CmykAmounts = std::array<double, 4>;
 
 struct SubtractiveInks {
     Xyz paper{92.0, 95.0, 78.0};
-    std::array<Xyz, 4> solids;       // the paper under each ink alone at full coverage
-    std::array<double, 4> gains{};   // coverage = amount ^ gain: dot gain above 1 darkens less
-    double overprint = 1.0;          // below 1: a second ink takes less than alone
+    std::array<Xyz, 4> solids;      // the paper under each ink alone at full coverage
+    std::array<double, 4> gains{};  // coverage = amount ^ gain: dot gain above 1 darkens less
+    double overprint = 1.0;         // below 1: a second ink takes less than alone
 
     Xyz Reflect(const CmykAmounts& amounts) const;
     Lab operator()(const CmykAmounts& amounts) const { return XyzToLab(Reflect(amounts)); }

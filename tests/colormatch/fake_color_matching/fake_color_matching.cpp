@@ -20,7 +20,7 @@ namespace {
 struct Counters {
     int32_t made = 0;
     int32_t live = 0;
-    int32_t executed = 0;  // calls
+    int32_t executed = 0;    // calls
     int32_t failAfter = -1;  // calls that succeed before every later one fails; -1: none fails
     std::string lastSource;
     int32_t lastIntent = 0;
