@@ -172,6 +172,24 @@ TEST_F(Host, StartsResetsAnswersOptionsSendsAFileAndStartsAgain) {
     EXPECT_EQ(Stop(), kBeOk);  // a second one finds nothing to do
 }
 
+TEST_F(Host, ASecondBeNewStartsAfreshAndNullRecordsAreTolerated) {
+    const auto beNew = QUILSET_CALL(module, BeNew);
+    const std::string prefix = sandbox.Printer().Prefix();
+    ASSERT_EQ(beNew(prefix.c_str(), 0, nullptr, nullptr), kBeReady);
+    int16_t thickness = 13;
+    EXPECT_EQ(Set(kOptionPaperValue, 0, kPaperThickness, &thickness), kBeOk);
+    // The first module is stopped, so its tables are saved, before the second starts.
+    ASSERT_EQ(beNew(prefix.c_str(), 0, &sink, &host), kBeReady);
+    int32_t row = 0;
+    int32_t field = kPaperThickness;
+    thickness = 0;
+    EXPECT_EQ(Get(kOptionPaperValue, &row, &field, &thickness), kBeOk);
+    EXPECT_EQ(thickness, 13);
+    EXPECT_EQ(Stop(), kBeOk);
+    EXPECT_EQ(beNew(nullptr, 0, &sink, &host), kBeUnavailable);  // no prefix, no printer
+    EXPECT_EQ(Stop(), kBeOk);
+}
+
 TEST_F(Host, WithoutPrinterTablesTheModuleIsUnavailable) {
     fs::remove_all(sandbox.Printer().PathOf("_data"));
     EXPECT_EQ(Start(), kBeUnavailable);

@@ -50,6 +50,21 @@ TEST_F(DataFiles, TheSharedStringFileOfTheUsersLanguageComesFirstAndAlone) {
     EXPECT_EQ(GetStringEntry(StringFile{1009}, 1), std::nullopt);
 }
 
+TEST_F(DataFiles, TheLanguageLetterFollowsTheUsersLanguage) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"C", "E"},     {"en_GB.UTF-8", "E"}, {"ru_RU", "E"},
+        {"fr_CH", "F"}, {"de_AT.UTF-8", "G"}, {"es", "S"},
+        {"it_IT", "I"}, {"ja_JP.eucJP", "J"}, {"pt_BR", "P"},
+    };
+    for (const auto& [locale, letter] : cases) {
+        sandbox.SetEnvironment("LC_ALL", locale);
+        EXPECT_EQ(StringFileBase("root"), std::string(R"(root_res\STR\)") + letter + R"(\STR00000)")
+            << locale;
+    }
+    sandbox.SetEnvironment("LC_ALL", "C");
+    EXPECT_EQ(BuildDataPath(DataFile::kStringFileBase, "p"), R"(p_res\STR\E\STR00000)");
+}
+
 TEST(PathNumbers, OverwriteTheTemplateOrAreRefused) {
     std::string path = "STR00000";
     EXPECT_TRUE(SetPathNumber(path, 0) && SetPathNumber(path, 5003));

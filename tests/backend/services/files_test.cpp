@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
 #include <filesystem>
 #include <sstream>
@@ -133,6 +134,23 @@ TEST_F(Files, AFolderTreeIsDeletedWithoutFollowingLinks) {
     fs::create_directory_symlink(outside, folder);
     EXPECT_EQ(DeleteDirectoryTree("spool", KeepFolder::kYes), Status::kCannotDelete);
     EXPECT_TRUE(fs::exists(outside / "precious"));
+}
+
+TEST_F(Files, AStampGivesTheCreationTimeAndTheSize) {
+    LoggedFile file = CreateFileLogged("stamped");
+    ASSERT_EQ(WriteBytes(file.Handle(), AsBytes("12345")), Status::kOk);
+    const auto stamp = GetFileStamp(file.Handle());
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(stamp->size, 5);
+    // "2026/12/31 23:59"
+    const std::string_view form = "dddd/dd/dd dd:dd";
+    ASSERT_EQ(stamp->created.size(), form.size()) << stamp->created;
+    for (size_t i = 0; i < form.size(); ++i) {
+        const char c = stamp->created[i];
+        EXPECT_TRUE(form[i] == 'd' ? std::isdigit(static_cast<unsigned char>(c)) != 0
+                                   : c == form[i])
+            << stamp->created;
+    }
 }
 
 TEST(ParentPath, CutsAfterTheLastBackslash) {

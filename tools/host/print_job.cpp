@@ -1,0 +1,149 @@
+#include "host/print_job.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+namespace quilset::host {
+namespace {
+
+constexpr int kColorBytes = 4;  // a band pixel of a colour job: K, Y, M, C
+
+// Turns a line of the page into a band line, with the module's colour adjustment for colour.
+class BandWriter {
+public:
+    BandWriter(const ModuleSession& session, const NegotiatedPage& page, Samples samples)
+        : session_(session),
+          page_(page),
+          samples_(samples),
+          width_(page.engine.pixelWidth),
+          line_(size_t(width_) * ChannelsOf(samples)),
+          cmyk_(size_t(width_) * kColorBytes) {}
+
+    void Convert(std::span<uint8_t> bandLine) {
+        if (page_.engine.colorModel == kModelGray) {
+            for (int x = 0; x < width_; ++x) bandLine[x] = static_cast<uint8_t>(255 - line_[x]);
+            return;
+        }
+        // Complemented RGB, or CMYK as it is, four samples a pixel in the order C, M, Y, K.
+        const bool rgb = samples_ != Samples::kCmyk;
+        for (int x = 0; x < width_; ++x) {
+            uint8_t* pixel = &cmyk_[size_t(x) * kColorBytes];
+            if (samples_ == Samples::kCmyk) {
+                std::copy_n(&line_[size_t(x) * kColorBytes], kColorBytes, pixel);
+            } else {
+                const int step = samples_ == Samples::kGray ? 1 : 3;
+                for (int c = 0; c < 3; ++c) {
+                    pixel[c] = static_cast<uint8_t>(255 - line_[size_t(x) * step + c % step]);
+                }
+                pixel[3] = 0;
+            }
+        }
+        ColorAdjustRequest request{};
+        request.pixelCount = width_;
+        request.layout = kLayoutInterleaved;
+        request.planes[0] = cmyk_.data();
+        request.inputKind = rgb ? kInputCmy : kInputCmykAlways;
+        request.work = 1;
+        request.bitsPerSample = 8;
+        request.maximumValue = 255;
+        request.selector = static_cast<uint32_t>(page_.rendering.selector);
+        if (session_.Call().adjustColors(&request, nullptr) != 0) {
+            throw std::runtime_error("the printer's colour profile is missing");
+        }
+        for (int x = 0; x < width_; ++x) {
+            const uint8_t* pixel = &cmyk_[size_t(x) * kColorBytes];
+            uint8_t* out = &bandLine[size_t(x) * kColorBytes];
+            out[0] = pixel[3];
+            out[1] = pixel[2];
+            out[2] = pixel[1];
+            out[3] = pixel[0];
+        }
+    }
+
+    std::span<uint8_t> Line() { return line_; }
+
+private:
+    const ModuleSession& session_;
+    const NegotiatedPage& page_;
+    Samples samples_;
+    int width_;
+    std::vector<uint8_t> line_;
+    std::vector<uint8_t> cmyk_;
+};
+
+// Ends the job if the printing stops half-way, so that the module is left clean.
+class OpenJob {
+public:
+    explicit OpenJob(const ModuleSession& session) : session_(session) {}
+    OpenJob(const OpenJob&) = delete;
+    OpenJob& operator=(const OpenJob&) = delete;
+    ~OpenJob() {
+        if (open_) session_.Call().beJobEnd(nullptr);
+    }
+
+    void Begin(const HostJobDescription& job) {
+        ModuleSession::Check(session_.Call().beJobBegin(&job, nullptr), "the job cannot begin");
+        open_ = true;
+    }
+
+    void End() {
+        open_ = false;
+        ModuleSession::Check(session_.Call().beJobEnd(nullptr), "the job cannot end");
+    }
+
+private:
+    const ModuleSession& session_;
+    bool open_ = false;
+};
+
+}  // namespace
+
+PrintSummary PrintJob(const ModuleSession& session, const PrintRequest& request) {
+    NegotiatedPage page;
+    NegotiatePage(session, request.page, page);
+    const EngineRecord& engine = page.engine;
+
+    HostJobDescription job{};
+    job.mediaIndex = request.page.mediaIndex;
+    job.colorMode = request.page.color ? kColorModeCmyk : kColorModeGray;
+    job.horizontalResolution = static_cast<int32_t>(engine.resolution.x);
+    job.verticalResolution = static_cast<int32_t>(engine.resolution.y);
+    job.paperWidth = static_cast<int32_t>(engine.media.width);
+    job.paperLength = static_cast<int32_t>(engine.media.height);
+    job.rasterWidth = engine.pixelWidth;
+    job.rasterHeight = engine.pixelHeight;
+    job.lineLength = engine.byteWidth;
+    job.spoolMode = static_cast<int16_t>(request.spoolMode);
+    job.copies = static_cast<int16_t>(request.copies);
+
+    const std::unique_ptr<PageSource> source =
+        request.source(engine.pixelWidth, engine.pixelHeight);
+    BandWriter writer(session, page, source->Kind());
+    const int bandHeight = std::max(1, engine.bandHeight);
+    std::vector<uint8_t> band(size_t(engine.byteWidth) * bandHeight);
+
+    OpenJob open(session);
+    open.Begin(job);
+    for (int pageNumber = 1; pageNumber <= request.pages; ++pageNumber) {
+        ModuleSession::Check(session.Call().bePageBegin(&job, nullptr), "the page cannot begin");
+        for (int first = 0; first < engine.pixelHeight; first += bandHeight) {
+            const int lines = std::min(bandHeight, engine.pixelHeight - first);
+            for (int line = 0; line < lines; ++line) {
+                source->ReadLine(first + line, writer.Line());
+                writer.Convert(std::span(band).subspan(size_t(line) * engine.byteWidth,
+                                                       size_t(engine.byteWidth)));
+            }
+            ModuleSession::Check(session.Call().bePrintBand(band.data(), first, lines, nullptr),
+                                 "the page cannot be printed");
+            if (request.progress) {
+                request.progress(pageNumber, double(first + lines) / engine.pixelHeight);
+            }
+        }
+        ModuleSession::Check(session.Call().bePageEnd(nullptr), "the page cannot end");
+    }
+    open.End();
+    return {engine.pixelWidth, engine.pixelHeight, request.pages};
+}
+
+}  // namespace quilset::host

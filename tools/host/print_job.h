@@ -1,0 +1,33 @@
+// A whole job through the module: page device, colour adjustment, bands, copies.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "host/page_setup.h"
+#include "host/page_source.h"
+
+namespace quilset::host {
+
+struct PrintRequest {
+    PageRequest page;
+    int pages = 1;
+    int copies = 1;
+    int spoolMode = kSpoolNone;
+    // Draws the page once the raster's size is known.
+    std::function<std::unique_ptr<PageSource>(int width, int height)> source;
+    // Told the page (from 1) and how much of it is done, from 0 to 1.
+    std::function<void(int page, double done)> progress;
+};
+
+struct PrintSummary {
+    int width = 0;  // pixels of the host's raster
+    int height = 0;
+    int pages = 0;
+};
+
+// Throws std::runtime_error with a sentence when the module refuses a step; the job is ended
+// first.
+PrintSummary PrintJob(const ModuleSession& session, const PrintRequest& request);
+
+}  // namespace quilset::host
