@@ -82,7 +82,7 @@ std::optional<CorrectionTable> SplineFit(std::span<const int32_t> levels,
     CorrectionTable table{};
     for (int32_t j = 0; j < kRampLength; ++j) {
         const float s = spline.Evaluate(static_cast<float>(j));
-        table[j] = s > 255 ? 255 : s < 0 ? 0 : static_cast<uint8_t>(s);
+        table[j] = static_cast<uint8_t>(s > 255 ? 255.0F : s < 0 ? 0.0F : s);
     }
     return table;
 }
