@@ -212,6 +212,8 @@ TEST_F(Calibration, AFailedRunWritesNothingAndKeepsTheFileBefore) {
     EXPECT_EQ(StartCalibration(written("cut.txt", text.substr(0, text.size() / 2)), 2),
               CalibrationResult::kFailed);
     EXPECT_EQ(StartCalibration(good, 99), CalibrationResult::kFailed);  // no such media
+    fs::create_directory(CalibrationFile(5));  // a file that cannot be written
+    EXPECT_EQ(StartCalibration(good, 5), CalibrationResult::kFailed);
 
     // Reference files that are cut short or lack their marks.
     const auto& printer = sandbox.Printer();
