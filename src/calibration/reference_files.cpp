@@ -136,6 +136,7 @@ EngineStatus ParsePatchLayout(std::string_view layout, int32_t inkCount, int32_t
     cursor.ReadRestOfLine();
 
     sets.clear();
+    std::vector<int32_t> slotCounts;
     const bool read = ReadRows(cursor, kMaxPatchSets, sets, [&](std::string_view first) {
         PatchSet set{.id = ParseInt(first)};
         set.nameKey = names->KeyOf(cursor.ReadToken());
@@ -146,19 +147,19 @@ EngineStatus ParsePatchLayout(std::string_view layout, int32_t inkCount, int32_t
         set.patchCount = ReadNumber(cursor);
         set.skipBefore = ReadNumber(cursor);
         set.skipAfter = ReadNumber(cursor);
-        set.slotIds.resize(static_cast<size_t>(std::max(ReadNumber(cursor), 0)));
+        slotCounts.push_back(ReadNumber(cursor));
         return set;
     });
     if (!read) return EngineStatus::kBadBlock;
 
-    for (PatchSet& set : sets) {
-        const size_t slotCount = set.slotIds.size();
+    for (size_t index = 0; index < sets.size(); ++index) {
+        PatchSet& set = sets[index];
+        const auto slotCount = static_cast<size_t>(slotCounts[index]);
         const auto levels = static_cast<size_t>(set.patchCount) * inkCount;
-        if (set.patchCount <= 0 || levels > kMaxPatchLevels || slotCount > kMaxSetSlots ||
-            set.skipBefore < 0 || set.skipAfter < 0) {
+        if (set.patchCount <= 0 || levels > kMaxPatchLevels || slotCounts[index] < 0 ||
+            slotCount > kMaxSetSlots || set.skipBefore < 0 || set.skipAfter < 0) {
             return EngineStatus::kBadBlock;
         }
-        set.slotIds.clear();
         if (!ReadNumberLine(cursor, slotCount, set.slotIds, ParseInt) ||
             !ReadNumberLine(cursor, slotCount, set.slotMultipliers,
                             [](std::string_view token) { return ParseFixedPoint(token, 2); })) {
@@ -230,7 +231,9 @@ EngineStatus ParseMeasurements(std::string_view text, int32_t inkCount, int32_t 
     Cursor cursor(text);
     cursor.ReadRestOfLine();
     for (PatchSet& set : sets) {
-        for (int32_t line = 0; line < set.skipBefore; ++line) cursor.ReadRestOfLine();
+        for (int32_t line = 0; line < set.skipBefore && !cursor.AtEnd(); ++line) {
+            cursor.ReadRestOfLine();
+        }
         size_t stored = 0;
         for (int32_t line = 0; line < set.patchCount * inkCount; ++line) {
             const std::string measurement = cursor.ReadRestOfLine();
@@ -241,7 +244,9 @@ EngineStatus ParseMeasurements(std::string_view text, int32_t inkCount, int32_t 
                 set.measured[stored++] = ParseFixedPoint(token, 2);
             }
         }
-        for (int32_t line = 0; line < set.skipAfter; ++line) cursor.ReadRestOfLine();
+        for (int32_t line = 0; line < set.skipAfter && !cursor.AtEnd(); ++line) {
+            cursor.ReadRestOfLine();
+        }
     }
     return EngineStatus::kOk;
 }

@@ -127,6 +127,20 @@ TEST(CorrectionTables, FitsAndTheirLimits) {
     EXPECT_TRUE(TableOf(OneInkSet(2, levels, measured)));
 }
 
+TEST(PatchLayouts, CountsBeyondTheFormatAreRefused) {
+    const auto parse = [](std::string_view row) {
+        const std::string layout = std::string("//\n10 Linear\n//200\nheads\n") + std::string(row) +
+                                   "\n/end\n0\n1.00\n5\n6\n\n";
+        std::vector<PatchSet> sets;
+        return ParsePatchLayout(layout, 2, 1, sets);
+    };
+    EXPECT_EQ(parse("1 Linear 1 0 0 1 1 0 0 1"), EngineStatus::kOk);
+    EXPECT_EQ(parse("1 Linear 1 0 0 1 1 0 0 2000000000"), EngineStatus::kBadBlock);
+    EXPECT_EQ(parse("1 Linear 1 0 0 1 1 0 0 -1"), EngineStatus::kBadBlock);
+    EXPECT_EQ(parse("1 Linear 1 0 0 1 6000 0 0 1"), EngineStatus::kBadBlock);
+    EXPECT_EQ(parse("1 Linear 1 0 0 1 2 0 0 1"), EngineStatus::kBadBlock);  // a short level line
+}
+
 class Calibration : public testing::Test {
 protected:
     Calibration() {
