@@ -107,8 +107,11 @@ typedef struct TrayDetails {
 enum { kPageDeviceInquire = 0, kPageDeviceApply = 1, kPageDeviceApplyWithoutGeometry = 2 };
 
 /* Marks each entry that it handles as accepted or rejected and, unless inquiring, applies it.
- * kPageDeviceApply with a PageSize also computes the raster's geometry. An inquiry with acceptAll
- * takes any media colour, type and weight. */
+ * A few act even on an inquiry: a known MediaType selects its media, Duplex, Tumble, OutputPage
+ * and Separations are passed on, and a true MirrorPrint or NegativePrint flips that print once
+ * more. kPageDeviceApply with a PageSize also computes the raster's geometry. An inquiry with
+ * acceptAll takes any media colour, type and weight. Another mode, or a call before BeNew or
+ * without the printer's description, marks nothing. */
 QUILSET_EXPORT void RIP_SetPageDevice(EngineRecord* engine, PageDeviceEntry* dictionary,
                                       int32_t mode, int32_t acceptAll, void* unused);
 

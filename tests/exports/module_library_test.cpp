@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <span>
 #include <sstream>
 
 #include "host/module_library.h"
@@ -172,6 +174,117 @@ TEST_F(Host, StartsResetsAnswersOptionsSendsAFileAndStartsAgain) {
     EXPECT_EQ(Stop(), kBeOk);  // a second one finds nothing to do
 }
 
+// Links the entries into one dictionary.
+PageDeviceEntry* Linked(std::span<PageDeviceEntry> entries) {
+    for (size_t i = 0; i + 1 < entries.size(); ++i) entries[i].next = &entries[i + 1];
+    return entries.data();
+}
+
+PageDeviceEntry Entry(const char* key, int16_t type) {
+    PageDeviceEntry entry{};
+    entry.key = key;
+    entry.type = type;
+    entry.accepted = -1;
+    return entry;
+}
+
+PageDeviceEntry Text(const char* key, const char* text) {
+    PageDeviceEntry entry = Entry(key, kEntryText);
+    entry.value.text = text;
+    return entry;
+}
+
+PageDeviceEntry Pair(const char* key, float first, float second) {
+    PageDeviceEntry entry = Entry(key, kEntryPair);
+    entry.value.real = first;
+    entry.second = second;
+    return entry;
+}
+
+PageDeviceEntry Boolean(const char* key, bool value) {
+    PageDeviceEntry entry = Entry(key, kEntryBoolean);
+    entry.value.integer = value ? 1 : 0;
+    return entry;
+}
+
+TEST_F(Host, NegotiatesThePageDeviceAndAnswersTraysAndCommands) {
+    const auto command = [&](const char* text, int32_t capacity = 8) {
+        std::array<char, 9> answer{};
+        const int32_t status = QUILSET_CALL(module, RIP_ExternalCommand)(
+            nullptr, text, static_cast<int32_t>(std::strlen(text)), answer.data(), &capacity,
+            nullptr);
+        return std::pair(status, std::string(answer.data(), capacity));
+    };
+    const auto negotiate = [&](EngineRecord& engine, std::span<PageDeviceEntry> entries,
+                               int32_t mode) {
+        QUILSET_CALL(module, RIP_SetPageDevice)(&engine, Linked(entries), mode, 0, nullptr);
+    };
+    const auto trayDetails = [&](const EngineRecord& engine, int32_t tray, TrayDetails& details) {
+        return QUILSET_CALL(module, RIP_GetTrayDetails)(&engine, tray, &details);
+    };
+    EngineRecord engine{};
+    engine.bitsPerColor = 8;
+    engine.inputTrays = 2;
+    TrayDetails details{};
+
+    // Before BeNew nothing is answered.
+    std::array early = {Text("MediaColor", "White")};
+    negotiate(engine, early, kPageDeviceInquire);
+    EXPECT_EQ(early[0].accepted, -1);
+    EXPECT_EQ(command("12"), std::pair(0, std::string()));
+    EXPECT_EQ(trayDetails(engine, 0, details), 0);
+
+    ASSERT_EQ(Start(), kBeReady);
+    EXPECT_EQ(command("12"), std::pair(1, std::string("HCD")));
+    EXPECT_EQ(command("12", 2), std::pair(0, std::string()));
+    // AutoTurn on a 24-inch roll, and the kind of media that MediaType names choose from.
+    const size_t matte = 5;
+    ASSERT_EQ(MediaOf(InkSet::kStandard)[matte].kind, printer_data::PaperKind::kMatte);
+    EXPECT_EQ(command("O1728"), std::pair(0, std::string("OK")));
+    EXPECT_EQ(command("L2,00"), std::pair(1, std::string("OK")));
+
+    const std::string mediaType = printer_data::MediaTypeName(InkSet::kStandard, matte);
+    std::array inquiry = {Pair("HWResolution", 720, 720), Text("ProcessColorModel", "DeviceCMYK"),
+                          Pair("PageSize", 842, 1191), Text("MediaType", mediaType.c_str()),
+                          Text("MediaColor", "Blue")};
+    negotiate(engine, inquiry, kPageDeviceInquire);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(inquiry[i].accepted, 1) << inquiry[i].key;
+    EXPECT_EQ(inquiry[4].accepted, 0);
+    int32_t row = -1;
+    int32_t unused = 0;
+    EXPECT_EQ(Get(kOptionMedia, &row, &unused, nullptr), kBeOk);
+    EXPECT_EQ(row, static_cast<int32_t>(matte)) << "already selected by the inquiry";
+
+    std::array apply = {Pair("HWResolution", 720, 720), Text("ProcessColorModel", "DeviceCMYK"),
+                        Pair("PageSize", 842, 1191), Boolean("MirrorPrint", true)};
+    negotiate(engine, apply, kPageDeviceApply);
+    EXPECT_EQ(engine.colorModel, kModelCmyk);
+    EXPECT_EQ(std::pair(engine.media.width, engine.media.height), std::pair(1191.0F, 842.0F));
+    EXPECT_EQ(std::pair(engine.longEdgeScan, engine.originLeadingEdge), std::pair(1, 0));
+    EXPECT_EQ(std::pair(engine.pixelWidth, engine.pixelHeight), std::pair(11730, 8240));
+    EXPECT_EQ(engine.byteWidth, 11736 * 4);
+    EXPECT_EQ(engine.mirrored, 1);
+    EXPECT_EQ(engine.bandHeight, 64);
+
+    EXPECT_EQ(trayDetails(engine, 2, details), 1);
+    EXPECT_EQ(std::pair(details.mediaWidth, details.mediaHeight), std::pair(3168.0F, 43200.0F));
+    EXPECT_STREQ(details.mediaType, "NormalPaper");
+    EXPECT_EQ(trayDetails(engine, 3, details), 0);
+    EXPECT_EQ(QUILSET_CALL(module, RIP_GetConfirmation)(nullptr, apply.data()), 0);
+    QUILSET_CALL(module, RIP_BeginPage)();
+    EXPECT_EQ(QUILSET_CALL(module, RIP_EndPage)(nullptr, nullptr, 2), 0);
+    EXPECT_EQ(QUILSET_CALL(module, RIP_EndPage)(nullptr, nullptr, 1), 1);
+
+    // A new start reads the printer's description anew: the mirror is as the file has it.
+    EXPECT_EQ(Stop(), kBeOk);
+    ASSERT_EQ(Start(), kBeReady);
+    std::array again = {Pair("PageSize", 612, 792)};
+    negotiate(engine, again, kPageDeviceApply);
+    EXPECT_EQ(engine.mirrored, 0);
+    EXPECT_EQ(engine.pixelWidth, 5940);
+    EXPECT_EQ(Stop(), kBeOk);
+}
+
 TEST_F(Host, ASecondBeNewStartsAfreshAndNullRecordsAreTolerated) {
     const auto beNew = QUILSET_CALL(module, BeNew);
     const std::string prefix = sandbox.Printer().Prefix();
@@ -187,6 +300,21 @@ TEST_F(Host, ASecondBeNewStartsAfreshAndNullRecordsAreTolerated) {
     EXPECT_EQ(thickness, 13);
     EXPECT_EQ(Stop(), kBeOk);
     EXPECT_EQ(beNew(nullptr, 0, &sink, &host), kBeUnavailable);  // no prefix, no printer
+    EXPECT_EQ(Stop(), kBeOk);
+}
+
+TEST_F(Host, WithoutThePrintersDescriptionThePageDeviceAnswersNothing) {
+    fs::remove(sandbox.Printer().PathOf(printer_data::kEngineDescriptionName));
+    ASSERT_EQ(Start(), kBeReady);
+    EngineRecord engine{};
+    engine.inputTrays = 2;
+    std::array entries = {Pair("PageSize", 612, 792), Text("MediaColor", "White")};
+    QUILSET_CALL(module, RIP_SetPageDevice)(&engine, Linked(entries), kPageDeviceApply, 0, nullptr);
+    EXPECT_EQ(entries[0].accepted, -1);
+    EXPECT_EQ(entries[1].accepted, -1);
+    EXPECT_EQ(engine.pixelWidth, 0);
+    TrayDetails details{};
+    EXPECT_EQ(QUILSET_CALL(module, RIP_GetTrayDetails)(&engine, 0, &details), 0);
     EXPECT_EQ(Stop(), kBeOk);
 }
 
