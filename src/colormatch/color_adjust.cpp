@@ -74,7 +74,7 @@ private:
 bool Convert(const ColorMatcher& matcher, Input input, const uint8_t* quads, int32_t count,
              uint8_t* destination) {
     if (input == Input::kCmyk) {
-        return matcher.ConvertCmyk(const_cast<uint8_t*>(quads), count, destination) == 0;
+        return matcher.ConvertCmyk(quads, count, destination) == 0;
     }
     return matcher.ConvertRgb(quads, count, destination) == 0;
 }

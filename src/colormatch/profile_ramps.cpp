@@ -65,20 +65,41 @@ constexpr size_t kTagEntrySize = 12;
 constexpr std::array<uint32_t, 4> kTagOfIntent = {Signature("A2B0"), Signature("A2B1"),
                                                   Signature("A2B2"), Signature("A2B1")};
 
-// The file whole, or nothing.
-std::optional<std::vector<uint8_t>> ReadProfile(std::string_view path) {
-    if (path.empty()) return std::nullopt;
-    const platform::File file(path, platform::File::Mode::kRead);
-    const auto size = platform::FileSize(file.Handle());
-    if (!file || !size) return std::nullopt;
-    std::vector<uint8_t> bytes(static_cast<size_t>(*size));
-    if (platform::Read(file.Handle(), bytes) != bytes.size()) return std::nullopt;
-    return bytes;
-}
+// A profile on disk, read piece by piece: the lookup table of a profile can run to megabytes, of
+// which the black curve needs a few hundred bytes.
+class ProfileFile {
+public:
+    explicit ProfileFile(std::string_view path) {
+        if (!path.empty()) file_ = platform::File(path, platform::File::Mode::kRead);
+        size_ = platform::FileSize(file_.Handle()).value_or(0);
+    }
 
-std::optional<uint32_t> TagOfIntent(ByteSpan printer, int32_t intent) {
+    bool IsOpen() const { return static_cast<bool>(file_); }
+    uint64_t Size() const { return static_cast<uint64_t>(size_); }
+
+    // As many of the `count` bytes at `offset` as the file holds; a reader of them sees where
+    // they fall short.
+    std::vector<uint8_t> Read(uint64_t offset, uint64_t count) const {
+        if (offset >= Size()) return {};
+        std::vector<uint8_t> bytes(static_cast<size_t>(std::min(count, Size() - offset)));
+        const bool read = platform::Seek(file_.Handle(), static_cast<int64_t>(offset),
+                                         platform::SeekFrom::kStart) &&
+                          platform::Read(file_.Handle(), bytes) == bytes.size();
+        return read ? bytes : std::vector<uint8_t>();
+    }
+
+private:
+    platform::File file_;
+    int64_t size_ = 0;
+};
+
+// The header and the tag count.
+constexpr size_t kHeaderSize = kTagCountOffset + 4;
+
+std::optional<uint32_t> TagOfIntent(const ProfileFile& printer, int32_t intent) {
     if (intent == kProfileIntent) {
-        ByteReader reader(printer);
+        const std::vector<uint8_t> header = printer.Read(0, kHeaderSize);
+        ByteReader reader(header);
         const uint32_t own = reader.At(kRenderingIntentOffset).Be32();
         if (!reader.Ok() || own >= kTagOfIntent.size()) return std::nullopt;
         intent = static_cast<int32_t>(own);
@@ -93,15 +114,17 @@ struct LutTagHeader {
     size_t inputEntries = 256;
     size_t outputEntries = 256;
     size_t gridPoints = 0;
-    size_t tablesOffset = 0;  // from the file's start
+    uint64_t tablesOffset = 0;  // from the file's start
+    bool xyz = false;           // the connection space: XYZ, else L*a*b*
 
     // The largest value of a table entry.
     double Maximum() const { return bytesPerValue == 1 ? 255.0 : 65535.0; }
 };
 
 // The tag of this signature, as the first entry of the tag table names it.
-ProfileFault FindLutTag(ByteSpan file, uint32_t signature, LutTagHeader& header) {
-    ByteReader reader(file);
+ProfileFault FindLutTag(const ProfileFile& file, uint32_t signature, LutTagHeader& header) {
+    const std::vector<uint8_t> head = file.Read(0, kHeaderSize);
+    ByteReader reader(head);
     if (reader.At(kColorSpaceOffset).Be32() != Signature("CMYK") || !reader.Ok()) {
         return ProfileFault::kNotCmyk;
     }
@@ -109,39 +132,44 @@ ProfileFault FindLutTag(ByteSpan file, uint32_t signature, LutTagHeader& header)
     if (!reader.Ok() || (connection != Signature("XYZ ") && connection != Signature("Lab "))) {
         return ProfileFault::kBadConnectionSpace;
     }
+    header.xyz = connection == Signature("XYZ ");
     const uint32_t tagCount = reader.At(kTagCountOffset).Be32();
     if (!reader.Ok() || tagCount == 0) return ProfileFault::kNoTags;
-    if (tagCount > reader.Remaining() / kTagEntrySize) return ProfileFault::kBadTagTable;
+    if (tagCount > (file.Size() - kHeaderSize) / kTagEntrySize) return ProfileFault::kBadTagTable;
 
+    const std::vector<uint8_t> entries = file.Read(kHeaderSize, uint64_t{tagCount} * kTagEntrySize);
+    ByteReader table(entries);
     std::optional<uint32_t> tagOffset;
     for (uint32_t tag = 0; tag < tagCount; ++tag) {
-        const uint32_t entrySignature = reader.Be32();
-        const uint32_t offset = reader.Be32();
-        const uint32_t size = reader.Be32();
-        if (offset == 0 || size == 0) return ProfileFault::kBadTagTable;
+        const uint32_t entrySignature = table.Be32();
+        const uint32_t offset = table.Be32();
+        const uint32_t size = table.Be32();
+        if (!table.Ok() || offset == 0 || size == 0) return ProfileFault::kBadTagTable;
         if (entrySignature == signature && !tagOffset) tagOffset = offset;
     }
     if (!tagOffset) return ProfileFault::kTagMissing;
 
-    reader.At(*tagOffset);
-    const uint32_t type = reader.Be32();
-    reader.Skip(4);
-    const size_t inputChannels = reader.U8();
-    const size_t outputChannels = reader.U8();
-    header.gridPoints = reader.U8();
-    reader.Skip(1 + 36);  // the padding and the matrix, which applies to XYZ inputs only
+    constexpr size_t kLut16HeaderSize = 52;
+    const std::vector<uint8_t> tagHeader = file.Read(*tagOffset, kLut16HeaderSize);
+    ByteReader tag(tagHeader);
+    const uint32_t type = tag.Be32();
+    tag.Skip(4);
+    const size_t inputChannels = tag.U8();
+    const size_t outputChannels = tag.U8();
+    header.gridPoints = tag.U8();
+    tag.Skip(1 + 36);  // the padding and the matrix, which applies to XYZ inputs only
     if (type == Signature("mft2")) {
         header.bytesPerValue = 2;
-        header.inputEntries = reader.Be16();
-        header.outputEntries = reader.Be16();
+        header.inputEntries = tag.Be16();
+        header.outputEntries = tag.Be16();
     } else if (type != Signature("mft1")) {
         return ProfileFault::kBadLutTag;
     }
-    header.tablesOffset = reader.Position();
+    header.tablesOffset = *tagOffset + tag.Position();
     // A single grid point or table entry would leave the inversions below without a divisor.
     const bool counted = inputChannels == 4 && outputChannels == 3 && header.gridPoints >= 2 &&
                          header.inputEntries >= 2 && header.outputEntries >= 2;
-    return reader.Ok() && counted ? ProfileFault::kNone : ProfileFault::kBadLutTag;
+    return tag.Ok() && counted ? ProfileFault::kNone : ProfileFault::kBadLutTag;
 }
 
 // Where `value` lies in a monotone table, in entries from its start; 0 for a constant table.
@@ -176,33 +204,44 @@ std::vector<double> ReadTable(ByteReader& reader, size_t entries, size_t bytesPe
 }
 
 // The ramp of the input that `channel` counts from the last, four inputs in all.
-ProfileFault ReadChannelRamp(ByteSpan file, const LutTagHeader& header, int32_t channel,
+ProfileFault ReadChannelRamp(const ProfileFile& file, const LutTagHeader& header, int32_t channel,
                              int32_t steps, Ramp& ramp) {
-    const size_t grid = header.gridPoints;
-    const size_t value = header.bytesPerValue;
-    const size_t inputTableSize = header.inputEntries * value;
-    constexpr size_t kOutputs = 3;
-    const size_t lutSize = grid * grid * grid * grid * kOutputs * value;  // at most 2^34
-    size_t stride = kOutputs * value;
+    const uint64_t grid = header.gridPoints;
+    const uint64_t value = header.bytesPerValue;
+    const uint64_t inputTableSize = header.inputEntries * value;
+    constexpr uint64_t kOutputs = 3;
+    const uint64_t lutSize = grid * grid * grid * grid * kOutputs * value;  // at most 2^34
+    uint64_t stride = kOutputs * value;
     for (int32_t i = 0; i < channel; ++i) stride *= grid;
-    const size_t input = 3 - static_cast<size_t>(channel);
+    const uint64_t input = 3 - static_cast<uint64_t>(channel);
+    const uint64_t lutOffset = header.tablesOffset + 4 * inputTableSize;
+    const uint64_t outputOffset = lutOffset + lutSize;
 
-    ByteReader reader(file);
-    reader.At(header.tablesOffset + input * inputTableSize);
-    const std::vector<double> inputTable = ReadTable(reader, header.inputEntries, value);
-    const size_t lutOffset = header.tablesOffset + 4 * inputTableSize;
-    const size_t outputOffset = lutOffset + lutSize;
-
+    // The selected input's table, the lookup table along it with every other input at its
+    // first grid point, and the first three output tables.
+    bool complete = true;
+    const auto read = [&](uint64_t offset, uint64_t count, auto&& use) {
+        const std::vector<uint8_t> bytes = file.Read(offset, count);
+        ByteReader reader(bytes);
+        use(reader);
+        complete = complete && reader.Ok();
+    };
+    std::vector<double> inputTable;
+    read(header.tablesOffset + input * inputTableSize, inputTableSize,
+         [&](ByteReader& reader) { inputTable = ReadTable(reader, header.inputEntries, value); });
     std::vector<Triple> lutRow(grid);
-    for (size_t point = 0; point < grid; ++point) {
-        reader.At(lutOffset + point * stride);
-        for (double& component : lutRow[point])
-            component = value == 1 ? reader.U8() : reader.Be16();
+    for (uint64_t point = 0; point < grid; ++point) {
+        read(lutOffset + point * stride, kOutputs * value, [&](ByteReader& reader) {
+            for (double& component : lutRow[point]) {
+                component = value == 1 ? reader.U8() : reader.Be16();
+            }
+        });
     }
-    reader.At(outputOffset);
     std::array<std::vector<double>, kOutputs> outputTables;
-    for (auto& table : outputTables) table = ReadTable(reader, header.outputEntries, value);
-    if (!reader.Ok()) return ProfileFault::kBadRamp;
+    read(outputOffset, kOutputs * header.outputEntries * value, [&](ByteReader& reader) {
+        for (auto& table : outputTables) table = ReadTable(reader, header.outputEntries, value);
+    });
+    if (!complete) return ProfileFault::kBadRamp;
 
     const auto maximum = static_cast<int64_t>(header.Maximum());
     const double inputScale = double(steps - 1) / double(header.inputEntries - 1);
@@ -241,16 +280,14 @@ void NormalizeXyzRamp(Ramp& ramp) {
     }
 }
 
-ProfileFault ReadRamp(ByteSpan file, uint32_t signature, int32_t channel, int32_t steps,
+ProfileFault ReadRamp(const ProfileFile& file, uint32_t signature, int32_t channel, int32_t steps,
                       Ramp& ramp) {
     LutTagHeader header;
     const ProfileFault tag = FindLutTag(file, signature, header);
     if (tag != ProfileFault::kNone) return tag;
     const ProfileFault read = ReadChannelRamp(file, header, channel, steps, ramp);
     if (read != ProfileFault::kNone) return read;
-    if (ByteReader(file).At(kConnectionSpaceOffset).Be32() == Signature("XYZ ")) {
-        NormalizeXyzRamp(ramp);
-    }
+    if (header.xyz) NormalizeXyzRamp(ramp);
     return ProfileFault::kNone;
 }
 
@@ -349,18 +386,18 @@ RampStatus MatchRamps(std::string_view sourcePath, std::string_view printerPath,
     }
     if (steps <= 1 || static_cast<size_t>(steps) > out.size()) return RampStatus::kBadSteps;
 
-    const auto printerFile = ReadProfile(printerPath);
-    if (!printerFile) return RampStatus::kPrinterUnreadable;
-    const auto signature = TagOfIntent(*printerFile, intent);
+    const ProfileFile printerFile(printerPath);
+    if (!printerFile.IsOpen()) return RampStatus::kPrinterUnreadable;
+    const auto signature = TagOfIntent(printerFile, intent);
     if (!signature) return RampStatus::kBadIntent;
     Ramp printer;
-    const ProfileFault printerFault = ReadRamp(*printerFile, *signature, channel, steps, printer);
+    const ProfileFault printerFault = ReadRamp(printerFile, *signature, channel, steps, printer);
     if (printerFault != ProfileFault::kNone) return Fault(kPrinterBase, printerFault);
 
-    const auto sourceFile = ReadProfile(sourcePath);
-    if (!sourceFile) return RampStatus::kSourceUnreadable;
+    const ProfileFile sourceFile(sourcePath);
+    if (!sourceFile.IsOpen()) return RampStatus::kSourceUnreadable;
     Ramp source;
-    const ProfileFault sourceFault = ReadRamp(*sourceFile, *signature, channel, steps, source);
+    const ProfileFault sourceFault = ReadRamp(sourceFile, *signature, channel, steps, source);
     if (sourceFault != ProfileFault::kNone) return Fault(kSourceBase, sourceFault);
     if (source.IsFalling()) source.Reverse();
 
