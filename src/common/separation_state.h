@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -15,11 +16,11 @@ constexpr int32_t kNoBlock = -1;
 
 // The inks along the key axis, more precisely than the colour table's bytes can give them.
 struct FineRampTable {
-    int32_t bitsPerValue = 0;
-    int32_t levelCount = 0;
+    int32_t bitsPerValue = 0;  // of each value; 12 puts a full dot at 4080
+    int32_t levelCount = 0;    // at most 256
     int32_t channelCount = 0;
-    std::array<uint8_t, 256> levels{};  // the input value of each level
-    std::span<const uint16_t> values;   // levelCount x channelCount
+    std::array<uint8_t, 256> levels{};  // the input value of each level, rising
+    std::span<const uint16_t> values;   // level by level, channelCount values each
 };
 
 // A copy is cheap. Its spans look into the separation engine's memory, so they last as long as
@@ -37,13 +38,20 @@ struct SeparationState {
     std::array<int32_t, kAxisCount> gridCounts{};  // nodes an axis; the last is 1 for three inputs
     std::array<std::array<uint8_t, kMaxNodes>, kAxisCount> nodeLists{};  // rising input values
     std::array<uint8_t, 256> outputCurve{};  // amount of the key ink by input tone
-    ByteSpan lutData;                        // the nodes, axis 0 varying slowest
+    ByteSpan lutData;                        // the nodes, axis 0 varying slowest, axis 3 fastest
     int32_t mainBlock = 0;                   // the block that the colour table came from
     int32_t firstHalftoneBlock = 0;
     int32_t dotTableBlock = 0;  // unless positive, the locator names it
     ByteSpan locatorBlock;      // empty when the table has none
     std::optional<FineRampTable> fineRamp;
     std::array<float, kAxisCount> gains{1, 1, 1, 1};  // scale the inputs
+
+    // The nodes of the table; lutData holds inkCount bytes for each.
+    size_t NodeCount() const {
+        size_t count = 1;
+        for (const int32_t nodes : gridCounts) count *= static_cast<size_t>(nodes);
+        return count;
+    }
 };
 
 }  // namespace quilset

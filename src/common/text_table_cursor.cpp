@@ -38,6 +38,15 @@ bool TextTableCursor::SkipToSectionMark() {
     return found;
 }
 
+bool TextTableCursor::SkipCommentLine() {
+    size_t ahead = position_;
+    while (ahead < text_.size() && IsBlank(text_[ahead])) ++ahead;
+    if (flavor_ != Flavor::kCommented || ahead >= text_.size() || text_[ahead] != '@') return false;
+    position_ = ahead;
+    ReadRestOfLine();
+    return true;
+}
+
 int32_t ParseInt(std::string_view token) {
     uint32_t value = 0;
     bool negative = false;

@@ -29,6 +29,10 @@ public:
     // Moves to just behind the next "//". Without one: false, and the cursor is at the end.
     [[nodiscard]] bool SkipToSectionMark();
 
+    // When nothing but blanks stands before a comment on this line, moves to the next non-empty
+    // line and gives true. A row reader calls it first, so that such a line is no row.
+    bool SkipCommentLine();
+
     // The character under the cursor, NUL behind the text.
     char Peek() const { return position_ < text_.size() ? text_[position_] : '\0'; }
     bool AtEnd() const;

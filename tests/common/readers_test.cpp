@@ -33,6 +33,22 @@ TEST(TextTableCursor, WalksSectionsLinesAndComments) {
     EXPECT_EQ(TextTableCursor("a@b c", TextTableCursor::Flavor::kPlain).ReadToken(), "a@b");
 }
 
+TEST(TextTableCursor, SkipsLinesThatAreOnlyAComment) {
+    TextTableCursor cursor("  @ note\r\n@\r\n\r\nrow 1 @ tail\r\nnext");
+    EXPECT_TRUE(cursor.SkipCommentLine());
+    EXPECT_TRUE(cursor.SkipCommentLine());
+    EXPECT_FALSE(cursor.SkipCommentLine());
+    EXPECT_EQ(cursor.ReadToken(), "row");
+    EXPECT_FALSE(cursor.SkipCommentLine());  // a token stands before the comment
+    EXPECT_EQ(cursor.ReadToken(), "1");
+    EXPECT_EQ(cursor.ReadToken(), "");  // the comment ends the line, and the cursor moves on
+    EXPECT_EQ(cursor.ReadToken(), "next");
+
+    TextTableCursor plain("@ not a comment\r\n", TextTableCursor::Flavor::kPlain);
+    EXPECT_FALSE(plain.SkipCommentLine());
+    EXPECT_EQ(plain.ReadRestOfLine(), "@ not a comment");
+}
+
 TEST(ParseInt, TakesAnyCharacterForADigit) {
     const std::pair<const char*, int32_t> cases[] = {
         {"", 0}, {"-5", -5}, {"5-", -5}, {"1a", 59}, {"4294967297", 1}};

@@ -6,6 +6,7 @@
 #include "printer_data/calibration_files.h"
 #include "printer_data/printer_folder.h"
 #include "printer_data/printer_tables.h"
+#include "printer_data/sample_colors.h"
 #include "printer_data/sample_profiles.h"
 
 namespace quilset::printer_data {
@@ -14,6 +15,7 @@ namespace {
 void WriteSamplePrinter(const PrinterFolder& folder) {
     folder.WriteFileLists();
     WritePrinterTables(folder);
+    WriteColorBlocks(folder);
     WriteSampleProfiles(folder);
     WriteCalibrationFiles(folder);
 }

@@ -1,0 +1,643 @@
+#include "separation/ink_id_correction.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <numeric>
+#include <optional>
+#include <string_view>
+
+#include "common/triplet_table.h"
+#include "separation/color_block_index.h"
+
+namespace quilset {
+
+namespace {
+
+constexpr int32_t kMaxIds = 20;
+constexpr int32_t kMaxRecords = 4;
+constexpr int32_t kMaxIdRows = 4;
+constexpr int32_t kMaxSetRows = 3;
+constexpr uint8_t kRecordEnd = 0xFE;
+constexpr uint8_t kListEnd = 0xFF;
+constexpr uint8_t kLargestId = 127;
+
+constexpr int32_t kInkOrderBlock = 980;
+constexpr int32_t kReferenceIdBlock = 990;
+constexpr int32_t kReferenceIndexOffset = 900;
+constexpr int32_t kLongRowVersion = 500;
+
+using IdRow = std::array<int32_t, kMaxIds>;
+
+// A set of ID rows as the correction uses them.
+struct IdSet {
+    int32_t count = 0;  // values a row
+    int32_t rowCount = 0;
+    std::array<IdRow, kMaxSetRows> rows{};
+};
+
+struct RankParams {
+    int32_t step = 0;
+    int32_t noCorrectionRange = 0;
+    int32_t lowestValue = 0;
+    int32_t upperLimit = 0;
+    int32_t lowerLimit = 0;
+};
+
+// Defaults of a raw reference block, by its type byte.
+RankParams DefaultRankParams(int32_t type) {
+    if (type == 2) return {.step = 1, .noCorrectionRange = 0, .lowestValue = 32, .upperLimit = 36};
+    if (type == 3) return {.step = 1, .noCorrectionRange = 0, .lowestValue = 25, .upperLimit = 50};
+    return {.step = 2, .noCorrectionRange = 3, .lowestValue = 30, .upperLimit = 20};
+}
+
+enum class Mode : int32_t { kNone = 0, kSingle = 1, kDual = 2 };
+
+enum class Step : int32_t {
+    kDone = 0,
+    kInkOrder = 1,
+    kReferenceIds = 2,
+    kReferenceIndex = 3,
+    kWeightTable = 4,
+    kRankCurves = 10,
+};
+
+// An item of the reference text's mode row: which rows to compare, and how.
+struct ModeItem {
+    char kind = 'n';  // 'n' as is, 'a' shifted, 'm' scaled to a mean of 50
+    int32_t row = 1;  // from 1
+};
+
+}  // namespace
+
+struct InkIdCorrection : AllocatedFrom<EnginePool> {
+    Step step = Step::kInkOrder;
+    uint8_t idByte = 0;
+    std::array<uint8_t, kMaxIds> inkPositions{};
+    int32_t cwValueCount = 0;
+    int32_t cwRecordCount = 0;
+    std::array<IdRow, kMaxRecords> cwRecords{};
+    IdSet measured;
+    int32_t referenceCount = 0;
+    int32_t idValueCount = 0;
+    int32_t idRowCount = 0;
+    std::array<IdRow, kMaxIdRows> idRows{};
+    IdSet reference;
+    std::array<std::array<int32_t, 256>, kMaxIds> blendedIds{};
+    Mode mode = Mode::kNone;
+    EngineBuffer<uint8_t> curves;  // 256 bytes for each ID position
+    RankParams rank;
+};
+
+void InkIdCorrectionDeleter::operator()(InkIdCorrection* correction) const { delete correction; }
+
+namespace {
+
+// ---- The installed inks' records ------------------------------------------------------------
+
+bool ReadCwRecords(ByteSpan list, InkIdCorrection& correction) {
+    size_t at = 0;
+    const auto next = [&]() -> std::optional<uint8_t> {
+        if (at >= list.size()) return std::nullopt;
+        return list[at++];
+    };
+    for (;;) {
+        const auto first = next();
+        if (!first) return false;
+        if (*first == kListEnd) break;
+        if (correction.cwRecordCount == kMaxRecords || *first != 'C' || next() != 'W' ||
+            next() != ':') {
+            return false;
+        }
+        const auto id = next();
+        if (!id || (correction.cwRecordCount > 0 && *id != correction.idByte)) return false;
+        correction.idByte = *id;
+        IdRow& record = correction.cwRecords[correction.cwRecordCount];
+        int32_t count = 0;
+        for (auto value = next(); value != kRecordEnd; value = next()) {
+            if (!value || *value > kLargestId || count == kMaxIds) return false;
+            record[count++] = *value;
+        }
+        if (correction.cwRecordCount > 0 && count != correction.cwValueCount) return false;
+        correction.cwValueCount = count;
+        ++correction.cwRecordCount;
+    }
+    return correction.cwRecordCount > 0;
+}
+
+// ---- The reference text -----------------------------------------------------------------------
+
+// Reads the element "ic_data" of a reference text. Anything outside the grammar rejects it.
+class IcDataReader {
+public:
+    IcDataReader(std::string_view text, InkIdCorrection& correction, const HalftoneParams& params)
+        : text_(text), correction_(correction), params_(params) {}
+
+    bool Read() {
+        SkipBlanks();
+        if (!Expect('<') || !ExpectName("ic_data") || !Expect('>')) return false;
+        for (;;) {
+            SkipBlanks();
+            if (!Expect('<')) return false;
+            SkipBlanks();
+            if (Peek() == '!') {
+                const size_t end = text_.find('>', at_);
+                if (end == std::string_view::npos) return false;
+                at_ = end + 1;
+                continue;
+            }
+            if (Peek() == '/') break;
+            if (!ReadElement()) return false;
+        }
+        ++at_;
+        return ExpectName("ic_data") && Expect('>') && mode_ != Mode::kNone;
+    }
+
+    Mode ModeRead() const { return mode_; }
+    std::span<const ModeItem> Items() const { return std::span(items_).first(itemCount_); }
+
+private:
+    static bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+    static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+    char Peek() const { return at_ < text_.size() ? text_[at_] : '\0'; }
+    bool AtEnd() const { return at_ >= text_.size(); }
+    void SkipBlanks() {
+        while (!AtEnd() && IsBlank(text_[at_])) ++at_;
+    }
+    // The character, after blanks.
+    bool Expect(char c) {
+        SkipBlanks();
+        if (Peek() != c || AtEnd()) return false;
+        ++at_;
+        return true;
+    }
+
+    // A name: a first character of 'A' or above, then digits or characters above 'A'.
+    std::optional<std::string_view> Name() {
+        constexpr size_t kMaxName = 40;
+        const size_t start = at_;
+        if (AtEnd() || static_cast<unsigned char>(Peek()) < 'A') return std::nullopt;
+        ++at_;
+        while (!AtEnd() && (IsDigit(Peek()) || static_cast<unsigned char>(Peek()) > 'A')) ++at_;
+        if (at_ - start > kMaxName) return std::nullopt;
+        return text_.substr(start, at_ - start);
+    }
+    bool ExpectName(std::string_view name) {
+        SkipBlanks();
+        return Name() == name;
+    }
+
+    // 1 to 10 digits.
+    std::optional<int32_t> Decimal() {
+        constexpr size_t kMaxDigits = 10;
+        const size_t start = at_;
+        while (!AtEnd() && IsDigit(Peek())) ++at_;
+        const size_t digits = at_ - start;
+        if (digits == 0 || digits > kMaxDigits) return std::nullopt;
+        return ParseInt(text_.substr(start, digits));
+    }
+
+    static int32_t ParseInt(std::string_view digits) {
+        uint32_t value = 0;
+        for (const char c : digits) value = 10 * value + static_cast<uint32_t>(c - '0');
+        return static_cast<int32_t>(value);
+    }
+
+    bool ReadElement() {
+        const auto keyword = Name();
+        if (!keyword) return false;
+        if (*keyword == "mode") return Expect('>') && ReadModeBody() && ReadClosing("mode");
+        if (!Expect('=')) return false;
+        if (!ReadValue(*keyword)) return false;
+        return Expect('>');
+    }
+
+    bool ReadValue(std::string_view keyword) {
+        RankParams& rank = correction_.rank;
+        if (keyword == "version") {
+            constexpr std::string_view kVersion = "\"10_00\"";
+            if (!text_.substr(at_).starts_with(kVersion)) return false;
+            while (!AtEnd() && !IsBlank(Peek()) && Peek() != '>') ++at_;
+            return true;
+        }
+        if (keyword == "id") return ReadIdRow();
+        int32_t* field = nullptr;
+        if (keyword == "ink_num") field = &correction_.referenceCount;
+        if (keyword == "id_row") field = &correction_.idRowCount;
+        if (keyword == "default_id_step") field = &rank.step;
+        if (keyword == "default_id_lowest_value") field = &rank.lowestValue;
+        if (keyword == "default_rank_lower_limmt") field = &rank.lowerLimit;
+        if (keyword == "default_rank_upper_limmt") field = &rank.upperLimit;
+        if (keyword == "default_nc_range") field = &rank.noCorrectionRange;
+        if (field == nullptr) return false;
+        const auto value = Decimal();
+        if (!value) return false;
+        *field = *value;
+        return true;
+    }
+
+    // n ':' v '-' v ...: the values of reference row n.
+    bool ReadIdRow() {
+        const auto row = Decimal();
+        if (!row || *row < 0 || *row >= kMaxIdRows || Peek() != ':') return false;
+        ++at_;
+        IdRow& values = correction_.idRows[*row];
+        int32_t count = 0;
+        for (;;) {
+            const auto value = Decimal();
+            if (!value || count == kMaxIds) return false;
+            values[count++] = *value;
+            if (Peek() != '-') break;
+            ++at_;
+        }
+        correction_.idValueCount = count;
+        return true;
+    }
+
+    bool ReadClosing(std::string_view name) {
+        return Expect('<') && Expect('/') && ExpectName(name) && Expect('>');
+    }
+
+    // Column names up to "mode", then rows opened by '&'; the first row that matches the job's
+    // resolution names the mode and its items.
+    bool ReadModeBody() {
+        constexpr size_t kMaxColumns = 7;
+        std::array<std::string_view, kMaxColumns> columns{};
+        size_t columnCount = 0;
+        for (;;) {
+            SkipBlanks();
+            const auto column = Name();
+            if (!column || columnCount == kMaxColumns) return false;
+            if (*column == "mode") break;
+            if (*column != "h_res" && *column != "v_res") return false;
+            columns[columnCount++] = *column;
+        }
+        bool found = false;
+        for (;;) {
+            SkipBlanks();
+            if (Peek() != '&' || AtEnd()) break;
+            ++at_;
+            if (!found && RowMatches(std::span(columns).first(columnCount))) {
+                if (!ReadModeRow()) return false;
+                found = true;
+            }
+            while (!AtEnd() && Peek() != '&' && Peek() != '<') ++at_;
+        }
+        const size_t end = text_.find('<', at_);
+        if (!found || end == std::string_view::npos) return false;
+        at_ = end;
+        return true;
+    }
+
+    bool RowMatches(std::span<const std::string_view> columns) {
+        bool matches = true;
+        for (const std::string_view column : columns) {
+            SkipBlanks();
+            if (Peek() == '*') {
+                ++at_;
+                continue;
+            }
+            const auto value = Decimal();
+            const int32_t wanted = column == "h_res" ? params_.hRes : params_.vRes;
+            if (!value || *value != wanted) matches = false;
+            if (!value) break;
+        }
+        return matches;
+    }
+
+    bool ReadModeRow() {
+        SkipBlanks();
+        const auto mode = Name();
+        if (mode == "single") {
+            mode_ = Mode::kSingle;
+        } else if (mode == "dual") {
+            mode_ = Mode::kDual;
+        } else {
+            return false;
+        }
+        itemCount_ = mode_ == Mode::kSingle ? 1 : 3;
+        for (size_t t = 0; t < itemCount_; ++t) {
+            SkipBlanks();
+            const char kind = Peek();
+            if (kind != 'n' && kind != 'a' && kind != 'm') return false;
+            ++at_;
+            SkipBlanks();
+            const auto row = Decimal();
+            if (!row || *row < 1 || *row > correction_.cwRecordCount ||
+                *row > correction_.idRowCount) {
+                return false;
+            }
+            items_[t] = {.kind = kind, .row = *row};
+        }
+        return true;
+    }
+
+    std::string_view text_;
+    size_t at_ = 0;
+    InkIdCorrection& correction_;
+    const HalftoneParams& params_;
+    Mode mode_ = Mode::kNone;
+    std::array<ModeItem, 3> items_{};
+    size_t itemCount_ = 0;
+};
+
+// Row `row` brought to a mean of 50 as `kind` says.
+std::optional<IdRow> Adjusted(const IdRow& row, char kind, int32_t count) {
+    if (kind == 'n') return row;
+    if (count == 0) return std::nullopt;
+    const int64_t sum = std::accumulate(row.begin(), row.begin() + count, int64_t{0});
+    IdRow adjusted = row;
+    if (kind == 'a') {
+        const int64_t shift = (count / 2 + 50 * count - sum) / count;
+        for (int32_t i = 0; i < count; ++i) adjusted[i] = static_cast<int32_t>(row[i] + shift);
+    } else {
+        const int64_t mean = (sum - 50 * count) / count;
+        for (int32_t i = 0; i < count; ++i) {
+            adjusted[i] =
+                static_cast<int32_t>(((row[i] - mean + 50) * (mean + 100) + 50) / 100 - 50);
+        }
+    }
+    return adjusted;
+}
+
+bool BuildSetsFromItems(InkIdCorrection& correction, std::span<const ModeItem> items) {
+    const int32_t count = std::min(correction.idValueCount, correction.cwValueCount);
+    correction.measured = {.count = count, .rowCount = static_cast<int32_t>(items.size())};
+    correction.reference = correction.measured;
+    for (size_t t = 0; t < items.size(); ++t) {
+        const auto measured =
+            Adjusted(correction.cwRecords[items[t].row - 1], items[t].kind, count);
+        const auto reference = Adjusted(correction.idRows[items[t].row - 1], items[t].kind, count);
+        if (!measured || !reference) return false;
+        correction.measured.rows[t] = *measured;
+        correction.reference.rows[t] = *reference;
+    }
+    return true;
+}
+
+// Block 990 in its raw form: a type byte (or the first ID) and the reference IDs.
+bool ReadRawReference(ByteSpan block, InkIdCorrection& correction, int32_t inkCount) {
+    constexpr uint8_t kLowestFirstId = 30;
+    const bool idFirst = block[0] >= kLowestFirstId;
+    const int32_t type = idFirst ? 1 : block[0];
+    const size_t count = static_cast<size_t>(inkCount == 8 ? 7 : inkCount);
+    const size_t start = idFirst ? 0 : 1;
+    if (count > kMaxIds || block.size() < start + count) return false;
+    correction.referenceCount = static_cast<int32_t>(count);
+    correction.reference = {.count = static_cast<int32_t>(count), .rowCount = 1};
+    for (size_t i = 0; i < count; ++i) correction.reference.rows[0][i] = block[start + i];
+    correction.measured = {.count = correction.cwValueCount, .rowCount = 1};
+    correction.measured.rows[0] = correction.cwRecords[0];
+    correction.mode = Mode::kSingle;
+    correction.rank = DefaultRankParams(type);
+    return true;
+}
+
+bool ReadReference(ByteSpan block, SeparationEngine& engine) {
+    InkIdCorrection& correction = *engine.inkId;
+    constexpr uint8_t kLastTypeByte = 9;
+    constexpr uint8_t kLowestFirstId = 30;
+    constexpr uint8_t kHighestFirstId = 70;
+    if (block.empty()) return false;
+    if (block[0] <= kLastTypeByte || (block[0] >= kLowestFirstId && block[0] <= kHighestFirstId)) {
+        return ReadRawReference(block, correction, engine.state.inkCount);
+    }
+    constexpr std::string_view kTextMark = "zzzz";
+    const std::string_view text = AsText(block);
+    if (!text.starts_with(kTextMark)) return false;
+    IcDataReader reader(text.substr(kTextMark.size()), correction, engine.params);
+    if (!reader.Read()) return false;
+    correction.mode = reader.ModeRead();
+    return BuildSetsFromItems(correction, reader.Items());
+}
+
+// ---- The curves -------------------------------------------------------------------------------
+
+// In 64 bits: the values of a reference text may be as large as ten digits make them.
+std::optional<int32_t> RankOf(const RankParams& rank, int64_t measured, int64_t reference) {
+    if (rank.step == 0) return std::nullopt;
+    int64_t r = (measured - reference - rank.lowestValue + 50) / rank.step;
+    r = std::min<int64_t>(r, rank.upperLimit);
+    return static_cast<int32_t>(std::max<int64_t>(r, rank.lowerLimit));
+}
+
+std::optional<ByteSpan> RankCurve(ByteSpan block, std::optional<int32_t> rank) {
+    if (!rank || *rank < 0 || (static_cast<size_t>(*rank) + 1) * 256 > block.size()) {
+        return std::nullopt;
+    }
+    return block.subspan(static_cast<size_t>(*rank) * 256, 256);
+}
+
+// The curve of the ID position that each entry stands for.
+std::span<uint8_t> CurveAt(InkIdCorrection& correction, int32_t position) {
+    return std::span(correction.curves).subspan(static_cast<size_t>(position) * 256, 256);
+}
+
+EngineStatus BuildCurves(InkIdCorrection& correction, ByteSpan block, bool& built) {
+    const int32_t count = std::min(correction.measured.count, correction.reference.count);
+    const IdRow& measured = correction.measured.rows[0];
+    const IdRow& reference = correction.reference.rows[0];
+    for (int32_t i = 0; i < count; ++i) {
+        if (correction.inkPositions[i] >= correction.cwValueCount) return EngineStatus::kBadBlock;
+    }
+    built = false;
+    if (correction.mode == Mode::kSingle) {
+        const bool differs = std::any_of(measured.begin(), measured.begin() + count,
+                                         [&, i = 0](int32_t value) mutable {
+                                             return std::abs(int64_t{value} - reference[i++]) >=
+                                                    correction.rank.noCorrectionRange;
+                                         });
+        if (!differs) return EngineStatus::kOk;
+        for (int32_t i = 0; i < count; ++i) {
+            const auto curve = RankCurve(block, RankOf(correction.rank, measured[i], reference[i]));
+            if (!curve) return EngineStatus::kBadBlock;
+            std::ranges::copy(*curve, CurveAt(correction, correction.inkPositions[i]).begin());
+        }
+    } else {
+        for (int32_t j = 0; j < count; ++j) {
+            const std::span<uint8_t> out = CurveAt(correction, correction.inkPositions[j]);
+            for (int32_t i = 0; i < 256; ++i) {
+                const auto curve = RankCurve(
+                    block, RankOf(correction.rank, correction.blendedIds[j][i], reference[j]));
+                if (!curve) return EngineStatus::kBadBlock;
+                out[i] = (*curve)[i];
+            }
+        }
+    }
+    built = true;
+    return EngineStatus::kOk;
+}
+
+void ApplyCurves(SeparationEngine& engine) {
+    InkIdCorrection& correction = *engine.inkId;
+    SeparationState& state = engine.state;
+    const int32_t count = std::min(correction.measured.count, correction.reference.count);
+    const int32_t channels = std::min(count, state.inkCount);
+    std::span<uint8_t> table(engine.lut);
+    for (size_t node = 0; node < table.size(); node += static_cast<size_t>(state.inkCount)) {
+        for (int32_t channel = 0; channel < channels; ++channel) {
+            uint8_t& value = table[node + channel];
+            value = CurveAt(correction, channel)[value];
+        }
+    }
+    if (!state.fineRamp) return;
+    const FineRampTable& ramp = *state.fineRamp;
+    const int32_t shift = ramp.bitsPerValue - 8;
+    const int32_t fineChannels = std::min(count, ramp.channelCount);
+    for (int32_t level = 0; level < ramp.levelCount; ++level) {
+        for (int32_t channel = 0; channel < fineChannels; ++channel) {
+            const std::span<const uint8_t> curve = CurveAt(correction, channel);
+            uint16_t& value =
+                engine.fineRampValues[static_cast<size_t>(level) * ramp.channelCount + channel];
+            const int32_t coarse = value >> shift;
+            const int32_t fraction = value & ((1 << shift) - 1);
+            int32_t mapped = 0;
+            if (coarse > 254) {
+                mapped = curve[255] << shift;
+            } else {
+                mapped = (curve[coarse] << shift) + fraction * (curve[coarse + 1] - curve[coarse]);
+            }
+            value = static_cast<uint16_t>(mapped);
+        }
+    }
+}
+
+// ---- The weight table of dual mode --------------------------------------------------------------
+
+EngineStatus BlendIds(InkIdCorrection& correction, ByteSpan block) {
+    const std::optional<TripletTable> table = TripletTable::Read(block);
+    if (!table) return EngineStatus::kBadBlock;
+    const bool thinned = table->EntryCount() == 512;
+    const std::array<int16_t, 3> weights = table->Weights();
+    const int32_t count = std::min(correction.measured.count, correction.reference.count);
+    for (int32_t j = 0; j < count; ++j) {
+        correction.blendedIds[j][0] = correction.measured.rows[0][j];
+        for (int32_t i = 1; i < 256; ++i) {
+            const int32_t entry = thinned ? 2 * i + 1 : i;
+            int64_t sum = 0;
+            int64_t total = 0;
+            for (int32_t k = 0; k < 3; ++k) {
+                const int64_t share = int64_t{table->Sample(entry, k)} * weights[k];
+                sum += int64_t{correction.measured.rows[k][j]} * share;
+                total += share;
+            }
+            if (total == 0) return EngineStatus::kBadBlock;
+            correction.blendedIds[j][i] = static_cast<int32_t>(sum / total);
+        }
+    }
+    return EngineStatus::kOk;
+}
+
+// Reads the ink order block: the record whose key is the records' id gives the positions.
+bool ReadInkOrder(ByteSpan block, InkIdCorrection& correction) {
+    size_t at = 0;
+    for (;;) {
+        if (at >= block.size()) return false;
+        const uint8_t key = block[at++];
+        if (key == kListEnd) return true;
+        size_t count = 0;
+        for (;; ++at, ++count) {
+            if (at >= block.size()) return false;
+            if (block[at] == kRecordEnd) break;
+            if (key == correction.idByte && count < kMaxIds)
+                correction.inkPositions[count] = block[at];
+        }
+        ++at;
+    }
+}
+
+}  // namespace
+
+EngineStatus StartInkIdCorrection(SeparationEngine& engine, int32_t& nextBlock) {
+    nextBlock = kNoBlock;
+    engine.inkId.reset(new InkIdCorrection());
+    if (!engine.inkId) return EngineStatus::kOutOfMemory;
+    InkIdCorrection& correction = *engine.inkId;
+    std::iota(correction.inkPositions.begin(), correction.inkPositions.end(), 0);
+    if (!ReadCwRecords(engine.Property(PropertyKey::kInkIdRecords), correction)) {
+        return EngineStatus::kOk;
+    }
+    if (!correction.curves.Allocate(static_cast<size_t>(correction.cwValueCount) * 256)) {
+        return EngineStatus::kOutOfMemory;
+    }
+    // Positions that no ID sets keep their values.
+    for (int32_t position = 0; position < correction.cwValueCount; ++position) {
+        std::iota(CurveAt(correction, position).begin(), CurveAt(correction, position).end(), 0);
+    }
+    correction.step = Step::kInkOrder;
+    nextBlock = kInkOrderBlock;
+    return EngineStatus::kOk;
+}
+
+EngineStatus StepInkIdCorrection(SeparationEngine& engine, ByteSpan block, int32_t& nextBlock) {
+    nextBlock = kNoBlock;
+    InkIdCorrection& correction = *engine.inkId;
+    switch (correction.step) {
+    case Step::kInkOrder:
+        if (!ReadInkOrder(block, correction)) return EngineStatus::kBadBlock;
+        correction.step = Step::kReferenceIds;
+        nextBlock = kReferenceIdBlock;
+        return EngineStatus::kOk;
+
+    case Step::kReferenceIds:
+        if (!ReadReference(block, engine)) return EngineStatus::kBadBlock;
+        if (correction.referenceCount != correction.cwValueCount) {
+            correction.step = Step::kDone;
+            return EngineStatus::kOk;
+        }
+        correction.step = Step::kReferenceIndex;
+        if (engine.indexVersion < kLongRowVersion) {
+            if (correction.mode == Mode::kDual) return EngineStatus::kBadBlock;
+            nextBlock = AddBlockNumbers(engine.groupBase, kReferenceIndexOffset);
+        } else if (correction.mode == Mode::kDual) {
+            correction.step = Step::kWeightTable;
+            nextBlock = engine.state.dotTableBlock;
+        } else {
+            correction.step = Step::kRankCurves;
+            nextBlock = AddBlockNumbers(engine.groupBase, engine.inkIdRowOffset);
+        }
+        return EngineStatus::kOk;
+
+    case Step::kReferenceIndex: {
+        const IndexKeys keys = {.version = engine.params.version,
+                                .indexKey = 0,
+                                .separationKey = engine.job.separationKey,
+                                .planeType = engine.job.planeType,
+                                .hRes = engine.params.hRes,
+                                .vRes = engine.params.vRes,
+                                .bitsPerPixel = engine.params.bitsPerPixel,
+                                .grayJob = engine.params.pixelFormat == PixelFormat::kGray,
+                                .defaultIndexKey = engine.defaultIndexKey};
+        const IndexMatch match = MatchColorBlockIndex(keys, block);
+        if (match.status != EngineStatus::kOk) return match.status;
+        correction.step = Step::kRankCurves;
+        nextBlock = match.row->mainBlock;
+        return EngineStatus::kOk;
+    }
+
+    case Step::kWeightTable:
+        if (const EngineStatus status = BlendIds(correction, block); status != EngineStatus::kOk) {
+            return status;
+        }
+        correction.step = Step::kRankCurves;
+        nextBlock = AddBlockNumbers(engine.groupBase, engine.inkIdRowOffset);
+        return EngineStatus::kOk;
+
+    case Step::kRankCurves: {
+        bool built = false;
+        if (const EngineStatus status = BuildCurves(correction, block, built);
+            status != EngineStatus::kOk) {
+            return status;
+        }
+        if (built) ApplyCurves(engine);
+        correction.step = Step::kDone;
+        return EngineStatus::kOk;
+    }
+
+    case Step::kDone: break;
+    }
+    return EngineStatus::kBadBlock;
+}
+
+}  // namespace quilset
