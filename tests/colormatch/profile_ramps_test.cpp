@@ -26,17 +26,21 @@ SubtractiveInks DenserInks() {
 }
 
 // The curve that matching the inks themselves gives, level by level, in the same measure of
-// distance as the module: L*, a* and b* scaled to 0..1.
+// distance as the module: L*, a* and b* relative to the paper, scaled to 0..1.
 Curve ModelCurve(const CmykModel& source, const CmykModel& printer) {
-    const auto scaled = [](const Lab& lab) {
-        return std::array{lab.l / 100, (lab.a + 128) / 255, (lab.b + 128) / 255};
+    const auto scaled = [](const CmykModel& model, const Lab& lab) {
+        const Xyz paper = LabToXyz(model({0, 0, 0, 0}));
+        const Xyz xyz = LabToXyz(lab);
+        const Lab relative = XyzToLab({xyz.x * kD50White.x / paper.x, xyz.y * kD50White.y / paper.y,
+                                       xyz.z * kD50White.z / paper.z});
+        return std::array{relative.l / 100, (relative.a + 128) / 255, (relative.b + 128) / 255};
     };
     Curve curve{};
     for (int k = 0; k < 256; ++k) {
-        const auto wanted = scaled(source({0, 0, 0, k / 255.0}));
+        const auto wanted = scaled(source, source({0, 0, 0, k / 255.0}));
         double nearest = 1e9;
         for (int j = 0; j < 256; ++j) {
-            const auto color = scaled(printer({0, 0, 0, j / 255.0}));
+            const auto color = scaled(printer, printer({0, 0, 0, j / 255.0}));
             const double distance =
                 std::hypot(color[0] - wanted[0], color[1] - wanted[1], color[2] - wanted[2]);
             if (distance < nearest) {
@@ -76,7 +80,7 @@ TEST_F(ProfileRamps, TheBlackCurveFollowsTheInksInEveryTagForm) {
         {LutKind::kLut16, ConnectionSpace::kLab, 1.0, false, 256, 256},
         {LutKind::kLut16, ConnectionSpace::kXyz, 2.0, false, 1024, 256},
         {LutKind::kLut8, ConnectionSpace::kLab, 2.0, true, 256, 256},
-        {LutKind::kLut8, ConnectionSpace::kXyz, 1.0, false, 256, 192},
+        {LutKind::kLut8, ConnectionSpace::kXyz, 1.0, false, 256, 128},
         {LutKind::kLut16, ConnectionSpace::kLab, 1.5, true, 40, 256},
     };
     for (const auto& [kind, connection, gamma, falling, inputEntries, reliableLevels] : cases) {

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "printer_data/ink_model.h"
 #include "printer_data/sample_media.h"
+#include "printer_data/sample_profiles.h"
 
 namespace quilset::printer_data {
 namespace {
@@ -12,28 +14,11 @@ namespace {
 constexpr int kPreparatoryCommandList = 6251;
 constexpr int kCommandList = 6250;
 
-struct CalibrationInk {
-    Xyz solid;
-    double gain;  // coverage = (amount / 255) ^ gain
+// The calibration's ink order, as the separation engine takes its tables.
+constexpr Ink kCalibrationOrder[kCalibrationInkCount] = {
+    Ink::kCyan,      Ink::kMagenta,      Ink::kYellow,     Ink::kBlack,
+    Ink::kLightCyan, Ink::kLightMagenta, Ink::kLightBlack,
 };
-
-// Cyan, magenta, yellow, black, light cyan, light magenta, gray: the calibration's ink order.
-std::array<CalibrationInk, kCalibrationInkCount> CalibrationInks(InkSet inkSet) {
-    const double darker = inkSet == InkSet::kStandard ? 1.0 : 0.9;
-    return {{
-        {{18.0 * darker, 25.0 * darker, 62.0}, 0.85},
-        {{38.0, 16.0 * darker, 30.0 * darker}, 0.85},
-        {{78.0, 82.0, 7.0 * darker}, 0.9},
-        {{1.5, 1.6, 1.4}, 0.8},
-        {{50.0, 58.0, 75.0}, 0.9},
-        {{68.0, 52.0, 62.0}, 0.9},
-        {{30.0, 31.0, 27.0}, 0.85},
-    }};
-}
-
-Xyz Paper(InkSet inkSet) {
-    return inkSet == InkSet::kStandard ? Xyz{92.0, 95.0, 80.0} : Xyz{89.0, 92.0, 74.0};
-}
 
 // Hundredths, as the reference files and the measuring tool give them.
 std::array<int, 3> Hundredths(const Xyz& xyz) {
@@ -165,12 +150,9 @@ std::vector<PatchSetLayout> SamplePatchSets(InkSet inkSet) {
 }
 
 Xyz InkAlone(InkSet inkSet, int ink, double amount) {
-    const CalibrationInk calibrationInk = CalibrationInks(inkSet)[ink];
-    const Xyz paper = Paper(inkSet);
-    const double coverage = std::pow(std::clamp(amount, 0.0, 255.0) / 255, calibrationInk.gain);
-    return {paper.x * std::pow(calibrationInk.solid.x / paper.x, coverage),
-            paper.y * std::pow(calibrationInk.solid.y / paper.y, coverage),
-            paper.z * std::pow(calibrationInk.solid.z / paper.z, coverage)};
+    const double coverage = std::clamp(amount, 0.0, 255.0) / 255;
+    const Density full = DotDensity(inkSet, kCalibrationOrder[ink], DotSize::kLarge);
+    return PrintedColor({full.red * coverage, full.green * coverage, full.blue * coverage});
 }
 
 std::string MeasurementFileText(InkSet inkSet, const PrintedAmount& printed) {

@@ -168,6 +168,26 @@ Bytes AssembleProfile(std::string_view deviceClass, std::string_view colorSpace,
     return out.Take();
 }
 
+// The tags hold colours relative to the paper, which becomes the connection space's white.
+class MediaRelative {
+public:
+    explicit MediaRelative(const Xyz& paper) : paper_(paper) {}
+
+    Lab ToRelative(const Lab& lab) const {
+        const Xyz xyz = LabToXyz(lab);
+        return XyzToLab({xyz.x * kD50White.x / paper_.x, xyz.y * kD50White.y / paper_.y,
+                         xyz.z * kD50White.z / paper_.z});
+    }
+    Lab ToAbsolute(const Lab& lab) const {
+        const Xyz xyz = LabToXyz(lab);
+        return XyzToLab({xyz.x * paper_.x / kD50White.x, xyz.y * paper_.y / kD50White.y,
+                         xyz.z * paper_.z / kD50White.z});
+    }
+
+private:
+    Xyz paper_;
+};
+
 // x = A⁻¹ b for a 3 x 3 matrix given by columns; false when it is singular.
 bool Solve3(const std::array<std::array<double, 3>, 3>& columns, const std::array<double, 3>& b,
             std::array<double, 3>& x) {
@@ -199,7 +219,8 @@ CmykAmounts InvertCmykModel(const CmykModel& model, const Lab& target) {
     const double black = std::pow(shadow, 1.4) * (1.0 - std::clamp(chroma / 60.0, 0.0, 1.0));
 
     CmykAmounts amounts{0.3, 0.3, 0.3, black};
-    constexpr double kStep = 1e-4;
+    // Steps of a level: a model may take its amounts as whole levels.
+    constexpr double kStep = 2.0 / 255;
     for (int iteration = 0; iteration < 40; ++iteration) {
         const auto residual = Difference(model(amounts), target);
         std::array<std::array<double, 3>, 3> jacobian{};
@@ -232,6 +253,7 @@ Bytes CmykProfile(const CmykProfileSpec& spec) {
     const auto curve = [gamma](double x) { return std::pow(x, 1.0 / gamma); };
     const auto amountAt = [gamma](double coordinate) { return std::pow(coordinate, gamma); };
     const bool falling = spec.fallingBlack;
+    const MediaRelative relative(LabToXyz(spec.model({0, 0, 0, 0})));
     auto forward = [&](const CmykModel& model) {
         return LutTag{
             .kind = spec.kind,
@@ -248,7 +270,7 @@ Bytes CmykProfile(const CmykProfileSpec& spec) {
                 [&](const std::vector<double>& at, std::vector<double>& out) {
                     const CmykAmounts amounts{amountAt(at[0]), amountAt(at[1]), amountAt(at[2]),
                                               amountAt(falling ? 1.0 - at[3] : at[3])};
-                    const auto encoded = encoding.Encode(model(amounts));
+                    const auto encoded = encoding.Encode(relative.ToRelative(model(amounts)));
                     std::ranges::copy(encoded, out.begin());
                 },
         };
@@ -274,7 +296,7 @@ Bytes CmykProfile(const CmykProfileSpec& spec) {
             .inputCurve = [](int /*channel*/, double x) { return x; },
             .node =
                 [&](const std::vector<double>& at, std::vector<double>& out) {
-                    const Lab target = encoding.Decode({at[0], at[1], at[2]});
+                    const Lab target = relative.ToAbsolute(encoding.Decode({at[0], at[1], at[2]}));
                     std::ranges::copy(InvertCmykModel(spec.model, target), out.begin());
                 },
         };

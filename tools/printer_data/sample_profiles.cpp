@@ -1,5 +1,7 @@
 #include "printer_data/sample_profiles.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace quilset::printer_data {
@@ -10,25 +12,38 @@ constexpr int kStandardPrinterProfileList = 6001;
 constexpr int kRgbProfileList = 6002;
 constexpr int kAlternatePrinterProfileList = 6003;
 
-SubtractiveInks PrinterInks(InkSet inkSet) {
-    SubtractiveInks inks;
-    inks.paper = inkSet == InkSet::kStandard ? Xyz{93.0, 96.5, 84.0} : Xyz{90.0, 93.0, 76.0};
-    inks.solids = {{
-        {14.0, 21.0, 60.0},  // cyan
-        {38.0, 15.0, 30.0},  // magenta
-        {78.0, 83.0, 6.0},   // yellow
-        {1.1, 1.15, 1.0},    // black
-    }};
-    inks.gains = {0.75, 0.75, 0.8, 0.7};
-    inks.overprint = 0.95;
-    return inks;
-}
-
 std::string Name(std::string_view name) { return std::string(name); }
 
 }  // namespace
 
-CmykModel PrinterModel(InkSet inkSet) { return PrinterInks(inkSet); }
+Xyz PrintedColor(const Density& density) {
+    // Linear RGB to XYZ, adapted to D50: white paper is the D50 white.
+    const double r = std::pow(10.0, -density.red);
+    const double g = std::pow(10.0, -density.green);
+    const double b = std::pow(10.0, -density.blue);
+    return {100 * (0.4360747 * r + 0.3850649 * g + 0.1430804 * b),
+            100 * (0.2225045 * r + 0.7168786 * g + 0.0606169 * b),
+            100 * (0.0139322 * r + 0.0971045 * g + 0.7141733 * b)};
+}
+
+CmykModel PrinterModel(InkSet inkSet) {
+    return [inkSet](const CmykAmounts& cmyk) {
+        const auto level = [](double amount) {
+            return static_cast<int>(std::lround(std::clamp(amount, 0.0, 1.0) * 255));
+        };
+        const InkAmounts amounts =
+            SeparateCmyk(inkSet, level(cmyk[0]), level(cmyk[1]), level(cmyk[2]), level(cmyk[3]));
+        Density total;
+        for (int ink = 0; ink < kInkCount; ++ink) {
+            const Density full = DotDensity(inkSet, static_cast<Ink>(ink), DotSize::kLarge);
+            const double coverage = amounts[ink] / 255.0;
+            total.red += full.red * coverage;
+            total.green += full.green * coverage;
+            total.blue += full.blue * coverage;
+        }
+        return XyzToLab(PrintedColor(total));
+    };
+}
 
 void WriteSampleProfiles(const PrinterFolder& folder) {
     const std::string profiles = std::string(kProfileFolderName) + '\\';

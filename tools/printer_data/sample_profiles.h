@@ -2,6 +2,7 @@
 #pragma once
 
 #include "printer_data/icc_profile.h"
+#include "printer_data/ink_model.h"
 #include "printer_data/printer_folder.h"
 
 namespace quilset::printer_data {
@@ -12,7 +13,12 @@ constexpr std::string_view kPressProfileName = "PressCMYK.icc";
 constexpr std::string_view kStandardPrinterProfileName = "SamplePrinter.icc";
 constexpr std::string_view kAlternatePrinterProfileName = "SamplePrinterArchival.icc";
 
-// The inks of the printer's CMYK as it prints them, for each ink set.
+// The colour of a pixel of these optical densities in the red, green and blue thirds of the
+// spectrum, on white paper.
+Xyz PrintedColor(const Density& density);
+
+// The printer's CMYK as it prints it, for each ink set: separated into the seven inks, which
+// then darken the paper.
 CmykModel PrinterModel(InkSet inkSet);
 
 void WriteSampleProfiles(const PrinterFolder& folder);
