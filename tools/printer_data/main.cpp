@@ -4,8 +4,10 @@
 #include <iostream>
 
 #include "printer_data/calibration_files.h"
+#include "printer_data/halftone_blocks.h"
 #include "printer_data/printer_folder.h"
 #include "printer_data/printer_tables.h"
+#include "printer_data/raster_tables.h"
 #include "printer_data/sample_colors.h"
 #include "printer_data/sample_profiles.h"
 
@@ -18,6 +20,8 @@ void WriteSamplePrinter(const PrinterFolder& folder) {
     WriteColorBlocks(folder);
     WriteSampleProfiles(folder);
     WriteCalibrationFiles(folder);
+    WriteRasterTables(folder, SampleRasterTables());
+    for (const InkSet inkSet : kInkSets) WriteHalftoneBlocks(folder, inkSet);
 }
 
 }  // namespace

@@ -1,0 +1,258 @@
+#include "halftone/regrid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+#include "halftone/tone_tables.h"
+
+namespace quilset {
+namespace {
+
+constexpr int32_t kMaxInks = 16;
+
+// Where a sample position falls on a source axis: the cell between nodes cell - 1 and cell, the
+// offset from the cell's lower node and the cell's width. Positions past the last node take
+// the last cell and extrapolate.
+struct AxisSample {
+    int32_t cell = 1;
+    int64_t offset = 0;
+    int64_t width = 1;
+};
+
+bool IsUsableAxis(const SeparationState& state, int32_t axis) {
+    const int32_t count = state.gridCounts[axis];
+    if (count < 2 || count > SeparationState::kMaxNodes) return false;
+    const std::span<const uint8_t> nodes(state.nodeLists[axis].data(), count);
+    return nodes.front() == 0 && nodes.back() == 255 &&
+           std::ranges::adjacent_find(nodes, std::greater_equal<>()) == nodes.end();
+}
+
+// A table that every axis can be searched on, and whose bytes are all there.
+bool IsUsableTable(const SeparationState& state, int32_t axes) {
+    if (state.inkCount < 1 || state.inkCount > kMaxInks) return false;
+    size_t nodes = 1;
+    for (int32_t axis = 0; axis < axes; ++axis) {
+        if (!IsUsableAxis(state, axis)) return false;
+        nodes *= state.gridCounts[axis];
+    }
+    return state.lutData.size() >= nodes * state.inkCount;
+}
+
+AxisSample SampleAxis(const SeparationState& state, int32_t axis, int64_t position) {
+    const auto& nodes = state.nodeLists[axis];
+    const int32_t last = state.gridCounts[axis] - 1;
+    AxisSample sample;
+    if (position > 255) {
+        sample.cell = last;
+    } else {
+        while (sample.cell < last && nodes[sample.cell] < position) ++sample.cell;
+    }
+    sample.offset = position - nodes[sample.cell - 1];
+    sample.width = nodes[sample.cell] - nodes[sample.cell - 1];
+    return sample;
+}
+
+// The source positions of the 32 new nodes of an axis: the fixed grid scaled by the axis' gain.
+std::array<AxisSample, kFixedGridSize> SampleFixedGrid(const SeparationState& source,
+                                                       int32_t axis) {
+    std::array<AxisSample, kFixedGridSize> samples;
+    const double gain = source.gains[axis];
+    for (int32_t k = 0; k < kFixedGridSize; ++k) {
+        const double scaled = k == 0 ? 0.0 : std::trunc(gain * kFixedGridNodes[k]);
+        // A negative gain means nothing; an enormous one still lands in the last cell.
+        const auto position = static_cast<int64_t>(std::clamp(scaled, 0.0, 1.0e9));
+        samples[k] = SampleAxis(source, axis, position);
+    }
+    return samples;
+}
+
+// One step of a walk through a tetrahedron of the cell: offsets ordered from the largest, and the
+// byte distance of the corner that each step reaches.
+struct Tetrahedron {
+    std::array<int64_t, 4> weights;
+    std::array<size_t, 4> corners;
+};
+
+Tetrahedron Walk(int64_t whole, std::array<int64_t, 3> offsets, std::array<size_t, 3> strides) {
+    std::array<int32_t, 3> order{0, 1, 2};
+    std::ranges::stable_sort(order, [&](int32_t a, int32_t b) { return offsets[a] > offsets[b]; });
+    const int64_t x1 = offsets[order[0]];
+    const int64_t x2 = offsets[order[1]];
+    const int64_t x3 = offsets[order[2]];
+    Tetrahedron walk{.weights = {whole - x1, x1 - x2, x2 - x3, x3}, .corners = {0, 0, 0, 0}};
+    walk.corners[1] = strides[order[0]];
+    walk.corners[2] = walk.corners[1] + strides[order[1]];
+    walk.corners[3] = walk.corners[2] + strides[order[2]];
+    return walk;
+}
+
+// Channels whose faintest amount prints as nothing at all.
+constexpr bool DropsFaintestAmount(int32_t channel) {
+    return channel == 0 || channel == 2 || channel == 5;
+}
+
+// Rewrites the nodes (0, j, j, j) from the fine ramp, which is more precise than the table.
+EngineStatus ApplyFineRamp(const FineRampTable& ramp, int32_t inkCount, std::span<uint8_t> lut) {
+    const int32_t levels = ramp.levelCount;
+    const int32_t channels = ramp.channelCount;
+    if (levels < 1 || levels > 256 || channels < 1 ||
+        ramp.values.size() < size_t(levels) * channels) {
+        return EngineStatus::kBadBlock;
+    }
+    const double unit = std::ldexp(1.0, ramp.bitsPerValue - 8);
+    const auto store = [](double value) {
+        return static_cast<uint8_t>(RoundHalfUp(ToneCurveForward(std::clamp(value, 0.0, 255.0))));
+    };
+    int32_t i = 0;
+    for (int32_t j = 0; j < kFixedGridSize; ++j) {
+        const int32_t p = kFixedGridNodes[j];
+        while (i < levels && ramp.levels[i] < p) ++i;
+        if (i == levels) return EngineStatus::kBadBlock;
+        uint8_t* node = lut.data() + size_t(j) * 1057 * inkCount;
+        const int32_t s = ramp.levels[i];
+        for (int32_t k = 0; k < std::min(inkCount, channels); ++k) {
+            const double value = ramp.values[i * channels + k];
+            if (s == p || i == 0) {
+                node[k] = store(value / unit);
+                continue;
+            }
+            const int32_t before = ramp.levels[i - 1];
+            const double previous = ramp.values[(i - 1) * channels + k];
+            node[k] = store((value * (p - before) + previous * (s - p)) / (s - before) / unit);
+        }
+    }
+    return EngineStatus::kOk;
+}
+
+}  // namespace
+
+EngineStatus RegridSeparationLut4(SeparationState& state, BufferSlot& slot) {
+    const SeparationState source = state;
+    if (source.lutData.empty()) return EngineStatus::kBadParameters;
+    if (!IsUsableTable(source, SeparationState::kAxisCount)) return EngineStatus::kBadBlock;
+    for (int32_t axis = 0; axis < SeparationState::kAxisCount; ++axis) {
+        state.gridCounts[axis] = kFixedGridSize;
+        std::ranges::copy(kFixedGridNodes, state.nodeLists[axis].begin());
+    }
+    const int32_t inks = source.inkCount;
+    const EngineStatus allocated = slot.Allocate(size_t(inks) << 20);
+    if (allocated != EngineStatus::kOk) return allocated;
+    state.lutData = slot.bytes;
+
+    std::array<std::array<AxisSample, kFixedGridSize>, 4> axes;
+    for (int32_t axis = 0; axis < 4; ++axis) axes[axis] = SampleFixedGrid(source, axis);
+    const int32_t planes = source.gridCounts[3];
+    const size_t stride3 = inks;
+    const size_t stride2 = stride3 * planes;
+    const size_t stride1 = stride2 * source.gridCounts[2];
+    const size_t stride0 = stride1 * source.gridCounts[1];
+    const std::array<uint8_t, 256>& tone = ToneCurveForwardBytes();
+
+    // The sums over axes 0 to 2 do not depend on axis 3: each plane's sum is made once for the
+    // 32 nodes along it.
+    std::array<std::array<int64_t, kMaxInks>, SeparationState::kMaxNodes> planeSums{};
+    uint8_t* out = slot.bytes.data();
+    for (const AxisSample& a0 : axes[0]) {
+        for (const AxisSample& a1 : axes[1]) {
+            const int64_t whole = a0.width;
+            const int64_t b = a1.offset * whole / a1.width;
+            for (const AxisSample& a2 : axes[2]) {
+                const int64_t c = a2.offset * whole / a2.width;
+                const Tetrahedron walk =
+                    Walk(whole, {a0.offset, b, c}, {stride0, stride1, stride2});
+                const uint8_t* base = source.lutData.data() + (a0.cell - 1) * stride0 +
+                                      (a1.cell - 1) * stride1 + (a2.cell - 1) * stride2;
+                for (int32_t plane = 0; plane < planes; ++plane) {
+                    const uint8_t* at = base + plane * stride3;
+                    for (int32_t k = 0; k < inks; ++k) {
+                        int64_t sum = 0;
+                        for (int32_t corner = 0; corner < 4; ++corner) {
+                            sum += walk.weights[corner] * at[walk.corners[corner] + k];
+                        }
+                        planeSums[plane][k] = sum;
+                    }
+                }
+                for (const AxisSample& a3 : axes[3]) {
+                    const auto& low = planeSums[a3.cell - 1];
+                    const auto& high = planeSums[a3.cell];
+                    const int64_t divisor = a3.width * whole;
+                    for (int32_t k = 0; k < inks; ++k) {
+                        // Only a position past the last node can leave 0 to 255.
+                        const int64_t v =
+                            (a3.offset * high[k] + (a3.width - a3.offset) * low[k]) / divisor;
+                        const uint8_t byte = tone[std::clamp<int64_t>(v, 0, 255)];
+                        *out++ = DropsFaintestAmount(k) && byte == 1 ? 0 : byte;
+                    }
+                }
+            }
+        }
+    }
+    if (source.fineRamp) return ApplyFineRamp(*source.fineRamp, inks, slot.bytes);
+    return EngineStatus::kOk;
+}
+
+EngineStatus RegridTable3(BufferSlot& slot, SeparationState& state, ByteSpan block) {
+    constexpr int32_t kInks = 4;
+    const SeparationState source = state;
+    if (source.lutData.empty()) return EngineStatus::kBadParameters;
+    ByteReader reader(block);
+    if (reader.Le16() != kFixedGridSize) return EngineStatus::kInputMissing;
+    const ByteSpan positions = reader.Take(kFixedGridSize);
+    if (!reader.Ok()) return EngineStatus::kBadBlock;
+    for (int32_t axis = 0; axis < 3; ++axis) {
+        state.gridCounts[axis] = kFixedGridSize;
+        std::ranges::copy(positions, state.nodeLists[axis].begin());
+    }
+    // The source is read with its first axis' nodes on all three axes.
+    const int32_t count = source.gridCounts[0];
+    if (source.inkCount != kInks || !IsUsableAxis(source, 0) ||
+        source.lutData.size() < size_t(count) * count * count * kInks) {
+        return EngineStatus::kBadBlock;
+    }
+    const EngineStatus allocated = slot.Allocate(size_t(kInks) * 32768);
+    if (allocated != EngineStatus::kOk) return allocated;
+    state.lutData = slot.bytes;
+
+    // Cell and fraction in 128ths for every value of an axis.
+    const auto& nodes = source.nodeLists[0];
+    std::array<int32_t, 256> cellOf{};
+    std::array<int64_t, 256> fractionOf{};
+    int32_t cell = 0;
+    for (int32_t v = 0; v < 256; ++v) {
+        if (v == 255) {
+            cellOf[v] = count - 2;
+            fractionOf[v] = 128;
+            continue;
+        }
+        while (nodes[cell + 1] <= v) ++cell;
+        const int32_t width = nodes[cell + 1] - nodes[cell];
+        cellOf[v] = cell;
+        fractionOf[v] = ((v - nodes[cell]) * 128 + width / 2) / width;
+    }
+
+    const size_t stride2 = kInks;
+    const size_t stride1 = stride2 * count;
+    const size_t stride0 = stride1 * count;
+    uint8_t* out = slot.bytes.data();
+    for (const uint8_t p0 : positions) {
+        for (const uint8_t p1 : positions) {
+            for (const uint8_t p2 : positions) {
+                const Tetrahedron walk = Walk(128, {fractionOf[p0], fractionOf[p1], fractionOf[p2]},
+                                              {stride0, stride1, stride2});
+                const uint8_t* base = source.lutData.data() + cellOf[p0] * stride0 +
+                                      cellOf[p1] * stride1 + cellOf[p2] * stride2;
+                for (int32_t k = 0; k < kInks; ++k) {
+                    int64_t sum = 64;
+                    for (int32_t corner = 0; corner < 4; ++corner) {
+                        sum += walk.weights[corner] * base[walk.corners[corner] + k];
+                    }
+                    *out++ = static_cast<uint8_t>(sum >> 7);
+                }
+            }
+        }
+    }
+    return EngineStatus::kOk;
+}
+
+}  // namespace quilset

@@ -1,0 +1,337 @@
+#include "rasterout/pass_output.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/arithmetic.h"
+#include "rasterout/column_packer.h"
+#include "rasterout/command_writer.h"
+#include "rasterout/line_store.h"
+#include "rasterout/packbits.h"
+#include "rasterout/pass_schedule.h"
+
+namespace quilset {
+namespace {
+
+bool IsIdle(const PassEntry& entry) { return (entry.flags & kEntryIdle) != 0; }
+
+int32_t PrintingRows(const RasterJob& job) {
+    return std::min(CurrentParams(job).PrintingRows(), job.passes.entryCount);
+}
+
+// Lines above the top of the page are never waited for; below it, those that may still come.
+bool OnPage(const RasterJob& job, int32_t line) {
+    if (line < 0) return false;
+    return job.pageEnded ? line <= job.lastLineWritten : line < job.PageExtent();
+}
+
+// The slot that holds what a plane of an entry prints, if it has dots not yet printed.
+int32_t DataSlot(const RasterJob& job, const PassEntry& entry, int32_t plane) {
+    if (IsIdle(entry)) return -1;
+    const int32_t slot = FindSlot(job, entry.line + job.rowOffset[plane]);
+    if (slot < 0) return -1;
+    const PlaneCounts& counts = job.store.slots[slot].planes[plane];
+    return counts.blank || counts.printed ? -1 : slot;
+}
+
+bool FirstPassWithWidth(const RasterJob& job) { return job.passCounter == 0 && job.lineWidth > 0; }
+
+// Whether every line the pass prints is stored; and whether any of them has dots to print.
+bool CheckReady(RasterJob& job, bool& hasData) {
+    hasData = FirstPassWithWidth(job);
+    const int32_t rows = PrintingRows(job);
+    for (int32_t i = 0; i < rows; ++i) {
+        const PassEntry& entry = job.passes.entries[i];
+        if (IsIdle(entry)) continue;
+        for (int32_t p = 0; p < job.planeCount; ++p) {
+            const int32_t line = entry.line + job.rowOffset[p];
+            const int32_t slot = FindSlot(job, line);
+            if (slot < 0) {
+                if (OnPage(job, line)) return job.Fail(RasterStatus::kLineMissing);
+                continue;
+            }
+            if (DataSlot(job, entry, p) >= 0) hasData = true;
+        }
+    }
+    return true;
+}
+
+// ESC ( K: whether the coming passes print the first plane only. Lines not written yet count as
+// colour; released lines need nothing more.
+bool SendMono(RasterJob& job) {
+    if (job.monoFlagByte == -1 || job.planeCount <= 1 || job.position % job.interleave != 0) {
+        return true;
+    }
+    const int32_t rows = CurrentParams(job).PrintingRows();
+    bool mono = true;
+    int64_t base = job.passes.base;
+    for (int32_t pass = 0; pass < job.interleave && mono; ++pass) {
+        if (pass > 0) {
+            const auto feed = StageFeed(job, job.currentStage, job.position + pass);
+            if (!feed) return job.Fail(RasterStatus::kPackingFailed);
+            base += *feed;
+        }
+        for (int32_t i = 0; i < rows && mono; ++i) {
+            const int64_t line = base + int64_t{i} * job.interleave;
+            if (line >= job.PageExtent()) break;
+            if (line > job.lastLineWritten) {
+                mono = job.pageEnded;
+                break;
+            }
+            const int32_t slot = FindSlot(job, static_cast<int32_t>(line));
+            if (slot < 0) continue;
+            const LineSlot& record = job.store.slots[slot];
+            for (int32_t p = 1; p < job.planeCount; ++p) {
+                if (!record.planes[p].blank) mono = false;
+            }
+        }
+    }
+    return SendMonoFlag(job, mono);
+}
+
+bool SendPageStart(RasterJob& job) {
+    if (job.pageStarted) return true;
+    const int32_t form = job.jobOptions[kOptionPageStartForm];
+    if (form < 0 || form > 2) return false;
+    if (!SendPageStartData(job)) return false;
+    if (job.jobOptions[kOptionDotPositionZero] != 0 && !SendDotPosition(job, 0)) return false;
+    if (job.jobOptions[kOptionRasterForm] != 0 && !SendRasterResolution(job)) return false;
+    job.pageStarted = true;
+    return true;
+}
+
+// Units of the horizontal position for a number of dots.
+int64_t DotsToUnits(const RasterJob& job, int64_t dots) {
+    if (job.jobOptions[kOptionUnscaledOffsets] != 0) return dots;
+    const int64_t h = std::min(job.hRes, 720);
+    const int64_t v = job.vRes;
+    return v < h ? dots / (h / v) : dots * (v / h);
+}
+
+int64_t UnitsToDots(const RasterJob& job, int64_t units) {
+    if (job.jobOptions[kOptionUnscaledOffsets] != 0) return units;
+    const int64_t h = std::min(job.hRes, 720);
+    const int64_t v = job.vRes;
+    return v < h ? units * (h / v) : units / (v / h);
+}
+
+// The bytes of a plane that carry dots in this pass: sets the pass list's left start and width.
+bool PlaneExtent(RasterJob& job, int32_t plane) {
+    PassList& list = job.passes;
+    int32_t leading = job.slotWidth;
+    int32_t trailing = job.slotWidth;
+    bool any = false;
+    const int32_t rows = PrintingRows(job);
+    for (int32_t i = 0; i < rows; ++i) {
+        const int32_t slot = DataSlot(job, list.entries[i], plane);
+        if (slot < 0) continue;
+        const PlaneCounts& counts = job.store.slots[slot].planes[plane];
+        leading = std::min(leading, counts.leading);
+        trailing = std::min(trailing, counts.trailing);
+        any = true;
+    }
+    if (FirstPassWithWidth(job) && plane == 0) {
+        leading = 0;
+        trailing = std::max(job.slotWidth - job.lineWidth, 0);
+        any = true;
+    }
+    list.width = 0;
+    if (!any) return true;
+    const int32_t period = job.columnPeriod;
+    int32_t left = leading / period * period;
+    const int32_t right = trailing / period * period;
+    const int32_t s = CurrentParams(job).columnCount;
+    const int64_t unit = DotsToUnits(job, int64_t{s} * job.bitsPerDot * 8);
+    // The position must fall on a whole unit of the packed columns: move the start left.
+    for (int32_t steps = 0; left > 0 && unit > 0 && steps < 64; ++steps) {
+        const int64_t off = DotsToUnits(job, int64_t{left} * 8 / job.bitsPerDot) % unit;
+        if (off == 0) break;
+        const int64_t back = DivideRoundingUp<int64_t>(UnitsToDots(job, off) * job.bitsPerDot, 8);
+        left = static_cast<int32_t>(std::max<int64_t>(left - std::max<int64_t>(back, 1), 0));
+        left = left / period * period;
+    }
+    list.leftStart = left;
+    list.rightMargin = right;
+    list.width = std::max(job.slotWidth - left - right, 0);
+    return true;
+}
+
+int32_t PackedWidth(const RasterJob& job) {
+    const StageParams& params = CurrentParams(job);
+    const int32_t k = std::max(params.columnPasses, 1);
+    const int32_t s = std::max(params.columnCount, 1);
+    const int32_t perByte = k / std::max(k / s, 1);
+    return DivideRoundingUp(job.passes.width, std::max(perByte, 1));
+}
+
+// The bytes of row `row` of a plane, packed to its mask, or nothing when packing fails.
+std::optional<ByteSpan> RowData(RasterJob& job, int32_t row, int32_t plane) {
+    const PassList& list = job.passes;
+    const size_t width = static_cast<size_t>(list.width);
+    const bool listed = row < PrintingRows(job);
+    const PassEntry* entry = listed ? &list.entries[row] : nullptr;
+    const int32_t slot = entry != nullptr ? DataSlot(job, *entry, plane) : -1;
+    const bool masked = entry != nullptr ? entry->mask != kAllColumns : true;
+    if (slot < 0) {
+        const size_t zeros = masked && CurrentParams(job).columnCount > 1
+                                 ? static_cast<size_t>(PackedWidth(job))
+                                 : width;
+        return ByteSpan(job.emptyRow.data(), zeros);
+    }
+    const uint8_t* bytes = SlotPlaneBytes(job, slot, plane, row) + list.leftStart;
+    if (!masked) return ByteSpan(bytes, width);
+    const auto packed = PackColumns(job, ByteSpan(bytes, width), job.packedRow.data(), entry->mask);
+    if (!packed) return std::nullopt;
+    return ByteSpan(job.packedRow.data(), static_cast<size_t>(*packed));
+}
+
+// PackBits unless it would not make the plane smaller; always when columns are packed.
+void ChooseCompression(RasterJob& job, int32_t plane) {
+    PassList& list = job.passes;
+    const StageParams& params = CurrentParams(job);
+    if (params.columnCount > 1) {
+        list.compressed = true;
+        return;
+    }
+    const int64_t raw = int64_t{list.width} * params.SentRows();
+    int64_t estimate = 0;
+    const int32_t rows = PrintingRows(job);
+    for (int32_t i = 0; i < params.SentRows() && estimate < raw; ++i) {
+        const int32_t slot = i < rows ? DataSlot(job, list.entries[i], plane) : -1;
+        if (slot < 0) {
+            estimate += 2 * DivideRoundingUp(list.width, 128);
+            continue;
+        }
+        if (!job.store.slots[slot].InMemory()) {
+            list.compressed = true;
+            return;
+        }
+        const uint8_t* bytes = SlotPlaneBytes(job, slot, plane, i) + list.leftStart;
+        estimate +=
+            PackBits(ByteSpan(bytes, static_cast<size_t>(list.width)), nullptr, job.minimumRepeat);
+    }
+    list.compressed = estimate < raw;
+}
+
+bool WritePlane(RasterJob& job, int32_t plane, bool& positioned, int32_t& reloadedOffset) {
+    PassList& list = job.passes;
+    if (!PlaneExtent(job, plane) || list.width == 0) return true;
+    ChooseCompression(job, plane);
+    const bool dotPosition = job.jobOptions[kOptionDotPosition] != 0;
+    const bool rasterForm0 = job.jobOptions[kOptionRasterForm] == 0;
+
+    const int64_t units = DotsToUnits(job, int64_t{list.leftStart} * 8 / job.bitsPerDot);
+    const int64_t unit =
+        DotsToUnits(job, int64_t{CurrentParams(job).columnCount} * job.bitsPerDot * 8);
+    if (unit > 0 && units % unit != 0) return false;
+    const int64_t position = ColumnPhase(job, list.firstMask, units);
+    auto move = [&]() {
+        return dotPosition ? SendDotPosition(job, static_cast<int32_t>(position))
+                           : SendHorizontalMove(job, position);
+    };
+    if (!dotPosition) {
+        if (rasterForm0 && !SendColorSelect(job, plane)) return false;
+        if (!move()) return false;
+    } else {
+        if (!positioned && !move()) return false;
+        positioned = true;
+        if (rasterForm0 && !SendColorSelect(job, plane)) return false;
+    }
+
+    if (job.store.spill && job.rowOffset[plane] != reloadedOffset) {
+        if (!ReloadSpilledLines(job, plane)) return false;
+        reloadedOffset = job.rowOffset[plane];
+    }
+
+    const int32_t sentRows = CurrentParams(job).SentRows();
+    const int32_t headerWidth = list.width;
+    if (!SendRasterHeader(job, headerWidth, sentRows, plane, list.compressed)) return false;
+    for (int32_t row = 0; row < sentRows; ++row) {
+        const auto data = RowData(job, row, plane);
+        if (!data) return job.Fail(RasterStatus::kPackingFailed);
+        if (list.compressed) {
+            const int32_t length = PackBits(*data, job.compressedRow.data(), job.minimumRepeat);
+            if (!SendRasterData(job,
+                                ByteSpan(job.compressedRow.data(), static_cast<size_t>(length)))) {
+                return false;
+            }
+        } else if (!SendRasterData(job, *data)) {
+            return false;
+        }
+    }
+    job.rasterSinceEndOfPass = true;
+    return SendCarriageReturn(job);
+}
+
+bool WritePass(RasterJob& job) {
+    if (!SendPageStart(job)) return false;
+    if (!SendMono(job)) return false;
+    const int64_t feed = job.topOffset - job.totalFeed + job.passes.base;
+    if (feed < 0) return false;
+    if (feed == 0) {
+        if (job.jobOptions[kOptionEndOfPassMode] == 2 && job.rasterSinceEndOfPass) {
+            if (!SendEndOfPass(job)) return false;
+            job.rasterSinceEndOfPass = false;
+        }
+    } else if (!SendFeed(job, feed)) {
+        return false;
+    }
+    if (!SendDirection(job)) return false;
+    bool positioned = false;
+    int32_t reloadedOffset = INT32_MIN;
+    for (int32_t i = 0; i < job.planeCount; ++i) {
+        if (!WritePlane(job, job.planeOrder[i], positioned, reloadedOffset)) return false;
+    }
+    if (job.jobOptions[kOptionEndOfPassMode] == 1 && !SendEndOfPass(job)) return false;
+    return true;
+}
+
+void ReleasePass(RasterJob& job) {
+    PassList& list = job.passes;
+    const int32_t rows = PrintingRows(job);
+    for (int32_t i = 0; i < rows; ++i) {
+        PassEntry& entry = list.entries[i];
+        if (!IsIdle(entry) && entry.slot >= 0) {
+            LineSlot& slot = job.store.slots[entry.slot];
+            slot.printedColumns |= entry.mask;
+            if ((entry.flags & kEntryCompletes) != 0) {
+                for (int32_t p = 0; p < job.planeCount; ++p) {
+                    const int32_t printed = FindSlot(job, entry.line + job.rowOffset[p]);
+                    if (printed >= 0) job.store.slots[printed].planes[p].printed = true;
+                }
+            }
+            if (SlotReleasable(job, slot)) slot.flags |= kSlotFree;
+        }
+        entry.slot = -1;
+    }
+    if (!job.perResidueStart || !job.store.spill || rows == 0) return;
+    // The residue's next pass starts below this one; lines without dots need none.
+    const int32_t residue = job.Residue(list.base);
+    int32_t next = list.entries[rows - 1].line + job.interleave;
+    for (; next < job.PageExtent(); next += job.interleave) {
+        const int32_t slot = FindSlot(job, next);
+        if (slot < 0 || job.store.slots[slot].HasData(job.planeCount)) break;
+        job.store.slots[slot].flags |= kSlotFree;
+    }
+    job.residueNextLine[residue] = next;
+}
+
+}  // namespace
+
+bool EmitNextPass(RasterJob& job) {
+    job.status = RasterStatus::kOk;
+    if (job.pageEnded && ReleaseFinishedSlots(job)) return job.Fail(RasterStatus::kPageDone);
+    if (job.releasePending) {
+        if (!AdvancePass(job)) return false;
+        job.releasePending = false;
+    }
+    if (!PreparePass(job)) return false;
+    bool hasData = false;
+    if (!CheckReady(job, hasData)) return false;
+    if (hasData && !WritePass(job)) return false;
+    ReleasePass(job);
+    job.releasePending = true;
+    return true;
+}
+
+}  // namespace quilset

@@ -1,0 +1,61 @@
+// Where each pass of the head lies on the page: its base line, the line that the head's first
+// nozzle row prints, and so the paper feed from one pass to the next.
+//
+// The rows of the head lie `interleave` lines apart, so one pass prints every I-th line and the
+// passes of the I residues must fit between each other. A head of four rows at I = 2 (the digits
+// are the nozzle rows that print each line; passes a to e from left to right):
+//
+//     line   a b c d e
+//       0    0            a, b   top stage: passes one line apart start both residues; each
+//       1      0                 leaves out the rows that a body pass will print
+//       2    1
+//       3      1
+//       4        0        c, d, e   body: feeds of 5 and 3 in turn, so that the two residues
+//       5      2                    interleave and every line is printed once
+//       6        1
+//       7      3
+//       8        2
+//       9          0
+//      10        3
+//      11          1
+//      12            0
+//      13          2
+//      14            1
+//
+// With K column passes each line is met by K passes, each printing other columns (see the
+// column masks). A page runs through up to six stages: a lead-in (six-stage weave only), the top
+// stage, the body, the bottom stage, which is planned when the body reaches the page end so that
+// the last lines get their passes too, the edge stage for a longer layout, and a lead-out.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "rasterout/raster_context.h"
+
+namespace quilset {
+
+// Nothing when the rule is invalid or its feed negative.
+std::optional<int32_t> StageFeed(const RasterJob& job, int32_t stage, int64_t position);
+// The feeds of positions `from` to `to` - 1.
+std::optional<int64_t> StageTotalFeed(const RasterJob& job, int32_t stage, int64_t from,
+                                      int64_t to);
+
+// The stage plan at open, after the print mode filled the stages. Sets the status on failure.
+[[nodiscard]] bool SetUpStages(RasterJob& job);
+
+// Moves to the next pass of the page; kPageDone when there is none.
+[[nodiscard]] bool AdvancePass(RasterJob& job);
+
+// Fills the pass list for the current pass and chooses its masks.
+[[nodiscard]] bool PreparePass(RasterJob& job);
+
+// The entries of the pass list for the current base line, with their lines' slots.
+void FillEntries(RasterJob& job);
+
+// The rows of a head for a stage of the current pass.
+inline const StageParams& CurrentParams(const RasterJob& job) {
+    return job.params[job.currentStage];
+}
+
+}  // namespace quilset

@@ -1,0 +1,488 @@
+#include "rasterout/raster_tables.h"
+
+#include <algorithm>
+#include <new>
+
+#include "backend/services/data_files.h"
+#include "rasterout/column_packer.h"
+
+namespace quilset {
+namespace {
+
+// Values 1, 2, 5 and 6 of table 1001 are in 1/360 inch.
+int32_t ScaleToResolution(int32_t value, int32_t vRes) {
+    return vRes < 360 ? value / (360 / vRes) : value * (vRes / 360);
+}
+
+// Entries {key, n, n values} after a count: the values of the entry with this key.
+std::optional<std::span<const int16_t>> FindKeyed(const RasterTable& table, int32_t key) {
+    const auto count = table.At(0);
+    if (!count) return std::nullopt;
+    size_t index = 1;
+    for (int32_t entry = 0; entry < *count; ++entry) {
+        const auto entryKey = table.At(index);
+        const auto length = table.At(index + 1);
+        if (!entryKey || !length || *length < 0 || index + 2 + *length > table.Size()) break;
+        if (*entryKey == key)
+            return table.Values().subspan(index + 2, static_cast<size_t>(*length));
+        index += 2 + static_cast<size_t>(*length);
+    }
+    return std::nullopt;
+}
+
+bool LoadPattern(const std::optional<RasterTable>& table, int32_t key, Pattern& pattern) {
+    pattern = Pattern{};
+    pattern.key = key;
+    if (key < 0) return true;
+    if (!table) return false;
+    const auto values = FindKeyed(*table, key);
+    if (!values || values->empty() || values->size() > kMaxPatternLength) return false;
+    pattern.length = static_cast<int32_t>(values->size());
+    std::ranges::copy(*values, pattern.values.begin());
+    return true;
+}
+
+// A feed field: a pattern key, or a rule when negative.
+void SetFeed(PassStage& stage, int32_t field) {
+    stage.feedRule = field >= 0 ? kFeedPattern : field;
+    stage.feedPattern.key = field >= 0 ? field : -1;
+}
+
+void DeriveColumns(RasterJob& job, StageParams& params) {
+    if (params.givenPasses > 0) {
+        params.columnPasses = params.givenPasses;
+    } else {
+        params.columnPasses =
+            params.rowsA == 0 || params.rowsB < params.rowsA ? 1 : params.rowsB / params.rowsA + 1;
+    }
+    if (params.givenColumns > 0) {
+        params.columnCount = params.givenColumns;
+    } else {
+        params.columnCount =
+            params.columnPasses == 2 && job.printModeCode == 1 ? 1 : params.columnPasses;
+    }
+    params.interleave = job.interleave;
+}
+
+bool ModeKeyMatches(const RasterJob& job, int32_t key) {
+    const int32_t bit = job.modeKey;
+    switch (key) {
+    case 0:
+    case 1: return key == bit;
+    case 4:
+    case 5: return !job.sixStages && key - 4 == bit;
+    case 8:
+    case 9: return job.sixStages && key - 8 == bit;
+    case -1: return true;
+    case -4: return !job.sixStages;
+    case -8: return job.sixStages;
+    default: return false;
+    }
+}
+
+bool HeadKeyMatches(const RasterJob& job, int32_t key) {
+    if (key == -1) return true;
+    if (key == 0) return job.headOffsetMode == 0;
+    return job.headOffsetMode != 0;
+}
+
+bool PrintModeMatches(const RasterJob& job, int32_t printMode) {
+    return job.anyPrintMode || printMode == -1 || printMode == job.printModeCode;
+}
+
+struct ModeChoice {
+    int32_t modeA = 0;
+    int32_t modeB = -1;
+    int32_t divisor = 0;
+};
+
+std::optional<ModeChoice> ReadFirstReader(RasterJob& job, const RasterTable& table) {
+    constexpr size_t kRowLength = 13;
+    const int32_t count = table.Or(0, 0);
+    for (int32_t r = 0; r < count; ++r) {
+        const size_t at = 1 + kRowLength * r;
+        if (at + kRowLength > table.Size()) break;
+        const auto row = table.Values().subspan(at, kRowLength);
+        if (!PrintModeMatches(job, row[0]) || row[1] != job.hRes || row[2] != job.vRes ||
+            row[3] != job.passForm || !ModeKeyMatches(job, row[4]) ||
+            (row[7] > 0 && row[7] != job.bitsPerDot) || !HeadKeyMatches(job, row[11])) {
+            continue;
+        }
+        ModeChoice choice{.modeA = row[5], .modeB = row[9], .divisor = job.vRes};
+        if (choice.modeA != 0) {
+            job.passForm = 1;
+            choice.divisor = row[8];
+        }
+        job.dotPositionByte = row[6];
+        job.pageStartData[0] = static_cast<uint8_t>(row[10]);
+        job.pageStartDataCount = 1;
+        job.monoFlagByte = row[12];
+        return choice;
+    }
+    return std::nullopt;
+}
+
+std::optional<ModeChoice> ReadSecondReader(RasterJob& job, const RasterTable& table) {
+    constexpr size_t kRowLength = 10;
+    const int32_t count = table.Or(0, 0);
+    for (int32_t r = 0; r < count; ++r) {
+        const size_t at = 1 + kRowLength * r;
+        if (at + kRowLength > table.Size()) break;
+        const auto row = table.Values().subspan(at, kRowLength);
+        if (!PrintModeMatches(job, row[0]) || row[1] != job.hRes || row[2] != job.vRes ||
+            row[3] != job.passForm || (row[4] != -1 && row[4] != job.modeKey) ||
+            (row[5] > 0 && row[5] != job.bitsPerDot)) {
+            continue;
+        }
+        const auto modes = RasterTable::Load(kModeRowTable);
+        const auto data = RasterTable::Load(kModeDataTable);
+        if (!modes || !data) return std::nullopt;
+        const auto mode = modes->Row(row[9], 11);
+        if (!mode) return std::nullopt;
+        ModeChoice choice{.modeA = 0, .modeB = (*mode)[2], .divisor = job.vRes};
+        if ((*mode)[0] != 0) {
+            job.passForm = 1;
+            choice.divisor = (*mode)[4];
+            choice.modeA = job.headOffsetMode != 0 ? (*mode)[1]
+                           : job.sixStages         ? (*mode)[3]
+                                                   : (*mode)[0];
+            if (choice.modeA < 0) return std::nullopt;
+        }
+        const auto pageStart = data->Row((*mode)[8], 1);
+        const auto dotPosition = data->Row((*mode)[9], 2);
+        if (!pageStart || !dotPosition) return std::nullopt;
+        const int32_t bytes = std::clamp<int32_t>((*pageStart)[0], 0, 16);
+        if (bytes + 1 > static_cast<int32_t>(pageStart->size())) return std::nullopt;
+        job.pageStartDataCount = bytes;
+        for (int32_t i = 0; i < bytes; ++i) {
+            job.pageStartData[i] = static_cast<uint8_t>((*pageStart)[1 + i]);
+        }
+        job.dotPositionByte = static_cast<uint8_t>((*dotPosition)[1]);
+        job.monoFlagByte = (*mode)[10];
+        return choice;
+    }
+    return std::nullopt;
+}
+
+// A mode number of 1000 or more names a row of variants; the layout's code picks one.
+std::optional<int32_t> ResolveVariant(const RasterJob& job, int32_t table, int32_t number,
+                                      int32_t variantStyle) {
+    const auto variants = RasterTable::Load(table);
+    if (!variants) return std::nullopt;
+    const int32_t count = variants->Or(0, 0);
+    size_t index = 1;
+    for (int32_t r = 0; r < count; ++r) {
+        const auto rowNumber = variants->At(index);
+        const auto kind = variants->At(index + 1);
+        const auto n = variants->At(index + 2);
+        if (!rowNumber || !kind || !n || *n < 0 || index + 3 + *n > variants->Size()) break;
+        if (*rowNumber == number) {
+            int32_t code = job.variantCode;
+            if (code == -1) code = variantStyle != 1 ? 1 : 5;
+            const auto kindBits = static_cast<uint16_t>(*kind);
+            if (variantStyle == 1) {
+                if (kindBits == 3) {
+                    code &= 3;
+                } else if (kindBits == 0xC) {
+                    code = (code & 0xC) / 4;
+                } else if (kindBits != 0xFFFF) {
+                    return std::nullopt;
+                }
+            } else {
+                if (kindBits == 3) {
+                    code %= 3;
+                    if (code == 0) code = 3;
+                } else if (kindBits == 0xC) {
+                    code = code / 3 + 1;
+                } else if (kindBits != 0xFFFF) {
+                    return std::nullopt;
+                }
+            }
+            if (code < 1 || code > *n) code = 1;
+            return *variants->At(index + 2 + static_cast<size_t>(code));
+        }
+        index += 3 + static_cast<size_t>(*n);
+    }
+    return std::nullopt;
+}
+
+bool FillFromStageRow(RasterJob& job, int32_t modeA) {
+    const auto table = RasterTable::Load(kStageRowTable);
+    if (!table) return false;
+    const auto row = table->Row(modeA, 16);
+    if (!row) return false;
+    const auto field = [&row](size_t i) { return int32_t{(*row)[i]}; };
+    StageParams& body = job.params[kBodyStage];
+    body.rowsA = field(0);
+    body.rowsB = field(1);
+    body.idleRows = field(2);
+    body.fillerRows = field(3);
+    body.givenPasses = field(11);
+    body.overlapRows = std::max(field(12), 0);
+    body.givenColumns = field(13);
+    body.modeNumber = modeA;
+    for (const int32_t stage : {kTopStage, kBottomStage}) {
+        StageParams& copy = job.params[stage];
+        copy.rowsA = body.rowsA;
+        copy.rowsB = body.rowsB;
+        copy.idleRows = body.idleRows;
+        copy.fillerRows = body.fillerRows;
+        copy.overlapRows = body.overlapRows;
+        copy.givenPasses = body.givenPasses;
+        copy.givenColumns = body.givenColumns;
+        copy.modeNumber = modeA;
+    }
+    PassStage& top = job.stages[kTopStage];
+    SetFeed(top, field(4));
+    top.maskPattern.key = field(5);
+    top.entryValue = 100;
+    top.limit = field(15) == -1 ? kDerivedLimit : field(15);
+    PassStage& bodyStage = job.stages[kBodyStage];
+    SetFeed(bodyStage, field(6) == -1 ? kFeedBodyRows : field(6));
+    bodyStage.maskPattern.key = field(7);
+    bodyStage.entryValue = field(14);
+    bodyStage.limit = kUnlimited;
+    PassStage& bottom = job.stages[kBottomStage];
+    SetFeed(bottom, field(8));
+    bottom.maskPattern.key = field(9);
+    bottom.entryValue = field(10);
+    bottom.limit = kDerivedLimit;
+    if (row->size() > 16) {
+        const int32_t headOffset = field(16);
+        if (headOffset != -1 && job.headOffsetMode != 0) job.headOffsetMode = headOffset;
+        if (row->size() > 17) job.perResidueStart = field(17) != -1 && field(17) != 0;
+    }
+    return true;
+}
+
+bool FillFromSixStageTable(RasterJob& job, int32_t modeA) {
+    constexpr size_t kGroup = 15;
+    const auto table = RasterTable::Load(kSixStageTable);
+    if (!table) return false;
+    size_t index = 0;
+    for (;;) {
+        const auto key = table->At(index);
+        const auto c = table->At(index + 1);
+        const auto r = table->At(index + 2);
+        if (!key || *key < 0 || !c || !r || *c < 0 || *r < 0) return false;
+        const size_t size = static_cast<size_t>(*c) * static_cast<size_t>(*r);
+        if (index + 3 + size > table->Size()) return false;
+        if (*key == modeA) {
+            if (size < kGroup * kStageCount) return false;
+            const auto values = table->Values().subspan(index + 3, size);
+            for (int32_t stage = 0; stage < kStageCount; ++stage) {
+                const auto group = values.subspan(kGroup * stage, kGroup);
+                StageParams& params = job.params[stage];
+                params.rowsA = group[0];
+                params.rowsB = group[1];
+                params.idleRows = group[2];
+                params.fillerRows = group[3];
+                params.overlapRows = std::max<int32_t>(group[4], 0);
+                params.givenPasses = group[5];
+                params.givenColumns = group[8];
+                params.modeNumber = modeA;
+                PassStage& record = job.stages[stage];
+                SetFeed(record, group[6]);
+                record.maskPattern.key = group[7];
+                record.limit = group[9] == -1   ? kDerivedLimit
+                               : group[9] == -2 ? kUnlimited
+                                                : group[9];
+                record.entryValue = group[10];
+            }
+            return true;
+        }
+        index += 3 + size;
+    }
+}
+
+bool FillEdgeStage(RasterJob& job, int32_t modeB) {
+    PassStage& edge = job.stages[kEdgeStage];
+    StageParams& params = job.params[kEdgeStage];
+    edge.limit = 0;
+    edge.feedRule = kFeedNone;
+    params = StageParams{};
+    if (!job.layoutLonger || modeB == -1) {
+        job.layoutLonger = false;
+        return true;
+    }
+    if (modeB == -1002 || modeB == -1001) {
+        if (modeB == -1002) job.stages[kBottomStage].feedRule = kFeedBodyRows;
+        job.pageLength = job.layoutLength;
+        job.layoutLonger = false;
+        return true;
+    }
+    // Other negative numbers name no row.
+    if (modeB < 0) return false;
+    const auto table = RasterTable::Load(kEdgeRowTable);
+    if (!table) return false;
+    const auto row = table->Row(modeB, 8);
+    if (!row) return false;
+    params.rowsA = (*row)[0];
+    params.rowsB = (*row)[1];
+    params.idleRows = (*row)[2];
+    params.fillerRows = (*row)[3];
+    params.givenColumns = (*row)[7];
+    params.modeNumber = modeB;
+    SetFeed(edge, (*row)[4]);
+    edge.maskPattern.key = (*row)[5];
+    edge.entryValue = (*row)[6];
+    edge.limit = kUnlimited;
+    return true;
+}
+
+bool LoadPatterns(RasterJob& job) {
+    std::optional<RasterTable> feeds;
+    std::optional<RasterTable> masks;
+    for (int32_t stage = 0; stage < kStageCount; ++stage) {
+        PassStage& record = job.stages[stage];
+        const int32_t feedKey = record.feedRule == kFeedPattern ? record.feedPattern.key : -1;
+        if (feedKey >= 0 && !feeds) feeds = RasterTable::Load(kFeedPatternTable);
+        if (record.maskPattern.key >= 0 && !masks) masks = RasterTable::Load(kMaskPatternTable);
+        if (!LoadPattern(feeds, feedKey, record.feedPattern)) return false;
+        if (!LoadPattern(masks, record.maskPattern.key, record.maskPattern)) return false;
+        if (job.params[stage].columnPasses < 5) {
+            for (int32_t i = 0; i < record.maskPattern.length; ++i) {
+                int32_t& mask = record.maskPattern.values[i];
+                mask = static_cast<uint16_t>(mask);
+                if (mask <= 0xFF) mask *= 257;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<RasterTable> RasterTable::Load(int32_t number) {
+    const FileContents contents = LoadTableFile(number);
+    if (!contents) return std::nullopt;
+    RasterTable table;
+    if (!table.values_.Allocate(contents.size() / 2)) throw std::bad_alloc();
+    for (size_t i = 0; i < table.values_.size(); ++i) {
+        table.values_[i] = static_cast<int16_t>(ReadLe16(contents.data() + 2 * i));
+    }
+    return table;
+}
+
+std::optional<std::span<const int16_t>> RasterTable::Row(int32_t row, int32_t minimumLength) const {
+    const auto length = At(0);
+    if (!length || *length < minimumLength || row < 0) return std::nullopt;
+    const size_t at = 1 + static_cast<size_t>(*length) * static_cast<size_t>(row);
+    if (at + static_cast<size_t>(*length) > Size()) return std::nullopt;
+    return Values().subspan(at, static_cast<size_t>(*length));
+}
+
+std::optional<ModeParameters> ReadModeParameters(const RasterJob& job) {
+    const auto table = RasterTable::Load(kModeParameterTable);
+    if (!table) return std::nullopt;
+    const int32_t count = std::min<int32_t>(table->Or(0, 0), 13);
+    auto value = [&](int32_t i) -> std::optional<int32_t> {
+        if (i >= count) return std::nullopt;
+        return table->At(1 + static_cast<size_t>(i));
+    };
+    const int32_t v = job.vRes;
+    ModeParameters parameters;
+    if (auto x = value(0)) parameters.minimumRepeat = static_cast<int8_t>(*x);
+    if (auto x = value(1)) parameters.topOffset = ScaleToResolution(*x, v);
+    if (auto x = value(4)) parameters.variantStyle = *x;
+    if (auto x = value(5)) parameters.sixStageTopOffset = ScaleToResolution(*x, v);
+    if (auto x = value(6)) parameters.blankAboveLine = ScaleToResolution(*x, v);
+    if (auto x = value(7)) parameters.reader = *x;
+    if (auto x = value(8)) parameters.offsetRow = *x;
+    if (auto x = value(9)) parameters.headOffsetMode = *x;
+    parameters.offsetBaseResolution = value(11);
+    if (auto x = value(12)) parameters.maxPlaneOffset = *x;
+    return parameters;
+}
+
+bool ReadJobOptions(RasterJob& job) {
+    const auto table = RasterTable::Load(kJobOptionTable);
+    if (!table) return false;
+    const int32_t count = table->Or(0, 0);
+    if (count > kJobOptionCount || count < 0) return false;
+    job.jobOptions.fill(0);
+    for (int32_t i = 0; i < count; ++i)
+        job.jobOptions[i] = table->Or(1 + static_cast<size_t>(i), 0);
+    return true;
+}
+
+bool SelectPrintMode(RasterJob& job, const ModeParameters& parameters) {
+    job.reader = parameters.reader;
+    const bool secondReader = parameters.reader == 1;
+    int32_t number = 0;
+    switch (job.mode) {
+    case 0: number = secondReader ? kGrayModeRowTable : kGrayModeTable; break;
+    case 1:
+    case 2: number = secondReader ? kColorModeRowTable : kFourColorModeTable; break;
+    default: number = secondReader ? kColorModeRowTable : kSevenColorModeTable; break;
+    }
+    const auto table = RasterTable::Load(number);
+    if (!table) return false;
+    const auto choice = secondReader ? ReadSecondReader(job, *table) : ReadFirstReader(job, *table);
+    if (!choice || choice->divisor <= 0) return false;
+    job.interleave = job.vRes / choice->divisor;
+    if (job.interleave < 1 || job.interleave > kMaxInterleave) return false;
+
+    int32_t modeA = choice->modeA;
+    int32_t modeB = choice->modeB;
+    if (modeA >= 1000 && modeA < 2000) {
+        const auto variant = ResolveVariant(job, kModeVariantTable, modeA, parameters.variantStyle);
+        if (!variant) return false;
+        modeA = *variant;
+    }
+    if (modeB >= 1000) {
+        const auto variant = ResolveVariant(job, kEdgeVariantTable, modeB, parameters.variantStyle);
+        if (!variant) return false;
+        modeB = *variant;
+    }
+    if ((modeA == 8 || modeA == 76) && job.headOffsetMode != 0) modeA = 100;
+    job.perResidueStart = false;
+
+    if (job.sixStages) {
+        if (!FillFromSixStageTable(job, modeA)) return false;
+    } else {
+        if (!FillFromStageRow(job, modeA)) return false;
+        if (!FillEdgeStage(job, modeB)) return false;
+    }
+    for (StageParams& params : job.params) DeriveColumns(job, params);
+    return LoadPatterns(job);
+}
+
+bool ReadRowOffsets(RasterJob& job) {
+    job.rowOffset.fill(0);
+    if (job.offsetRow >= 0) {
+        const auto table = RasterTable::Load(kRowOffsetTable);
+        if (!table) return false;
+        const auto row = table->Row(job.offsetRow, 2 + kMaxPlanes);
+        if (!row) return false;
+        const int32_t base = (*row)[0];
+        if (base <= 0) return false;
+        for (int32_t p = 0; p < kMaxPlanes; ++p) {
+            const int32_t offset = (*row)[2 + p];
+            // A plane printed above the head's first row would need lines before the page.
+            if (offset < 0) return false;
+            job.rowOffset[p] = static_cast<int32_t>(int64_t{offset} * job.vRes / base);
+        }
+    }
+    for (int32_t p = 0; p < kMaxPlanes; ++p) job.planeOrder[p] = p;
+    std::stable_sort(job.planeOrder.begin(), job.planeOrder.begin() + job.planeCount,
+                     [&job](int32_t a, int32_t b) { return job.rowOffset[a] > job.rowOffset[b]; });
+    return true;
+}
+
+bool BuildStagePacking(RasterJob& job) {
+    std::optional<RasterTable> table;
+    for (int32_t stage = 0; stage < kStageCount; ++stage) {
+        const StageParams& params = job.params[stage];
+        if (params.rowsB <= 0 && params.overlapRows <= 0) continue;
+        if (!table) {
+            table =
+                RasterTable::Load(job.bitsPerDot == 2 ? kTwoBitPackingTable : kOneBitPackingTable);
+            if (!table) return false;
+        }
+        if (!BuildPackingTables(job, stage, table->Values())) return false;
+    }
+    return true;
+}
+
+}  // namespace quilset

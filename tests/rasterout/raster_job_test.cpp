@@ -1,0 +1,173 @@
+#include "rasterout/raster_job.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "rasterout/raster_context.h"
+#include "rasterout/raster_fixture.h"
+
+namespace quilset::test {
+namespace {
+
+TEST(RasterJobOpen, FailsWithoutAJobForWhatItCannotPrint) {
+    const struct {
+        const char* what;
+        std::function<void(RasterTables&)> tables;
+        std::function<void(OpenArguments&)> arguments;
+    } cases[] = {
+        {"mode 4", nullptr, [](OpenArguments& a) { a.mode = 4; }},
+        {"mode 6", nullptr, [](OpenArguments& a) { a.mode = 6; }},
+        {"no print mode at 600 dpi", nullptr, [](OpenArguments& a) { a.hRes = a.vRes = 600; }},
+        {"thirteen job options", [](RasterTables& t) { t.jobOptions.resize(13); }, nullptr},
+        {"an interleave of 13",
+         [](RasterTables& t) {
+             for (auto& m : t.printModes) m.divisor = 55;
+         },
+         nullptr},
+        {"a divisor of 0",
+         [](RasterTables& t) {
+             for (auto& m : t.printModes) m.divisor = 0;
+         },
+         nullptr},
+        {"a missing weave row",
+         [](RasterTables& t) {
+             for (auto& m : t.printModes) m.weaveRow = 99;
+         },
+         nullptr},
+        {"a feed pattern longer than any pass plan",
+         [](RasterTables& t) {
+             for (auto& [key, p] : t.feedPatterns) p.resize(300, 89);
+         },
+         [](OpenArguments& a) {
+             a.hRes = 720;
+             a.vRes = 720;
+         }},
+        {"a nozzle row above the head",
+         [](RasterTables& t) {
+             t.modeParameters[8] = 0;
+             t.otherTables[107] = {14, 720, 0, 0, -4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+         },
+         [](OpenArguments& a) { a.flags = raster_flag::kWovenPasses; }},
+    };
+    for (const auto& [what, changeTables, changeArguments] : cases) {
+        RasterTables tables = printer_data::SampleRasterTables();
+        if (changeTables) changeTables(tables);
+        RasterFixture fixture(tables);
+        OpenArguments arguments;
+        if (changeArguments) changeArguments(arguments);
+        EXPECT_FALSE(fixture.Open(arguments)) << what;
+        EXPECT_EQ(fixture.Job(), nullptr) << what;
+    }
+}
+
+TEST(RasterJobOpen, NeedsItsTablesAndALayoutThatHoldsThePage) {
+    RasterFixture fixture;
+    NozzleLayoutLines lines{.layoutLines = 99};
+    const NozzleLayout layout{.form = kLayoutLines, .payload = &lines};
+    EXPECT_FALSE(fixture.Open({.pageLines = 100, .layout = &layout}));
+    lines.layoutLines = 100;
+    EXPECT_TRUE(fixture.Open({.pageLines = 100, .layout = &layout}));
+
+    std::filesystem::remove(fixture.sandbox.Printer().PathOf(printer_data::RasterTableName(1001)));
+    EXPECT_FALSE(fixture.Open({}));
+}
+
+TEST(RasterJobOpen, TakesTheJobOptionsThatTheTableHas) {
+    RasterTables tables = printer_data::SampleRasterTables();
+    tables.jobOptions = {12, 1, 1};
+    RasterFixture fixture(tables);
+    ASSERT_TRUE(fixture.Open({}));
+    const auto& options = fixture.Job()->jobOptions;
+    EXPECT_EQ(options[kOptionColorSelect], 12);
+    EXPECT_EQ(options[kOptionDotPosition], 1);
+    EXPECT_TRUE(std::all_of(options.begin() + 3, options.end(), [](int32_t v) { return v == 0; }));
+}
+
+TEST(RasterJobOpen, FeedRulesThatNameEachOtherFailRatherThanLoop) {
+    RasterTables tables = printer_data::SampleRasterTables();
+    std::vector<int> record{1, 15, 6};
+    for (int stage = 0; stage < 6; ++stage) {
+        // Stage 1 feeds as the next stage with passes, stage 2 as the one before.
+        const int feed = stage == 1 ? -11 : stage == 2 ? -7 : -1;
+        record.insert(record.end(), {180, 0, 0, 0, 0, 1, feed, -1, 1, stage == 2 ? -2 : 1,
+                                     stage == 1 ? 100 : -1, 0, 0, 0, 0});
+    }
+    record.push_back(-1);
+    tables.otherTables[106] = record;
+    RasterFixture fixture(tables);
+    EXPECT_FALSE(fixture.Open({.mode = kGrayMode,
+                               .hRes = 360,
+                               .vRes = 360,
+                               .flags = raster_flag::kSixStages | raster_flag::kWovenPasses}));
+}
+
+TEST(RasterJob, RefusesWhatItCannotDo) {
+    RasterFixture fixture;
+    ASSERT_TRUE(fixture.Open({.lineBytes = 64}));
+    RasterJobHandle job = fixture.Job();
+    EXPECT_TRUE(SetJobParameter(job, 0, 1));
+    EXPECT_FALSE(SetJobParameter(job, 4, 1));
+    EXPECT_FALSE(SetJobParameter(nullptr, 0, 1));
+    // Wider than a line can be: refused, but kept.
+    EXPECT_FALSE(SetJobParameter(job, 3, 64 * 8 + 100));
+    EXPECT_EQ(job->lineWidth, 64 * 8 / 8 + 13);
+    const LineSetRef unknown{.kind = 2, .set = &job};
+    EXPECT_FALSE(WriteLines(job, &unknown, false, true, false));
+    EXPECT_FALSE(WriteLines(job, nullptr, false, true, false));
+    EXPECT_TRUE(CloseRasterJob(nullptr));
+
+    ASSERT_TRUE(fixture.Open({.flags = raster_flag::kNoLineStore | raster_flag::kGroupedPasses}));
+    EXPECT_FALSE(WriteLines(fixture.Job(), nullptr, true, true, true));
+}
+
+TEST(RasterJob, AFlushThatMayNotWriteOnlyEndsThePage) {
+    RasterFixture fixture;
+    ASSERT_TRUE(fixture.Open({.pageLines = 10}));
+    std::mt19937 random(3);
+    const DotPage page = RandomPage({.lines = 10, .lineBytes = 64, .planeCount = 7}, random);
+    LineSet set{.bytesPerLine = 64, .firstLine = 0, .lineCount = 1};
+    for (int32_t p = 0; p < 7; ++p) set.plane[p] = page.Line(p, 0);
+    const LineSetRef ref{.kind = kFullLineSet, .set = &set};
+    ASSERT_TRUE(WriteLines(fixture.Job(), &ref, false, true, false));
+    EXPECT_TRUE(WriteLines(fixture.Job(), &ref, true, false, true));
+    EXPECT_TRUE(fixture.Stream().empty());
+}
+
+// A weave whose passes skip lines: the page cannot be printed whole.
+RasterTables SkippingWeave() {
+    RasterTables tables = printer_data::SampleRasterTables();
+    tables.feedPatterns[9] = {30};
+    tables.weaves[0].bodyFeed = 9;
+    for (auto& mode : tables.printModes) mode.weaveRow = 0;
+    return tables;
+}
+
+TEST(RasterJob, AFlushThatLeavesDotsUnprintedFailsAndTheNextPageStartsClean) {
+    RasterFixture fixture(SkippingWeave());
+    ASSERT_TRUE(fixture.Open({.mode = kGrayMode, .pageLines = 30}));
+    std::mt19937 random(11);
+    const DotPage lost = RandomPage({.lines = 30, .lineBytes = 64, .density = 90}, random);
+    EXPECT_FALSE(fixture.WritePage(lost));
+
+    fixture.ClearStream();
+    const DotPage whole = RandomPage({.lines = 24, .lineBytes = 64}, random);
+    ASSERT_TRUE(fixture.WritePage(whole));
+    const auto printout = preview::Print({.hRes = 720, .vRes = 720}, fixture.Stream());
+    EXPECT_TRUE(PrintsExactly(printout, {whole}, {.mode = kGrayMode}));
+}
+
+TEST(RasterJob, PassesThatNeverMoveThePaperEndTheWrite) {
+    RasterTables tables = printer_data::SampleRasterTables();
+    tables.feedPatterns[9] = {0};
+    tables.weaves[0].bodyFeed = 9;
+    for (auto& mode : tables.printModes) mode.weaveRow = 0;
+    RasterFixture fixture(tables);
+    ASSERT_TRUE(fixture.Open({.mode = kGrayMode, .pageLines = 100}));
+    std::mt19937 random(2);
+    EXPECT_FALSE(fixture.WritePage(RandomPage({.lines = 100, .lineBytes = 64}, random)));
+}
+
+}  // namespace
+}  // namespace quilset::test

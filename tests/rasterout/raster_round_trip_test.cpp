@@ -1,0 +1,256 @@
+// Pages of random dots go through the engine and come back out of the virtual printer unchanged:
+// every dot once, in its place, and no other.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "platform/system.h"
+#include "rasterout/raster_fixture.h"
+
+namespace quilset::test {
+namespace {
+
+using printer_data::PrintModeRow;
+
+constexpr std::array<int32_t, 7> kStoreColors = {0x00, 0x02, 0x01, 0x04, 0x12, 0x11, 0x10};
+
+struct RoundTrip {
+    const char* name;
+    int32_t hRes;
+    int32_t vRes;
+    int32_t bitsPerDot;
+    int32_t mode;
+    std::vector<int32_t> pageLines;  // one page each; the first is announced at open
+    uint16_t flags = 0;
+    std::function<void(RasterTables&)> tables;  // what the row changes of the sample's
+    std::optional<int32_t> layoutLines;         // of a NozzleLayout that asks for more lines
+    int32_t announcedLines = 0;                 // when the job announces fewer than it sends
+    int32_t memoryLines = 0;                    // lines that fit in memory, 0 for all
+    std::array<int32_t, 7> rowOffsets{};        // of the head's planes, in lines
+    int32_t topOffset = 0;
+    int32_t hStartDots = 0;
+    const char* planeOffsets = nullptr;      // a NozzleLayout's text: dots, two hex digits a plane
+    std::array<int32_t, 7> columnOffsets{};  // the same as numbers
+};
+
+void PrintTo(const RoundTrip& trip, std::ostream* out) { *out << trip.name; }
+
+// Nozzle rows of the planes below the first: the weave then needs idle rows on top of the head
+// and a top margin that covers them.
+void AddRowOffsets(RasterTables& tables, const std::array<int32_t, 7>& offsets, int32_t vRes) {
+    std::vector<int32_t> row{vRes, 0};
+    row.insert(row.end(), offsets.begin(), offsets.end());
+    row.resize(14);
+    tables.otherTables[107] = {14};
+    tables.otherTables[107].insert(tables.otherTables[107].end(), row.begin(), row.end());
+    const int32_t largest = *std::ranges::max_element(offsets);
+    const int32_t interleave = vRes / printer_data::kSampleHead.dpi;
+    for (auto& weave : tables.weaves) weave.idleRows = largest / interleave;
+    tables.modeParameters[1] = (largest / interleave * interleave + largest) * 360 / vRes;
+    tables.modeParameters[8] = 0;
+}
+
+// The same print modes through the second reader's tables.
+void UseSecondReader(RasterTables& tables) {
+    std::vector<int> modes{0};
+    std::vector<int> rows{11};
+    for (const PrintModeRow& mode : tables.printModes) {
+        const int row = static_cast<int>(rows.size() - 1) / 11;
+        rows.insert(rows.end(), {mode.weaveRow, mode.weaveRow, mode.edgeRow, mode.weaveRow,
+                                 mode.divisor, 0, 0, 0, 0, 0, -1});
+        modes.insert(modes.end(), {mode.printMode, mode.hRes, mode.vRes, mode.passForm,
+                                   mode.modeKey, mode.bitsPerDot, 0, 0, 0, row});
+        ++modes[0];
+    }
+    tables.otherTables[1104] = modes;
+    tables.otherTables[1105] = modes;
+    tables.otherTables[1106] = rows;
+    tables.otherTables[1107] = {17, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    tables.printModes.clear();
+    tables.modeParameters[7] = 1;
+}
+
+// 360 x 360 in six stages: a lead-in pass over the upper half of the head, one over the whole
+// head a line lower, then the body and its run-out as usual.
+void AddSixStages(RasterTables& tables) {
+    const int body = tables.weaves[1].bodyFeed;
+    // clang-format off
+    const std::vector<int> record = {
+        1, 15, 6,
+        // A    B  C  D  E   K'  feed mask S' limit entry
+        90,   0, 0, 0, 0,   1, -1,  -1,  1,  1,   0,   0, 0, 0, 0,
+        180,  0, 0, 0, 0,   1, -1,  -1,  1,  1, 100,   0, 0, 0, 0,
+        180,  0, 0, 0, 0,   1, body, -1, 1, -2,  -1,   0, 0, 0, 0,
+        180,  0, 0, 0, 0,   1, -4,  -1,  1, -1, 104,   0, 0, 0, 0,
+        0,    0, 0, 0, 0,   1, -9,  -1,  1,  0,   0,   0, 0, 0, 0,
+        0,    0, 0, 0, 0,   1, -9,  -1,  1,  0,   0,   0, 0, 0, 0,
+        -1};
+    // clang-format on
+    tables.otherTables[106] = record;
+}
+
+// Two more rows at the bottom of the head, each printing half of its columns; the next pass over
+// their lines prints the other half with its top rows.
+void AddOverlapRows(RasterTables& tables) {
+    for (auto& weave : tables.weaves) {
+        if (weave.columnPasses == 2) weave.overlapRows = 2;
+    }
+}
+
+class RasterRoundTrip : public testing::TestWithParam<RoundTrip> {
+protected:
+    ~RasterRoundTrip() override { platform::LimitPhysicalMemory(INT32_MAX); }
+};
+
+TEST_P(RasterRoundTrip, EveryDotLandsOnceInItsPlace) {
+    const RoundTrip& trip = GetParam();
+    RasterTables tables = printer_data::SampleRasterTables();
+    if (trip.tables) trip.tables(tables);
+    RasterFixture fixture(tables);
+    const int32_t planes = trip.mode == kGrayMode ? 1 : 7;
+    constexpr int32_t kLineBytes = 40;
+    if (trip.memoryLines > 0) platform::LimitPhysicalMemory(trip.memoryLines * planes * 48);
+
+    NozzleLayoutLines layoutLines{.layoutLines = trip.layoutLines.value_or(0)};
+    const NozzleLayoutOffsets layoutOffsets{.layoutLines = trip.pageLines.front(),
+                                            .text = trip.planeOffsets};
+    const NozzleLayout layout =
+        trip.planeOffsets != nullptr
+            ? NozzleLayout{.form = kLayoutWithOffsets, .payload = &layoutOffsets}
+            : NozzleLayout{.form = kLayoutLines, .payload = &layoutLines};
+    const bool withLayout = trip.layoutLines || trip.planeOffsets != nullptr;
+    OpenArguments arguments{
+        .mode = trip.mode,
+        .hRes = trip.hRes,
+        .vRes = trip.vRes,
+        .flags = static_cast<uint16_t>(
+            raster_flag::kShortRepeats | trip.flags |
+            ((trip.flags & raster_flag::kWovenPasses) != 0 ? 0 : raster_flag::kGroupedPasses)),
+        .hStartDots = trip.hStartDots,
+        .lineBytes = kLineBytes,
+        .pageLines = trip.announcedLines > 0 ? trip.announcedLines : trip.pageLines.front(),
+        .layout = withLayout ? &layout : nullptr};
+    if (trip.bitsPerDot == 2) arguments.flags |= raster_flag::kTwoBitDots;
+    ASSERT_TRUE(fixture.Open(arguments));
+
+    std::mt19937 random(1234);
+    std::vector<DotPage> pages;
+    for (const int32_t lines : trip.pageLines) {
+        const int32_t written = trip.layoutLines ? *trip.layoutLines : lines;
+        pages.push_back(RandomPage({.lines = written,
+                                    .lineBytes = kLineBytes,
+                                    .planeCount = planes,
+                                    .blankBandStart = written / 3,
+                                    .blankBandEnd = written / 2},
+                                   random));
+        ASSERT_TRUE(fixture.WritePage(pages.back()))
+            << "status " << static_cast<int>(RasterJobStatus(fixture.Job()));
+    }
+    preview::PrinterSetup setup{
+        .hRes = trip.hRes, .vRes = trip.vRes, .bitsPerDot = trip.bitsPerDot};
+    int32_t widest = 0;
+    for (int32_t p = 0; p < 7; ++p) {
+        setup.rowOffsets[kStoreColors[p]] = trip.rowOffsets[p];
+        setup.columnOffsets[kStoreColors[p]] = trip.columnOffsets[p];
+        widest = std::max(widest, std::abs(trip.columnOffsets[p]));
+    }
+    const preview::Printout printout = preview::Print(setup, fixture.Stream());
+    EXPECT_TRUE(PrintsExactly(printout, pages,
+                              {.mode = trip.mode,
+                               .bitsPerDot = trip.bitsPerDot,
+                               .topOffset = trip.topOffset,
+                               .mirrored = (trip.flags & raster_flag::kMirrored) != 0,
+                               .columnOffset = trip.hStartDots + widest}));
+}
+
+const std::array<int32_t, 7> kOffsets = {16, 0, 8, 8, 4, 12, 0};
+
+// A row of the table below: the job, and what it changes of the sample printer's.
+RoundTrip Trip(const char* name, int32_t hRes, int32_t vRes, int32_t bitsPerDot, int32_t mode,
+               std::vector<int32_t> pageLines,
+               const std::function<void(RoundTrip&)>& change = nullptr) {
+    RoundTrip trip{name, hRes, vRes, bitsPerDot, mode, std::move(pageLines)};
+    if (change) change(trip);
+    return trip;
+}
+
+void ForEachWeave(RoundTrip& trip, const std::function<void(printer_data::WeaveRow&)>& change) {
+    trip.tables = [change](RasterTables& tables) {
+        for (auto& weave : tables.weaves) change(weave);
+    };
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    SamplePrinter, RasterRoundTrip,
+    testing::Values(
+        Trip("Gray360",        360,  360, 1, kGrayMode,  {1, 100, 900}),
+        Trip("Color720x360",   720,  360, 2, kColorMode, {500, 2}),
+        Trip("Color720",       720,  720, 2, kColorMode, {1000, 17}),
+        Trip("Color360x720",   360,  720, 1, kColorMode, {1300}),
+        Trip("Gray1440x720",  1440,  720, 1, kGrayMode,  {2000, 1}),
+        Trip("Color1440x720", 1440,  720, 2, kColorMode, {400}),
+        Trip("Color2880x720", 2880,  720, 2, kColorMode, {800, 3}),
+        Trip("Gray2880x720",  2880,  720, 1, kGrayMode,  {750}),
+        Trip("SpillFile",      720,  720, 2, kColorMode, {900, 40},
+             [](RoundTrip& row) { row.memoryLines = 150; }),
+        Trip("RowOffsets",     720,  720, 2, kColorMode, {700, 30}, [](RoundTrip& row) {
+            row.flags = raster_flag::kWovenPasses;
+            row.tables = [](RasterTables& tables) { AddRowOffsets(tables, kOffsets, 720); };
+            row.rowOffsets = kOffsets;
+            row.topOffset = 32;
+        }),
+        Trip("SecondReader",   720,  720, 1, kColorMode, {600},
+             [](RoundTrip& row) { row.tables = UseSecondReader; }),
+        Trip("RasterForm0",    720,  720, 2, kColorMode, {600}, [](RoundTrip& row) {
+            row.tables = [](RasterTables& tables) {
+                tables.jobOptions[0] = 12;  // ESC ( r, which names all seven colours
+                tables.jobOptions[3] = 0;
+            };
+        }),
+        Trip("OverlapRows",    720,  720, 2, kColorMode, {1500, 60},
+             [](RoundTrip& row) { row.tables = AddOverlapRows; }),
+        Trip("OverlapRows1Bit", 720, 720, 1, kGrayMode,  {1100},
+             [](RoundTrip& row) { row.tables = AddOverlapRows; }),
+        Trip("FillerRows",    2880,  720, 2, kColorMode, {700}, [](RoundTrip& row) {
+            ForEachWeave(row, [](printer_data::WeaveRow& weave) { weave.fillerRows = 3; });
+        }),
+        Trip("MonoFlag",       720,  360, 1, kColorMode, {400, 20}, [](RoundTrip& row) {
+            row.tables = [](RasterTables& tables) {
+                for (auto& mode : tables.printModes) mode.monoByte = 1;
+            };
+        }),
+        Trip("ShiftedStart",   720,  720, 2, kColorMode, {300},
+             [](RoundTrip& row) { row.hStartDots = 37; }),
+        Trip("SearchedPageEnd", 720, 720, 2, kColorMode, {1000, 300, 100, 1700},
+             [](RoundTrip& row) {
+            ForEachWeave(row, [](printer_data::WeaveRow& weave) { weave.pageEnd = 100; });
+        }),
+        Trip("SearchedPageEnd360", 360, 360, 1, kGrayMode, {500, 100, 50, 800},
+             [](RoundTrip& row) {
+            ForEachWeave(row, [](printer_data::WeaveRow& weave) { weave.pageEnd = 100; });
+        }),
+        Trip("PlaneOffsets",   360,  360, 2, kColorMode, {700, 40}, [](RoundTrip& row) {
+            row.tables = [](RasterTables& tables) {
+                tables.modeParameters.resize(13);
+                tables.modeParameters[12] = 5;  // the widest offset
+                tables.jobOptions[10] = 1;      // the direction of each pass
+            };
+            row.planeOffsets = "ofs03FE0005fb0104";
+            row.columnOffsets = {3, -2, 0, 5, -5, 1, 4};
+        }),
+        Trip("Mirrored",       720,  720, 2, kColorMode, {500, 9},
+             [](RoundTrip& row) { row.flags = raster_flag::kMirrored; }),
+        Trip("SixStages",      360,  360, 1, kGrayMode,  {800, 5}, [](RoundTrip& row) {
+            row.flags = raster_flag::kSixStages;
+            row.tables = AddSixStages;
+        }),
+        Trip("LongerLayout",   720,  720, 1, kColorMode, {300},
+             [](RoundTrip& row) { row.layoutLines = 700; }),
+        Trip("MoreLinesThanAnnounced", 720, 720, 1, kColorMode, {800},
+             [](RoundTrip& row) { row.announcedLines = 400; })),
+    [](const testing::TestParamInfo<RoundTrip>& param) { return param.param.name; });
+// clang-format on
+
+}  // namespace
+}  // namespace quilset::test
