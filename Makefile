@@ -8,7 +8,7 @@ configure = cmake -S . -B $(1) -G Ninja --log-level=WARNING $(2)
 compile = cmake --build $(1) -j $(JOBS)
 run-tests = ctest --test-dir $(1) -j $(JOBS) --output-on-failure --no-tests=error
 
-.PHONY: all test sanitize fuzz lint format clean
+.PHONY: all test sanitize fuzz bench lint format clean
 
 all:
 	@scripts/install-packages build
@@ -33,6 +33,12 @@ fuzz:
 	    -DQUILSET_FUZZ_SECONDS=$(FUZZ_SECONDS)
 	$(call compile,build/fuzz) --target fuzzers
 	$(call run-tests,build/fuzz)
+
+bench:
+	@scripts/install-packages build bench
+	$(call configure,build,-DQUILSET_BENCH=ON)
+	$(call compile,build)
+	@for program in build/bin/*_bench; do $$program; done
 
 lint:
 	@scripts/install-packages build lint

@@ -14,7 +14,7 @@ namespace {
 // The page device reaches the back end through this; it lies beside it, not below.
 class BackEndLink final : public BackEndControls {
 public:
-    explicit BackEndLink(BackEnd& backEnd) : backEnd_(backEnd) {}
+    BackEndLink(BackEnd& backEnd, const HostContext& host) : backEnd_(backEnd), host_(host) {}
 
     void SetOption(int32_t option, int32_t value, int32_t value2, void* record) override {
         static_cast<void>(backEnd_.SetOption(option, value, value2, record));
@@ -25,9 +25,11 @@ public:
     }
     void SetOutputPage(int32_t outputPage) override { backEnd_.SetOutputPage(outputPage); }
     void SetSeparations(int32_t separations) override { backEnd_.SetSeparations(separations); }
+    int32_t PackedSelector() const override { return host_.GetSelector(SelectorPart::kPacked); }
 
 private:
     BackEnd& backEnd_;
+    const HostContext& host_;
 };
 
 }  // namespace
@@ -37,13 +39,12 @@ void RIP_SetPageDevice(EngineRecord* engine, PageDeviceEntry* dictionary, int32_
     static_cast<void>(WithModule([&](Module& module) {
         // Without the printer's description there is nothing to answer with.
         if (engine == nullptr || !module.engine) return;
-        BackEndLink backEnd(module.Back());
+        BackEndLink backEnd(module.Back(), module.Host());
         PageDeviceContext context{
             .engine = *module.engine,
             .options = module.tables.options,
             .autoTurnWidth = module.autoTurnWidth,
             .deviceVariant = module.Back().GetDeviceVariant(),
-            .packedSelector = module.Host().GetSelector(SelectorPart::kPacked),
             .callbackDoesTransfers = module.callbackDoesTransfers,
             .backEnd = backEnd,
         };
@@ -64,7 +65,7 @@ int32_t RIP_ExternalCommand(void* /*unused*/, const char* command, int32_t lengt
                             int32_t* capacity, void* record) {
     CommandAnswer result;  // none before BeNew
     static_cast<void>(WithModule([&](Module& module) {
-        BackEndLink backEnd(module.Back());
+        BackEndLink backEnd(module.Back(), module.Host());
         result = RunExternalCommand(command, length, record, backEnd);
     }));
     return DeliverAnswer(result, answer, capacity);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "halftone/line_pairs.h"
 #include "halftone/row_engines.h"
 #include "halftone/setup.h"
 
@@ -116,7 +117,7 @@ EngineStatus StepHalftoneSetup(HalftoneContext& context, ByteSpan block, int32_t
 EngineStatus HalftoneBand(HalftoneContext& context, const BandRequest& band) {
     switch (context.halftoneMode) {
     case HalftoneMode::kColor:
-    case HalftoneMode::kColorBilevel: return EngineStatus::kUnsupported;
+    case HalftoneMode::kColorBilevel: return HalftoneLinePairs(context, band);
     case HalftoneMode::kThreeChannel: return HalftoneRowsMode10(context, band);
     case HalftoneMode::kGrayBilevel: return HalftoneRowsMode11(context, band);
     case HalftoneMode::kGray:

@@ -306,12 +306,15 @@ EngineStatus LocateDotTableBlock(const SeparationState& state, HalftoneType type
     const uint32_t lead = reader.Le32();
     const uint16_t form = reader.Le16();
     const uint32_t signature = reader.At(8).Le32();
-    const int16_t named = reader.At(16).SignedLe16();
-    const int16_t namedForGray = reader.SignedLe16();
     if (!reader.Ok() || lead != 4 || form == 0xfffe || signature != 0xdcf769fb) {
         return EngineStatus::kBadBlock;
     }
-    block = type == HalftoneType::kGray && form == 2 ? namedForGray : named;
+    // Gray jobs of the second form have a number of their own behind the common one, which a
+    // locator for other jobs may leave out.
+    const int16_t named =
+        reader.At(type == HalftoneType::kGray && form == 2 ? 18 : 16).SignedLe16();
+    if (!reader.Ok()) return EngineStatus::kBadBlock;
+    block = named;
     return EngineStatus::kOk;
 }
 
@@ -411,6 +414,8 @@ EngineStatus SetupMode10(HalftoneContext& context, ByteSpan block, int32_t& next
         return EngineStatus::kOk;
     case 3:
         QUILSET_TRY(LocateThreeChannelDotTable(context.stateA, nextBlock));
+        // As in the other three-size modes, a chain that ends here would print blank paper.
+        if (nextBlock == kNoBlock) return EngineStatus::kBadBlock;
         QUILSET_TRY(LoadDitherMatrix(context, block));
         QUILSET_TRY(AllocTableGroup(context, kThreeChannelRampBytes, 4096));
         QUILSET_TRY(BuildGridSteps(context));

@@ -9,14 +9,13 @@
 
 #include "common/triplet_table.h"
 #include "separation/color_block_index.h"
+#include "separation/reference_text.h"
 
 namespace quilset {
 
 namespace {
 
-constexpr int32_t kMaxIds = 20;
 constexpr int32_t kMaxRecords = 4;
-constexpr int32_t kMaxIdRows = 4;
 constexpr int32_t kMaxSetRows = 3;
 constexpr uint8_t kRecordEnd = 0xFE;
 constexpr uint8_t kListEnd = 0xFF;
@@ -27,21 +26,11 @@ constexpr int32_t kReferenceIdBlock = 990;
 constexpr int32_t kReferenceIndexOffset = 900;
 constexpr int32_t kLongRowVersion = 500;
 
-using IdRow = std::array<int32_t, kMaxIds>;
-
 // A set of ID rows as the correction uses them.
 struct IdSet {
     int32_t count = 0;  // values a row
     int32_t rowCount = 0;
     std::array<IdRow, kMaxSetRows> rows{};
-};
-
-struct RankParams {
-    int32_t step = 0;
-    int32_t noCorrectionRange = 0;
-    int32_t lowestValue = 0;
-    int32_t upperLimit = 0;
-    int32_t lowerLimit = 0;
 };
 
 // Defaults of a raw reference block, by its type byte.
@@ -51,8 +40,6 @@ RankParams DefaultRankParams(int32_t type) {
     return {.step = 2, .noCorrectionRange = 3, .lowestValue = 30, .upperLimit = 20};
 }
 
-enum class Mode : int32_t { kNone = 0, kSingle = 1, kDual = 2 };
-
 enum class Step : int32_t {
     kDone = 0,
     kInkOrder = 1,
@@ -60,12 +47,6 @@ enum class Step : int32_t {
     kReferenceIndex = 3,
     kWeightTable = 4,
     kRankCurves = 10,
-};
-
-// An item of the reference text's mode row: which rows to compare, and how.
-struct ModeItem {
-    char kind = 'n';  // 'n' as is, 'a' shifted, 'm' scaled to a mean of 50
-    int32_t row = 1;  // from 1
 };
 
 }  // namespace
@@ -124,223 +105,6 @@ bool ReadCwRecords(ByteSpan list, InkIdCorrection& correction) {
     }
     return correction.cwRecordCount > 0;
 }
-
-// ---- The reference text -----------------------------------------------------------------------
-
-// Reads the element "ic_data" of a reference text. Anything outside the grammar rejects it.
-class IcDataReader {
-public:
-    IcDataReader(std::string_view text, InkIdCorrection& correction, const HalftoneParams& params)
-        : text_(text), correction_(correction), params_(params) {}
-
-    bool Read() {
-        SkipBlanks();
-        if (!Expect('<') || !ExpectName("ic_data") || !Expect('>')) return false;
-        for (;;) {
-            SkipBlanks();
-            if (!Expect('<')) return false;
-            SkipBlanks();
-            if (Peek() == '!') {
-                const size_t end = text_.find('>', at_);
-                if (end == std::string_view::npos) return false;
-                at_ = end + 1;
-                continue;
-            }
-            if (Peek() == '/') break;
-            if (!ReadElement()) return false;
-        }
-        ++at_;
-        return ExpectName("ic_data") && Expect('>') && mode_ != Mode::kNone;
-    }
-
-    Mode ModeRead() const { return mode_; }
-    std::span<const ModeItem> Items() const { return std::span(items_).first(itemCount_); }
-
-private:
-    static bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-    static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-    char Peek() const { return at_ < text_.size() ? text_[at_] : '\0'; }
-    bool AtEnd() const { return at_ >= text_.size(); }
-    void SkipBlanks() {
-        while (!AtEnd() && IsBlank(text_[at_])) ++at_;
-    }
-    // The character, after blanks.
-    bool Expect(char c) {
-        SkipBlanks();
-        if (Peek() != c || AtEnd()) return false;
-        ++at_;
-        return true;
-    }
-
-    // A name: a first character of 'A' or above, then digits or characters above 'A'.
-    std::optional<std::string_view> Name() {
-        constexpr size_t kMaxName = 40;
-        const size_t start = at_;
-        if (AtEnd() || static_cast<unsigned char>(Peek()) < 'A') return std::nullopt;
-        ++at_;
-        while (!AtEnd() && (IsDigit(Peek()) || static_cast<unsigned char>(Peek()) > 'A')) ++at_;
-        if (at_ - start > kMaxName) return std::nullopt;
-        return text_.substr(start, at_ - start);
-    }
-    bool ExpectName(std::string_view name) {
-        SkipBlanks();
-        return Name() == name;
-    }
-
-    // 1 to 10 digits.
-    std::optional<int32_t> Decimal() {
-        constexpr size_t kMaxDigits = 10;
-        const size_t start = at_;
-        while (!AtEnd() && IsDigit(Peek())) ++at_;
-        const size_t digits = at_ - start;
-        if (digits == 0 || digits > kMaxDigits) return std::nullopt;
-        return ParseInt(text_.substr(start, digits));
-    }
-
-    static int32_t ParseInt(std::string_view digits) {
-        uint32_t value = 0;
-        for (const char c : digits) value = 10 * value + static_cast<uint32_t>(c - '0');
-        return static_cast<int32_t>(value);
-    }
-
-    bool ReadElement() {
-        const auto keyword = Name();
-        if (!keyword) return false;
-        if (*keyword == "mode") return Expect('>') && ReadModeBody() && ReadClosing("mode");
-        if (!Expect('=')) return false;
-        if (!ReadValue(*keyword)) return false;
-        return Expect('>');
-    }
-
-    bool ReadValue(std::string_view keyword) {
-        RankParams& rank = correction_.rank;
-        if (keyword == "version") {
-            constexpr std::string_view kVersion = "\"10_00\"";
-            if (!text_.substr(at_).starts_with(kVersion)) return false;
-            while (!AtEnd() && !IsBlank(Peek()) && Peek() != '>') ++at_;
-            return true;
-        }
-        if (keyword == "id") return ReadIdRow();
-        int32_t* field = nullptr;
-        if (keyword == "ink_num") field = &correction_.referenceCount;
-        if (keyword == "id_row") field = &correction_.idRowCount;
-        if (keyword == "default_id_step") field = &rank.step;
-        if (keyword == "default_id_lowest_value") field = &rank.lowestValue;
-        if (keyword == "default_rank_lower_limmt") field = &rank.lowerLimit;
-        if (keyword == "default_rank_upper_limmt") field = &rank.upperLimit;
-        if (keyword == "default_nc_range") field = &rank.noCorrectionRange;
-        if (field == nullptr) return false;
-        const auto value = Decimal();
-        if (!value) return false;
-        *field = *value;
-        return true;
-    }
-
-    // n ':' v '-' v ...: the values of reference row n.
-    bool ReadIdRow() {
-        const auto row = Decimal();
-        if (!row || *row < 0 || *row >= kMaxIdRows || Peek() != ':') return false;
-        ++at_;
-        IdRow& values = correction_.idRows[*row];
-        int32_t count = 0;
-        for (;;) {
-            const auto value = Decimal();
-            if (!value || count == kMaxIds) return false;
-            values[count++] = *value;
-            if (Peek() != '-') break;
-            ++at_;
-        }
-        correction_.idValueCount = count;
-        return true;
-    }
-
-    bool ReadClosing(std::string_view name) {
-        return Expect('<') && Expect('/') && ExpectName(name) && Expect('>');
-    }
-
-    // Column names up to "mode", then rows opened by '&'; the first row that matches the job's
-    // resolution names the mode and its items.
-    bool ReadModeBody() {
-        constexpr size_t kMaxColumns = 7;
-        std::array<std::string_view, kMaxColumns> columns{};
-        size_t columnCount = 0;
-        for (;;) {
-            SkipBlanks();
-            const auto column = Name();
-            if (!column || columnCount == kMaxColumns) return false;
-            if (*column == "mode") break;
-            if (*column != "h_res" && *column != "v_res") return false;
-            columns[columnCount++] = *column;
-        }
-        bool found = false;
-        for (;;) {
-            SkipBlanks();
-            if (Peek() != '&' || AtEnd()) break;
-            ++at_;
-            if (!found && RowMatches(std::span(columns).first(columnCount))) {
-                if (!ReadModeRow()) return false;
-                found = true;
-            }
-            while (!AtEnd() && Peek() != '&' && Peek() != '<') ++at_;
-        }
-        const size_t end = text_.find('<', at_);
-        if (!found || end == std::string_view::npos) return false;
-        at_ = end;
-        return true;
-    }
-
-    bool RowMatches(std::span<const std::string_view> columns) {
-        bool matches = true;
-        for (const std::string_view column : columns) {
-            SkipBlanks();
-            if (Peek() == '*') {
-                ++at_;
-                continue;
-            }
-            const auto value = Decimal();
-            const int32_t wanted = column == "h_res" ? params_.hRes : params_.vRes;
-            if (!value || *value != wanted) matches = false;
-            if (!value) break;
-        }
-        return matches;
-    }
-
-    bool ReadModeRow() {
-        SkipBlanks();
-        const auto mode = Name();
-        if (mode == "single") {
-            mode_ = Mode::kSingle;
-        } else if (mode == "dual") {
-            mode_ = Mode::kDual;
-        } else {
-            return false;
-        }
-        itemCount_ = mode_ == Mode::kSingle ? 1 : 3;
-        for (size_t t = 0; t < itemCount_; ++t) {
-            SkipBlanks();
-            const char kind = Peek();
-            if (kind != 'n' && kind != 'a' && kind != 'm') return false;
-            ++at_;
-            SkipBlanks();
-            const auto row = Decimal();
-            if (!row || *row < 1 || *row > correction_.cwRecordCount ||
-                *row > correction_.idRowCount) {
-                return false;
-            }
-            items_[t] = {.kind = kind, .row = *row};
-        }
-        return true;
-    }
-
-    std::string_view text_;
-    size_t at_ = 0;
-    InkIdCorrection& correction_;
-    const HalftoneParams& params_;
-    Mode mode_ = Mode::kNone;
-    std::array<ModeItem, 3> items_{};
-    size_t itemCount_ = 0;
-};
 
 // Row `row` brought to a mean of 50 as `kind` says.
 std::optional<IdRow> Adjusted(const IdRow& row, char kind, int32_t count) {
@@ -406,10 +170,17 @@ bool ReadReference(ByteSpan block, SeparationEngine& engine) {
     constexpr std::string_view kTextMark = "zzzz";
     const std::string_view text = AsText(block);
     if (!text.starts_with(kTextMark)) return false;
-    IcDataReader reader(text.substr(kTextMark.size()), correction, engine.params);
-    if (!reader.Read()) return false;
-    correction.mode = reader.ModeRead();
-    return BuildSetsFromItems(correction, reader.Items());
+    const std::optional<ReferenceText> reference =
+        ReadReferenceText(text.substr(kTextMark.size()), engine.params.hRes, engine.params.vRes,
+                          correction.cwRecordCount);
+    if (!reference) return false;
+    correction.referenceCount = reference->referenceCount;
+    correction.idRowCount = reference->idRowCount;
+    correction.idValueCount = reference->idValueCount;
+    correction.idRows = reference->idRows;
+    correction.rank = reference->rank;
+    correction.mode = reference->mode;
+    return BuildSetsFromItems(correction, reference->Items());
 }
 
 // ---- The curves -------------------------------------------------------------------------------

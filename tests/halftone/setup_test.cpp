@@ -3,6 +3,7 @@
 #include "halftone/halftone.h"
 #include "halftone/regrid.h"
 #include "halftone_fixture.h"
+#include "printer_data/byte_writer.h"
 
 namespace quilset {
 namespace {
@@ -123,6 +124,8 @@ TEST(LocateDotTableBlock, ReadsTheLocatorOnlyWithoutABlockOfItsOwn) {
         {0, refused, HalftoneType::kGray, EngineStatus::kBadBlock, 0},
         {0, noSignature, HalftoneType::kGray, EngineStatus::kBadBlock, 0},
         {0, shortLocator, HalftoneType::kGray, EngineStatus::kBadBlock, 0},
+        // Without the gray job's number, a colour job still finds its own.
+        {0, shortLocator, HalftoneType::kCells, EngineStatus::kOk, 2010},
     };
     for (const Case& c : cases) {
         state.dotTableBlock = c.own;
@@ -249,6 +252,51 @@ TEST(StepHalftoneSetup, AThreeSizeModeWithoutDotTableFails) {
               EngineStatus::kBadBlock);
     // One dot size needs none.
     EXPECT_EQ(RunSetup(GrayParams(720, 720, 1, 16), gray->state, chain).status, EngineStatus::kOk);
+}
+
+// The three-input mode names its dot table at its third step, through a locator of its own form.
+TEST(StepHalftoneSetup, ThreeChannelModeReadsItsOwnLocator) {
+    auto three = ThreeChannelState();
+    SeparationState& state = three->state;
+    const auto formOne = [](int32_t lead, int32_t form, int32_t block) {
+        printer_data::ByteWriter bytes;
+        bytes.Le32(lead).Le16(form).Le16(block);
+        return bytes.Take();
+    };
+    Bytes noSignature = DotTableLocator(2410, 2510);
+    noSignature[8] = 0;
+    struct Case {
+        const char* what;
+        int32_t own;
+        Bytes locator;
+        EngineStatus status;
+        int32_t block;
+    };
+    const Case cases[] = {
+        {"own block first", 2300, formOne(4, 1, 2410), EngineStatus::kOk, 2300},
+        {"form 1, unsigned", 0, formOne(4, 1, 50000), EngineStatus::kOk, 50000},
+        {"form 2", 0, DotTableLocator(2410, 2510), EngineStatus::kOk, 2410},
+        {"form 2 without its mark", 0, noSignature, EngineStatus::kBadBlock, 0},
+        {"lead below 4", 0, formOne(3, 1, 2410), EngineStatus::kBadBlock, 0},
+        {"unknown form", 0, formOne(4, 3, 2410), EngineStatus::kBadBlock, 0},
+        {"no locator", 0, {}, EngineStatus::kBadBlock, 0},
+        // Naming no dot table would leave every ink blank.
+        {"names none", 0, DotTableLocator(-1, 2510), EngineStatus::kBadBlock, 0},
+    };
+    for (const Case& c : cases) {
+        state.dotTableBlock = c.own;
+        state.locatorBlock = c.locator;
+        BlockChain chain = BlockChain::Sample(kFirstBlock, 256);
+        chain.blocks[c.block] = chain.blocks[kDotTable];
+        const SetupResult result = RunSetup(ThreeChannelParams(16), state, chain);
+        EXPECT_EQ(result.status, c.status) << c.what;
+        if (c.status == EngineStatus::kOk) {
+            ASSERT_EQ(result.visited.size(), 4u) << c.what;
+            EXPECT_EQ(result.visited[3], c.block) << c.what;
+        } else {
+            EXPECT_EQ(result.visited.size(), 3u) << c.what;
+        }
+    }
 }
 
 TEST(StepHalftoneSetup, ReplicatesPlanesThatTheEnginesCannotRepeat) {

@@ -135,7 +135,7 @@ Bytes BinaryColorTableBlock(const BinaryColorTable& table) {
     return block.Take();
 }
 
-Bytes TripletTableBlock(const TripletTableBlockSpec& table) {
+Bytes TripletTableBlock(const TripletTableContents& table) {
     constexpr int kSixteenBitForm = 3;
     constexpr size_t kHeaderSize = 32;
     constexpr size_t kTrailer = 10;  // the weights, and room to spare

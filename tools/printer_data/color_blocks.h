@@ -113,13 +113,13 @@ Bytes BinaryColorTableBlock(const BinaryColorTable& table);
 
 // ---- Triplet tables -----------------------------------------------------------------------------
 
-struct TripletTableBlockSpec {
+struct TripletTableContents {
     std::vector<std::array<int, 3>> entries;  // 256 or 512
     bool sixteenBit = false;
     int shift = 0;  // 16-bit samples only
     std::array<int, 3> weights{};
 };
 
-Bytes TripletTableBlock(const TripletTableBlockSpec& table);
+Bytes TripletTableBlock(const TripletTableContents& table);
 
 }  // namespace quilset::printer_data

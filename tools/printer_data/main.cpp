@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "printer_data/calibration_files.h"
+#include "printer_data/dialog_strings.h"
 #include "printer_data/halftone_blocks.h"
 #include "printer_data/printer_folder.h"
 #include "printer_data/printer_tables.h"
@@ -17,11 +18,12 @@ namespace {
 void WriteSamplePrinter(const PrinterFolder& folder) {
     folder.WriteFileLists();
     WritePrinterTables(folder);
-    WriteColorBlocks(folder);
-    WriteSampleProfiles(folder);
-    WriteCalibrationFiles(folder);
     WriteRasterTables(folder, SampleRasterTables());
     for (const InkSet inkSet : kInkSets) WriteHalftoneBlocks(folder, inkSet);
+    WriteColorBlocks(folder);
+    WriteDialogStrings(folder);
+    WriteSampleProfiles(folder);
+    WriteCalibrationFiles(folder);
 }
 
 }  // namespace

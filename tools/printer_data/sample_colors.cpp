@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "printer_data/halftone_blocks.h"
 #include "printer_data/ink_model.h"
 #include "printer_data/sample_blocks.h"
 #include "printer_data/sample_media.h"
@@ -51,16 +52,6 @@ uint8_t CompensatedBilevel(double coverage) {
         }
     }
     return static_cast<uint8_t>(best);
-}
-
-// What a binary table carries to name its dot table: the block for colour jobs at 16 and, in
-// form 2, the one for gray jobs at 18.
-Bytes GrayTableLocator() {
-    constexpr int kFormWithGrayBlock = 2;
-    constexpr uint8_t kSignature[] = {0xFB, 0x69, 0xF7, 0xDC};
-    ByteWriter locator;
-    locator.Le32(4).Le16(kFormWithGrayBlock).Le16(0).Append(kSignature).Le32(0);
-    return locator.Le16(kGrayDotTable).Le16(kGrayDotTable).Take();
 }
 
 }  // namespace
@@ -119,7 +110,7 @@ BinaryColorTable SampleGrayTable(InkSet /*inkSet*/) {
         inks[kGrayKeyChannel] = static_cast<uint8_t>(inputs[3]);
     });
     table.tableKind = 3;
-    table.locator = GrayTableLocator();
+    table.locator = DotTableLocator(kGrayDotTable, kGrayDotTable);
     return table;
 }
 

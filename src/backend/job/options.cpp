@@ -152,15 +152,20 @@ Status BackEnd::GetOption(int32_t option, int32_t* value, int32_t* value2, void*
     if (option == kOptionPrinterStatus) {
         return io_ ? static_cast<Status>(io_->Status(value, value2)) : Status::kUnavailable;
     }
+    // Each option needs only the pointers that it reads or writes.
     switch (option) {
-    case kOptionBidirectional:
     case kOptionMedia:
     case kOptionMediaKey:
+        if (value == nullptr) return Status::kFailed;
+        break;
+    case kOptionBidirectional:
     case kOptionMediaFactors:
     case kOptionMediaKeys:
         if (value == nullptr || value2 == nullptr) return Status::kFailed;
         break;
     case kOptionSettings:
+        if (record == nullptr) return Status::kFailed;
+        break;
     case kOptionPaperValue:
     case kOptionFactoryPaperValue:
         if (record == nullptr || value == nullptr || value2 == nullptr) return Status::kFailed;

@@ -292,7 +292,7 @@ void HandleSeparationOrder(Negotiation& negotiation, const RuledEntry& entry) {
 void FillRenderingCallback(const Negotiation& negotiation) {
     RenderingCallbackRecord* record = negotiation.engine.renderingCallback;
     if (record == nullptr) return;
-    record->selector = negotiation.context.packedSelector;
+    record->selector = negotiation.context.backEnd.PackedSelector();
     record->callbackDoesTransfers = negotiation.context.callbackDoesTransfers;
 }
 

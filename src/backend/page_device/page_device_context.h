@@ -23,6 +23,9 @@ public:
     // 0 turns the output of pages off.
     virtual void SetOutputPage(int32_t outputPage) = 0;
     virtual void SetSeparations(int32_t separations) = 0;
+    // The host context's colour choices, all parts packed, as they stand now: a MediaType of the
+    // same dictionary may just have changed the media's part.
+    virtual int32_t PackedSelector() const = 0;
 };
 
 struct PageDeviceContext {
@@ -33,8 +36,6 @@ struct PageDeviceContext {
     // Points: AutoTurn lays a page sideways when its longer side is at most this.
     int32_t autoTurnWidth = 0;
     int32_t deviceVariant = 0;
-    // The host context's colour choices, all parts packed, for the rendering callback record.
-    int32_t packedSelector = 0;
     // As DeviceRenderingInfo last gave it; it outlives each negotiation.
     int32_t& callbackDoesTransfers;
     BackEndControls& backEnd;

@@ -194,7 +194,7 @@ bool ComputePageGeometry(EngineRecord& engine, PointPair page, int32_t orientati
     engine.mirrored = description.mirrorPrint;
     engine.invert = description.negativePrint;
     if (engine.renderingCallback != nullptr) {
-        engine.renderingCallback->selector = context.packedSelector;
+        engine.renderingCallback->selector = context.backEnd.PackedSelector();
         engine.renderingCallback->callbackDoesTransfers = context.callbackDoesTransfers;
     }
     return true;

@@ -79,9 +79,10 @@ TEST_F(OptionsTest, ARollWidthTurnsAutoTurnOnButNoWidthLeavesItAlone) {
 TEST_F(OptionsTest, DefaultSettingsAppliedAtOnceGiveTheFirstMediaAndTheFirstChoices) {
     PrinterSettingRecord settings{};
     settings.values[17] = 55;
-    EXPECT_EQ(Get(kOptionSettings, nullptr, nullptr, &settings), Status::kFailed);
-    int32_t unused = 0;
-    EXPECT_EQ(Get(kOptionSettings, &unused, &unused, &settings), Status::kOk);
+    EXPECT_EQ(Get(kOptionSettings, nullptr, nullptr, nullptr), Status::kFailed);
+    // The defaults need the record only: a host may give no values.
+    EXPECT_EQ(Get(kOptionSettings, nullptr, nullptr, &settings), Status::kOk);
+    EXPECT_EQ(settings.values[kSettingPureBlack], 2);
     EXPECT_EQ(settings.values[17], 55);  // the host's own
 
     EXPECT_EQ(Set(kOptionSettings, 0, 0, &settings), Status::kOk);
@@ -203,6 +204,12 @@ TEST_F(OptionsTest, QueriesAnswerOnlyWhatTheyKnow) {
     EXPECT_EQ(Get(kOptionMediaKey, &value, &value2), Status::kOk);
     EXPECT_EQ(value, -3);
     EXPECT_EQ(Get(kOptionMedia, nullptr, &value2), Status::kFailed);
+    // Those that answer in one value need no second.
+    value = 77;
+    EXPECT_EQ(Get(kOptionMedia, &value, nullptr), Status::kOk);
+    EXPECT_EQ(value, 7);
+    EXPECT_EQ(Get(kOptionMediaKey, &value, nullptr), Status::kOk);
+    EXPECT_EQ(value, -3);
 }
 
 TEST_F(OptionsTest, AMediaTypeNameSelectsAMediaThroughTheMediaOption) {

@@ -481,12 +481,23 @@ TEST_F(Negotiation, DeviceRenderingInfoFillsTheCallbackRecordWhenApplied) {
         EXPECT_EQ(entry.accepted, 1);
         EXPECT_EQ(world.callbackDoesTransfers, 1) << "kept in every mode";
         const RenderingCallbackRecord expected =
-            filled ? RenderingCallbackRecord{-1, world.packedSelector, 1}
+            filled ? RenderingCallbackRecord{-1, world.backEnd.packedSelector, 1}
                    : RenderingCallbackRecord{-1, -1, -1};
         EXPECT_EQ(callback.selector, expected.selector) << "mode " << mode << ", type " << type;
         EXPECT_EQ(callback.callbackDoesTransfers, expected.callbackDoesTransfers);
         EXPECT_EQ(callback.reserved, -1);
     }
+}
+
+TEST_F(Negotiation, TheGeometryHandsOnTheMediaThatTheSameDictionarySelected) {
+    world.backEnd.knownMediaRow = 6;
+    RenderingCallbackRecord callback{-1, -1, -1};
+    engine.record.renderingCallback = &callback;
+    EntryBuilder dictionary;
+    dictionary.Pair("PageSize", 612, 792);
+    dictionary.Text("MediaType", "B01");
+    Run(dictionary, kPageDeviceApply);
+    EXPECT_EQ(callback.selector, 0x70101);
 }
 
 TEST_F(Negotiation, OnlyAnApplyingModeWithAPageSizeAndAUsableResolutionComputesTheGeometry) {

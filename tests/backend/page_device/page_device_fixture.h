@@ -192,16 +192,22 @@ public:
         options.emplace_back(option, value, value2, record);
     }
     void SaveOptions() override { ++saves; }
+    // Selecting the known media sets the selector's media part, as option 7 does.
     bool SelectMediaByName(std::string_view name) override {
         mediaNames.emplace_back(name);
-        return name == knownMedia;
+        if (name != knownMedia) return false;
+        packedSelector = (packedSelector & 0xffff) | (knownMediaRow + 1) << 16;
+        return true;
     }
     void SetOutputPage(int32_t value) override { outputPages.push_back(value); }
     void SetSeparations(int32_t value) override { separations.push_back(value); }
+    int32_t PackedSelector() const override { return packedSelector; }
 
     std::vector<OptionCall> options;
     int saves = 0;
     std::string knownMedia = "B01";
+    int32_t knownMediaRow = 1;  // so that selecting it leaves the selector as it was
+    int32_t packedSelector = 0x20101;
     std::vector<std::string> mediaNames;
     std::vector<int32_t> outputPages;
     std::vector<int32_t> separations;
@@ -218,7 +224,6 @@ struct PageDeviceWorld {
                 .options = options,
                 .autoTurnWidth = autoTurnWidth,
                 .deviceVariant = description.deviceVariant,
-                .packedSelector = packedSelector,
                 .callbackDoesTransfers = callbackDoesTransfers,
                 .backEnd = backEnd};
     }
@@ -226,7 +231,6 @@ struct PageDeviceWorld {
     EngineDescription description = SampleEngine();
     PrintOptionRecord options;
     int32_t autoTurnWidth = 0;
-    int32_t packedSelector = 0x20101;
     int32_t callbackDoesTransfers = 0;
     RecordingBackEnd backEnd;
 };

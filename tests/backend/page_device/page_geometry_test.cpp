@@ -247,7 +247,7 @@ TEST_F(PageGeometry, PassesOnTheFlagsBandAndColourChoices) {
     EXPECT_EQ(engine.record.invert, -1);
     EXPECT_EQ(engine.record.bandHeight, 64);
     EXPECT_EQ(callback.reserved, -1);
-    EXPECT_EQ(callback.selector, world.packedSelector);
+    EXPECT_EQ(callback.selector, world.backEnd.packedSelector);
     EXPECT_EQ(callback.callbackDoesTransfers, 1);
 }
 

@@ -1,0 +1,186 @@
+// The cell engines against plain Floyd-Steinberg over the same 21 planes: the counter
+// "vsFloydSteinberg" is the engine's speed as a share of the reference's, both measured here.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "halftone/halftone.h"
+#include "printer_data/halftone_blocks.h"
+#include "printer_data/sample_blocks.h"
+
+namespace quilset {
+namespace {
+
+constexpr int32_t kWidth = 4032;  // a raster of 1001 pixels at a horizontal factor of 4
+constexpr int32_t kLines = 64;
+constexpr int32_t kNodes = 17;
+constexpr int32_t kPlanes = 21;  // seven inks of three dot sizes
+
+// Ramps in every channel and some edges, four bytes a pixel.
+std::vector<uint8_t> Picture() {
+    std::vector<uint8_t> pixels(4 * size_t(kWidth) * kLines);
+    for (int32_t y = 0; y < kLines; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            uint8_t* pixel = &pixels[4 * (size_t(y) * kWidth + x)];
+            pixel[0] = uint8_t(255 * x / (kWidth - 1));
+            pixel[1] = uint8_t(255 * y / (kLines - 1));
+            pixel[2] = uint8_t((x + 2 * y) * 7);
+            pixel[3] = uint8_t((x / 5 + y / 3) % 4 == 0 ? 200 : x * y % 64);
+        }
+    }
+    return pixels;
+}
+
+// A colour table of seven inks, each driven by one channel.
+struct ColorTable {
+    ColorTable() {
+        state.inkCount = 8;
+        for (int32_t axis = 0; axis < 4; ++axis) {
+            state.gridCounts[axis] = kNodes;
+            for (int32_t node = 0; node < kNodes; ++node) {
+                state.nodeLists[axis][node] = uint8_t(std::min(255, node * 16));
+            }
+        }
+        lut.resize(size_t(kNodes) * kNodes * kNodes * kNodes * 8);
+        size_t at = 0;
+        for (int32_t a = 0; a < kNodes; ++a) {
+            for (int32_t b = 0; b < kNodes; ++b) {
+                for (int32_t c = 0; c < kNodes; ++c) {
+                    for (int32_t d = 0; d < kNodes; ++d) {
+                        const std::array<int32_t, 4> v{a * 16, b * 16, c * 16, d * 16};
+                        const auto dark = [](int32_t x) { return std::clamp(2 * x - 255, 0, 255); };
+                        const auto light = [](int32_t x) { return std::min(x, 255 - x); };
+                        for (const int32_t ink :
+                             {dark(v[0]), light(v[0]), dark(v[1]), light(v[1]), std::min(v[2], 255),
+                              dark(v[3]), light(v[3]), 0}) {
+                            lut[at++] = uint8_t(std::clamp(ink, 0, 255));
+                        }
+                    }
+                }
+            }
+        }
+        state.lutData = lut;
+        state.firstHalftoneBlock = printer_data::kColorHalftoneList;
+        state.dotTableBlock = printer_data::kColorDotTable;
+    }
+
+    std::vector<uint8_t> lut;
+    SeparationState state;
+};
+
+std::unique_ptr<HalftoneContext> SetUp(int32_t hRes, int32_t vRes, int32_t bits) {
+    using namespace printer_data;
+    static const ColorTable table;
+    const HalftoneParams params{.pixelFormat = PixelFormat::kCmyk,
+                                .halftoneType = HalftoneType::kCells,
+                                .hRes = hRes,
+                                .vRes = vRes,
+                                .bitsPerPixel = bits,
+                                .width = kWidth};
+    const HalftoneStates states{&table.state, nullptr};
+    std::unique_ptr<HalftoneContext> context;
+    int32_t next = kNoBlock;
+    if (CreateHalftoneContext(&params, &states, 0, next, context) != EngineStatus::kOk) return {};
+    const int list[] = {kHalftoneNodeBlock, kDitherMatrixBlock, kDitherMatrixBlock,
+                        kDitherMatrixBlock, kDitherMatrixBlock};
+    while (next != kNoBlock) {
+        Bytes block;
+        if (next == kColorHalftoneList) block = BlockNumberListBlock(list);
+        if (next == kHalftoneNodeBlock) block = NodePositionsBlock(SampleNodePositions());
+        if (next == kDitherMatrixBlock) block = DitherMatrixBlock(64, 64, DispersedMatrix(6));
+        if (next == kColorDotTable) block = TripletTableBlock(SampleDotSplits(512));
+        if (StepHalftoneSetup(*context, block, next) != EngineStatus::kOk) return {};
+    }
+    return context;
+}
+
+// Floyd-Steinberg, one dot size, over the same number of pixels in 21 planes.
+void FloydSteinberg(const std::vector<uint8_t>& picture, std::vector<uint8_t>& dots) {
+    std::vector<int32_t> below(kWidth + 2);
+    std::vector<int32_t> here(kWidth + 2);
+    for (int32_t plane = 0; plane < kPlanes; ++plane) {
+        std::ranges::fill(here, 0);
+        for (int32_t y = 0; y < kLines; ++y) {
+            std::ranges::fill(below, 0);
+            const uint8_t* row = &picture[4 * size_t(y) * kWidth + plane % 4];
+            for (int32_t x = 0; x < kWidth; ++x) {
+                const int32_t value = row[4 * x] * 16 + here[x + 1];
+                const int32_t dot = value > 2040 ? 1 : 0;
+                dots[x] = uint8_t(dot);
+                const int32_t error = value - dot * 4080;
+                here[x + 2] += (error * 7) >> 4;
+                below[x] += (error * 3) >> 4;
+                below[x + 1] += (error * 5) >> 4;
+                below[x + 2] += error >> 4;
+            }
+            std::swap(here, below);
+        }
+    }
+}
+
+// Seconds for one run of the reference, the best of a few.
+double FloydSteinbergSeconds(const std::vector<uint8_t>& picture) {
+    std::vector<uint8_t> dots(kWidth);
+    double best = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        FloydSteinberg(picture, dots);
+        benchmark::DoNotOptimize(dots.data());
+        best = std::min(
+            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+void CellEngine(benchmark::State& state, int32_t hRes, int32_t vRes, int32_t bits) {
+    static const std::vector<uint8_t> picture = Picture();
+    static const double reference = FloydSteinbergSeconds(picture);
+    const std::unique_ptr<HalftoneContext> context = SetUp(hRes, vRes, bits);
+    if (!context) {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    const int32_t rowStride = (kWidth * bits + 31) / 32 * 4;
+    std::array<std::vector<uint8_t>, 2> output{std::vector<uint8_t>(7 * size_t(rowStride)),
+                                               std::vector<uint8_t>(7 * size_t(rowStride))};
+    const std::array<uint8_t*, 2> outputLines{output[0].data(), output[1].data()};
+    std::srand(1);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        for (int32_t line = 0; line < kLines; line += 2) {
+            const std::array<const uint8_t*, 4> input{&picture[4 * size_t(line) * kWidth],
+                                                      &picture[4 * size_t(line + 1) * kWidth],
+                                                      nullptr, nullptr};
+            const BandRequest band{.inputLines = input,
+                                   .outputLines = outputLines,
+                                   .rowStride = rowStride,
+                                   .count = kWidth,
+                                   .lineNumber = line};
+            if (HalftoneBand(*context, band) != EngineStatus::kOk) {
+                state.SkipWithError("band failed");
+                return;
+            }
+        }
+        benchmark::DoNotOptimize(output[0].data());
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["vsFloydSteinberg"] = reference * double(state.iterations()) / seconds;
+}
+
+BENCHMARK_CAPTURE(CellEngine, 1x1, 720, 720, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CellEngine, 1x2, 720, 1440, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CellEngine, 2x1, 1440, 720, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CellEngine, 4x1, 2880, 720, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CellEngine, bilevel, 720, 720, 1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace quilset
+
+BENCHMARK_MAIN();

@@ -1,0 +1,25 @@
+// Captions and option lists of the dialogs, read from the string files.
+#pragma once
+
+#include <cstdint>
+
+#include "backend/services/string_files.h"
+#include "platform/dialog.h"
+
+namespace quilset {
+
+// Pixels that the open list of a drop-down list gives each character of its longest item.
+constexpr int32_t kDroppedPixelsPerCharacter = 7;
+
+// Sets the control's text, or the dialog's title for id 0, from an entry of `file`. An entry that
+// cannot be read leaves the text of the template.
+void SetCaption(platform::Dialog& dialog, int32_t id, StringFile file, int32_t entry);
+
+// Adds the items of an option list: entry 1 counts them, entries 2 on are the items. Only the
+// items that exist are added, also when the count says more. Then selects `index`.
+void FillList(platform::Control& list, StringFile file, int32_t index);
+
+// Makes the open list wide enough for its longest item.
+void FitDroppedWidth(platform::Control& list);
+
+}  // namespace quilset

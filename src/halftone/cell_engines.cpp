@@ -1,0 +1,133 @@
+// The five cell engines: one front end (cell_screen.h) with each engine's layer step.
+#include <cstdint>
+
+#include "halftone/cell_screen.h"
+#include "halftone/line_pairs.h"
+
+namespace quilset {
+namespace cells {
+namespace {
+
+const uint8_t* InputEntry(const BandRequest& pair, size_t index) {
+    return index < pair.inputLines.size() ? pair.inputLines[index] : nullptr;
+}
+
+uint8_t* OutputEntry(const BandRequest& pair, size_t index) {
+    return index < pair.outputLines.size() ? pair.outputLines[index] : nullptr;
+}
+
+// A colour table that the engines can index: 2^20 nodes of at least the seven inks.
+bool HoldsSeparationGrid(const SeparationState& state) {
+    return state.inkCount >= kInkCount &&
+           state.lutData.size() >= static_cast<size_t>(state.inkCount) * kSeparationGridSize;
+}
+
+// Zeroes columns [from, to) of the rows, leaving the margins.
+void ClearColumns(const HalftoneContext& context, int32_t rowCount, int32_t from, int32_t to) {
+    for (int32_t row = 0; row < rowCount; ++row) {
+        std::fill(context.ErrorColumns(row) + from, context.ErrorColumns(row) + to, 0);
+    }
+}
+
+template <typename Engine>
+EngineStatus DiffuseLinePair(HalftoneContext& context, const BandRequest& pair) {
+    const EngineStatus checked =
+        CheckLinePairCall(context, pair, Engine::kLayers == 1 ? 1 : 2, kInkCount * Engine::kLayers);
+    if (checked != EngineStatus::kOk) return checked;
+    LinePairScreen<Engine>(context, pair).Run();
+    return EngineStatus::kOk;
+}
+
+}  // namespace
+
+EngineStatus CheckLinePairCall(const HalftoneContext& context, const BandRequest& pair,
+                               int32_t ownBitsPerPixel, int32_t layerRows) {
+    const HalftoneParams& params = context.params;
+    const bool single = params.singleLine == 1;
+    if (InputEntry(pair, 0) == nullptr || (!single && InputEntry(pair, 1) == nullptr)) {
+        return EngineStatus::kInputMissing;
+    }
+    // The tag rows are read for every pixel unless the raster is halved, so they must be there.
+    if (params.repeatCode != HalftoneParams::kHalved &&
+        (single ? InputEntry(pair, 1) == nullptr
+                : InputEntry(pair, 2) == nullptr || InputEntry(pair, 3) == nullptr)) {
+        return EngineStatus::kInputMissing;
+    }
+    if (OutputEntry(pair, 0) == nullptr || OutputEntry(pair, 1) == nullptr) {
+        return EngineStatus::kOutputMissing;
+    }
+    // Each is compared unsigned, so that a negative start or count is refused too.
+    if (pair.startColumn < 0 || pair.count < 0 ||
+        int64_t{pair.startColumn} + pair.count > int64_t{context.Width()}) {
+        return EngineStatus::kTooWide;
+    }
+    if (params.bitsPerPixel != ownBitsPerPixel) return EngineStatus::kBadBitDepth;
+    if (pair.lines != 2) return EngineStatus::kBadLineCount;
+    const int32_t wordPixels = 32 / ownBitsPerPixel;
+    if (pair.firstPixel < 0 || pair.firstPixel >= wordPixels) return EngineStatus::kUnsupported;
+
+    // A band before the set-up has built every table the engine reads finds nothing to use.
+    const size_t errorEntries = static_cast<size_t>(context.Width()) + 2 * kErrorMargin;
+    bool ready = context.GridStepTable().size() >= 256 && context.ThresholdTable().size() >= 256 &&
+                 HoldsSeparationGrid(context.stateA) && HoldsSeparationGrid(context.stateB);
+    if (ownBitsPerPixel == 2) {
+        ready = ready && context.slots[kDotTableSlot].bytes.size() >=
+                             2 * HalftoneContext::kDotSizeCount * sizeof(DotSize);
+    }
+    for (int32_t row = 0; row < layerRows; ++row) {
+        ready = ready && context.ErrorRow(row).size() >= errorEntries;
+    }
+    return ready ? EngineStatus::kOk : EngineStatus::kBadBlock;
+}
+
+// The rows keep their error from one pair to the next. A jump in the line numbers, a new stretch
+// of 16 lines or a new page starts some or all of the columns afresh.
+void ApplyErrorRowContinuity(HalftoneContext& context, int32_t rowCount, int32_t lineNumber,
+                             int32_t startColumn, int32_t count) {
+    const int32_t width = context.Width();
+    const int64_t previous = context.lastLineNumber;
+    const int32_t end = context.lastEndColumn == width ? 0 : context.lastEndColumn;
+    const int64_t line = lineNumber;
+    const bool sixteenth = (lineNumber & 15) == 15;
+    if (line > previous + 2) {
+        ClearColumns(context, rowCount, 0, width);
+    } else if (line == previous + 1 && sixteenth && startColumn != 0) {
+        ClearColumns(context, rowCount, 0, startColumn);
+    } else if (line == previous && end < startColumn) {
+        if (sixteenth) {
+            ClearColumns(context, rowCount, end, startColumn);
+        } else {
+            ClearColumns(context, rowCount, end, end + 1);
+            ClearColumns(context, rowCount, startColumn - 1, startColumn);
+        }
+    } else if (line == previous + 1 && (lineNumber & 15) == 0 && end != 0) {
+        ClearColumns(context, rowCount, end, width);
+    }
+    if (lineNumber == 0) ClearColumns(context, rowCount, end, width);
+    context.lastLineNumber = lineNumber;
+    context.lastEndColumn = startColumn + count;
+}
+
+}  // namespace cells
+
+EngineStatus DiffuseLinePair1x1(HalftoneContext& context, const BandRequest& pair) {
+    return cells::DiffuseLinePair<cells::Cells1x1>(context, pair);
+}
+
+EngineStatus DiffuseLinePair1x2(HalftoneContext& context, const BandRequest& pair) {
+    return cells::DiffuseLinePair<cells::Cells1x2>(context, pair);
+}
+
+EngineStatus DiffuseLinePair2x1(HalftoneContext& context, const BandRequest& pair) {
+    return cells::DiffuseLinePair<cells::Cells2x1>(context, pair);
+}
+
+EngineStatus DiffuseLinePair4x1(HalftoneContext& context, const BandRequest& pair) {
+    return cells::DiffuseLinePair<cells::Cells4x1>(context, pair);
+}
+
+EngineStatus DiffuseLinePairBilevel(HalftoneContext& context, const BandRequest& pair) {
+    return cells::DiffuseLinePair<cells::CellsBilevel>(context, pair);
+}
+
+}  // namespace quilset

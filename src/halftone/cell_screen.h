@@ -1,0 +1,484 @@
+// What the five cell engines share: the checks of a call, the error rows' continuity from one
+// call to the next, the gathering of 2 x 2 cells, the colour-table lookup with its random
+// rounding, the layer amounts, the random draws and the output words. The engines differ in their
+// layer step (cell_steps.h), which is a template argument here.
+//
+// A call screens one pair of lines in two passes over each stretch of up to kChunkCells cells:
+//
+//   1. cell by cell: gather the pixels, look them up, work out every layer's amounts and draw
+//      every random number, in exactly the order the screen has always drawn them;
+//   2. ink by ink, layer by layer: run the layer step over the stretch, then turn the dots of the
+//      ink's layers into its output codes.
+//
+// The layers of different inks never meet, so the second pass gives the same dots as screening
+// cell by cell; it keeps one layer's state in registers and its error row in the cache.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "halftone/cell_steps.h"
+#include "halftone/fixed_tables.h"
+#include "halftone/halftone.h"
+#include "halftone/halftone_context.h"
+
+namespace quilset::cells {
+
+constexpr int kInkCount = 7;
+
+// The inks in the order they are screened: the byte of the colour-table node, the ink row of the
+// output, whether flat cells smooth the ink from cell to cell, and whether a flat cell without
+// the ink skips its steps.
+struct Ink {
+    int32_t nodeByte;
+    int32_t outputRow;
+    bool smoothed;
+    bool idles;
+};
+
+constexpr std::array<Ink, kInkCount> kInks{{
+    {.nodeByte = 0, .outputRow = 0, .smoothed = true, .idles = false},
+    {.nodeByte = 1, .outputRow = 4, .smoothed = true, .idles = false},
+    {.nodeByte = 2, .outputRow = 1, .smoothed = true, .idles = false},
+    {.nodeByte = 3, .outputRow = 5, .smoothed = true, .idles = false},
+    {.nodeByte = 6, .outputRow = 6, .smoothed = true, .idles = true},
+    {.nodeByte = 4, .outputRow = 2, .smoothed = false, .idles = false},
+    {.nodeByte = 5, .outputRow = 3, .smoothed = true, .idles = true},
+}};
+
+constexpr int32_t kSeparationGridSize = 1 << 20;  // 32 nodes on each of four axes
+
+// A flat cell: every channel of a, b, c and d within this of each other (a to d, b to a, b to c).
+constexpr int32_t kFlatSpread = 23;
+// A flat cell continues the previous flat cell's smoothing while its a stays this close.
+constexpr std::array<int32_t, 4> kSteadyDrift{8, 8, 20, 8};
+
+// The dot code of a two-bit pixel by the layers that dotted it (bit 0 layer 1 ... bit 2 layer 3):
+// the first of them decides, layer 1 giving the largest dot.
+constexpr std::array<uint32_t, 8> kCodeByLayers{0, 3, 2, 3, 1, 3, 2, 3};
+
+// The checks of the cell-engine contract, in their order, and then what this module adds: a
+// first pixel within the first output word, and the tables that the set-up builds.
+EngineStatus CheckLinePairCall(const HalftoneContext& context, const BandRequest& pair,
+                               int32_t ownBitsPerPixel, int32_t layerRows);
+
+// Clears what the error rows must not carry from the previous call into this one.
+void ApplyErrorRowContinuity(HalftoneContext& context, int32_t rowCount, int32_t lineNumber,
+                             int32_t startColumn, int32_t count);
+
+template <typename Engine>
+class LinePairScreen {
+public:
+    static constexpr int kLayers = Engine::kLayers;
+    static constexpr bool kBilevel = kLayers == 1;
+    static constexpr uint32_t kBitsPerPixel = kBilevel ? 1 : 2;
+    static constexpr uint32_t kWordPixels = 32 / kBitsPerPixel;
+    static constexpr int kChunkCells = 32;
+
+    LinePairScreen(HalftoneContext& context, const BandRequest& pair)
+        : context_(context), pair_(pair) {
+        const auto entry = [&](size_t index) {
+            return index < pair.inputLines.size() ? pair.inputLines[index] : nullptr;
+        };
+        const bool single = context.params.singleLine == 1;
+        lines_ = {entry(0), single ? entry(0) : entry(1)};
+        tags_ = single ? std::array{entry(1), entry(1)} : std::array{entry(2), entry(3)};
+        halved_ = context.params.repeatCode == HalftoneParams::kHalved;
+        repeatCode_ = context.params.repeatCode;
+        grid_ = context.GridStepTable().data();
+        thresholds_ = context.ThresholdTable().data();
+        luts_ = {context.stateA.lutData.data(), context.stateB.lutData.data()};
+        nodeBytes_ = {static_cast<uint32_t>(context.stateA.inkCount),
+                      static_cast<uint32_t>(context.stateB.inkCount)};
+        if constexpr (!kBilevel) dotSizes_ = context.DotSizeTable().data();
+        for (int ink = 0; ink < kInkCount; ++ink) {
+            for (int layer = 0; layer < kLayers; ++layer) {
+                layers_[ink][layer].activity = Engine::kRegisterStart;
+                rows_[ink][layer] = context.ErrorColumns(kInks[ink].outputRow + kInkCount * layer);
+            }
+        }
+    }
+
+    void Run() {
+        ApplyErrorRowContinuity(context_, kInkCount * kLayers, pair_.lineNumber, pair_.startColumn,
+                                pair_.count);
+        context_.ClearErrorMargins(0, kInkCount * kLayers);
+        StartOutput();
+        DrawOffset();  // the call's own draw, before the first cell's
+        const int32_t cells = pair_.count / 2;
+        for (int32_t first = 0; first < cells; first += kChunkCells) {
+            const int32_t stretch = std::min(kChunkCells, cells - first);
+            for (int32_t cell = 0; cell < stretch; ++cell) PrepareCell(first + cell, cell);
+            const int32_t column = pair_.startColumn + 2 * first;
+            for (int ink = 0; ink < kInkCount; ++ink) ScreenInk(ink, stretch, column);
+            pixelInWord_ = chunkPixelInWord_;
+            writePosition_ = chunkWritePosition_;
+        }
+        Finish();
+    }
+
+private:
+    using Pixel = const uint8_t*;
+
+    // The cell's pixels a, b, c, d and their tags.
+    struct CellPixels {
+        std::array<Pixel, 4> pixels;
+        std::array<uint8_t, 4> tags;
+    };
+
+    // What the second pass needs of one ink over the stretch.
+    struct InkCells {
+        std::array<std::array<CellValues, kChunkCells>, kLayers> amounts;
+        std::array<std::array<StepDraw, kChunkCells>, kLayers> draws;
+    };
+
+    // ---- first pass ------------------------------------------------------------------------
+
+    // Of two input pixels, the one that a halved raster screens: the mode-7 engines keep the one
+    // with the smaller key, the bilevel engine the larger (the first on a tie).
+    static Pixel ChooseOfTwo(Pixel first, Pixel second) {
+        const auto key = [](Pixel p) { return 4 * p[0] + 4 * p[1] + p[2] + 16 * p[3]; };
+        if constexpr (kBilevel) return key(second) > key(first) ? second : first;
+        return key(second) < key(first) ? second : first;
+    }
+
+    CellPixels Gather(int32_t cell) const {
+        if (halved_) {
+            const Pixel top = lines_[0] + 16 * static_cast<size_t>(cell);
+            const Pixel bottom = lines_[1] + 16 * static_cast<size_t>(cell);
+            return {{ChooseOfTwo(top, top + 4), ChooseOfTwo(top + 8, top + 12),
+                     ChooseOfTwo(bottom, bottom + 4), ChooseOfTwo(bottom + 8, bottom + 12)},
+                    {HalftoneContext::kFirstTableTag, HalftoneContext::kFirstTableTag,
+                     HalftoneContext::kFirstTableTag, HalftoneContext::kFirstTableTag}};
+        }
+        if (repeatCode_ == 0) {
+            const size_t at = 2 * static_cast<size_t>(cell);
+            return {{lines_[0] + 4 * at, lines_[0] + 4 * at + 4, lines_[1] + 4 * at,
+                     lines_[1] + 4 * at + 4},
+                    {tags_[0][at], tags_[0][at + 1], tags_[1][at], tags_[1][at + 1]}};
+        }
+        // One input pixel serves a cell's two columns; with repeat code 3 it serves two cells.
+        const size_t at = repeatCode_ == 1 ? cell : cell / 2;
+        const Pixel top = lines_[0] + 4 * at;
+        const Pixel bottom = lines_[1] + 4 * at;
+        return {{top, top, bottom, bottom},
+                {tags_[0][at], tags_[0][at], tags_[1][at], tags_[1][at]}};
+    }
+
+    static bool IsFlat(const CellPixels& cell) {
+        const auto& [a, b, c, d] = cell.pixels;
+        bool flat = true;
+        for (int k = 0; k < 4; ++k) {
+            flat &= std::abs(a[k] - d[k]) <= kFlatSpread && std::abs(b[k] - a[k]) <= kFlatSpread &&
+                    std::abs(b[k] - c[k]) <= kFlatSpread;
+        }
+        return flat;
+    }
+
+    // The two nodes for four channel values: each value is rounded up to the next grid level when
+    // the lower node's share is at most the offset, w for the first node and w + 128 for the
+    // second. A value on a node always keeps its own level.
+    std::array<uint32_t, 2> NodeIndices(const uint8_t* channels) const {
+        std::array<uint32_t, 2> indices{};
+        for (int k = 0; k < 4; ++k) {
+            const GridStep step = grid_[channels[k]];
+            indices[0] =
+                indices[0] << 5 | (step.level + static_cast<uint32_t>(step.weight <= offset_));
+            indices[1] = indices[1] << 5 |
+                         (step.level + static_cast<uint32_t>(step.weight <= offset_ + 128));
+        }
+        return indices;
+    }
+
+    // What the two nodes nearest a pixel (or a flat cell's mean) hold of each ink: the nodes
+    // rounded with w and with w + 128, added.
+    using InkAmounts = std::array<int32_t, kInkCount>;
+
+    InkAmounts NodeSums(const uint8_t* channels, uint8_t tag) const {
+        const int table = tag == HalftoneContext::kFirstTableTag ? 0 : 1;
+        const auto [lowNode, highNode] = NodeIndices(channels);
+        const uint8_t* low = luts_[table] + lowNode * nodeBytes_[table];
+        const uint8_t* high = luts_[table] + highNode * nodeBytes_[table];
+        InkAmounts sums{};
+        for (int ink = 0; ink < kInkCount; ++ink) {
+            sums[ink] = low[kInks[ink].nodeByte] + high[kInks[ink].nodeByte];
+        }
+        return sums;
+    }
+
+    // An ink amount from the sum of two node bytes: twice the sum (0 to 1020) for the dot-size
+    // table, or their mean with a random rounding (0 to 255) for the inverse tone table.
+    int32_t Amount(int32_t sum) const {
+        if constexpr (kBilevel) return (sum + static_cast<int32_t>(bitSource_ & 1)) >> 1;
+        return 2 * sum;
+    }
+
+    InkAmounts Amounts(const uint8_t* channels, uint8_t tag) const {
+        InkAmounts amounts = NodeSums(channels, tag);
+        for (int32_t& amount : amounts) amount = Amount(amount);
+        return amounts;
+    }
+
+    // A flat cell's amounts: while its colour stays close to the previous flat cell's, the
+    // smoothed inks move only part of the way from the previous amounts to the fresh ones.
+    InkAmounts FlatAmounts(const uint8_t* mean, const uint8_t* a, uint8_t tag) {
+        const InkAmounts sums = NodeSums(mean, tag);
+        bool steady = previousFlat_;
+        for (int k = 0; k < 4; ++k) {
+            steady &= std::abs(a[k] - previousFlatPixel_[k]) <= kSteadyDrift[k];
+        }
+        InkAmounts amounts{};
+        for (int ink = 0; ink < kInkCount; ++ink) {
+            amounts[ink] = Amount(sums[ink]);
+            if (!steady || !kInks[ink].smoothed) continue;
+            if constexpr (kBilevel) {
+                amounts[ink] = (6 * previousAmounts_[ink] + sums[ink] +
+                                static_cast<int32_t>(bitSource_ & 7)) >>
+                               3;
+            } else {
+                amounts[ink] =
+                    (amounts[ink] + static_cast<int32_t>(bitSource_ & 1) + previousAmounts_[ink]) >>
+                    1;
+            }
+        }
+        previousAmounts_ = amounts;
+        std::copy_n(a, 4, previousFlatPixel_.begin());
+        return amounts;
+    }
+
+    void DrawOffset() {
+        const auto drawn = static_cast<uint32_t>(std::rand());
+        offset_ = static_cast<int32_t>(drawn & 0x7E);
+        bitSource_ = drawn;
+    }
+
+    void RefillPool() {
+        pool_ >>= 4;
+        if (pool_ == 0) pool_ = static_cast<uint32_t>(std::rand());
+    }
+
+    int16_t Raise() const {
+        return static_cast<int16_t>((static_cast<int32_t>(pool_ & 31) + Engine::kRaiseBase) * 32);
+    }
+
+    void PrepareCell(int32_t cell, int32_t slot) {
+        const int32_t column = pair_.startColumn + 2 * cell;
+        if ((column & 2) != 0) {
+            DrawOffset();
+        } else {
+            offset_ = 126 - offset_;
+            bitSource_ >>= 2;
+        }
+
+        const CellPixels pixels = Gather(cell);
+        std::array<InkAmounts, 4> amounts;  // by pixel
+        const bool flat = IsFlat(pixels);
+        if (flat) {
+            std::array<uint8_t, 4> mean{};
+            for (int k = 0; k < 4; ++k) {
+                mean[k] = static_cast<uint8_t>((pixels.pixels[0][k] + pixels.pixels[1][k] +
+                                                pixels.pixels[2][k] + pixels.pixels[3][k]) >>
+                                               2);
+            }
+            amounts.fill(FlatAmounts(mean.data(), pixels.pixels[0], pixels.tags[0]));
+        } else {
+            // Each pixel alone, with its own tag. With a repeat code b is a, and d is c.
+            const bool repeated = repeatCode_ > 0;
+            amounts[0] = Amounts(pixels.pixels[0], pixels.tags[0]);
+            amounts[2] = Amounts(pixels.pixels[2], pixels.tags[2]);
+            amounts[1] = repeated ? amounts[0] : Amounts(pixels.pixels[1], pixels.tags[1]);
+            amounts[3] = repeated ? amounts[2] : Amounts(pixels.pixels[3], pixels.tags[3]);
+        }
+        previousFlat_ = flat;
+
+        for (int ink = 0; ink < kInkCount; ++ink) {
+            InkCells& cells = chunk_[ink];
+            const bool idle = flat && kInks[ink].idles && amounts[0][ink] == 0;
+            if (idle) {
+                // One draw for all the ink's layers, and no new raise; the steps run empty.
+                RefillPool();
+                for (int layer = 0; layer < kLayers; ++layer) {
+                    cells.amounts[layer][slot] = {};
+                    cells.draws[layer][slot] = {.e = 0, .quarters = kBilevel && ink == 6};
+                }
+                continue;
+            }
+            SetLayerAmounts(cells, slot, ink, amounts);
+            for (int layer = 0; layer < kLayers; ++layer) {
+                RefillPool();
+                // The raise is drawn with layer 1 of the first ink and with every last layer;
+                // the other layers use the one drawn last.
+                if (kBilevel || layer == 2 || (ink == 0 && layer == 0)) raise_ = Raise();
+                cells.draws[layer][slot] = {
+                    .e = static_cast<uint8_t>(pool_ & 31), .quarters = false, .raise = raise_};
+            }
+        }
+    }
+
+    // The amounts of the ink's layers for each pixel: the three cumulative dot sizes of the
+    // dot-size table, or the one dot of the inverse tone table.
+    void SetLayerAmounts(InkCells& cells, int32_t slot, int ink,
+                         const std::array<InkAmounts, 4>& amounts) const {
+        std::array<std::array<int32_t, 4>, kLayers> layered{};
+        for (int pixel = 0; pixel < 4; ++pixel) {
+            const int32_t amount = amounts[pixel][ink];
+            if constexpr (kBilevel) {
+                layered[0][pixel] = halftone_tables::kInverseToneTable[amount];
+            } else {
+                const DotSize& sizes = dotSizes_[amount >> 1];
+                layered[0][pixel] = sizes.c;
+                layered[1][pixel] = sizes.c + sizes.u;
+                layered[2][pixel] = sizes.c + sizes.u + sizes.t;
+            }
+        }
+        for (int layer = 0; layer < kLayers; ++layer) {
+            cells.amounts[layer][slot] = {layered[layer][0], layered[layer][1], layered[layer][2],
+                                          layered[layer][3]};
+        }
+    }
+
+    // ---- second pass -----------------------------------------------------------------------
+
+    template <int kLayer>
+    void ScreenLayer(int ink, int32_t stretch, int32_t column,
+                     std::array<std::array<uint32_t, kChunkCells>, kLayers>& dots) {
+        LayerState state = layers_[ink][kLayer - 1];
+        int32_t* row = rows_[ink][kLayer - 1] + column;
+        const InkCells& cells = chunk_[ink];
+        for (int32_t cell = 0; cell < stretch; ++cell) {
+            const uint32_t previous = kLayer > 1 ? dots[kLayer > 1 ? kLayer - 2 : 0][cell] : 0;
+            dots[kLayer - 1][cell] = Engine::template Step<kLayer>(
+                state, row + 2 * cell, cells.amounts[kLayer - 1][cell],
+                cells.draws[kLayer - 1][cell], thresholds_, previous);
+        }
+        layers_[ink][kLayer - 1] = state;
+    }
+
+    void ScreenInk(int ink, int32_t stretch, int32_t column) {
+        std::array<std::array<uint32_t, kChunkCells>, kLayers> dots{};
+        ScreenLayer<1>(ink, stretch, column, dots);
+        if constexpr (kLayers == 3) {
+            ScreenLayer<2>(ink, stretch, column, dots);
+            ScreenLayer<3>(ink, stretch, column, dots);
+        }
+
+        uint32_t pixelInWord = pixelInWord_;
+        int32_t writePosition = writePosition_;
+        std::array<uint32_t, 2>& words = words_[ink];
+        const auto put = [&](uint32_t top, uint32_t bottom) {
+            const uint32_t shift = 32 - kBitsPerPixel * (pixelInWord + 1);
+            words[0] |= top << shift;
+            words[1] |= bottom << shift;
+            if (++pixelInWord == kWordPixels) {
+                StoreWord(ink, 0, writePosition, 4);
+                StoreWord(ink, 1, writePosition, 4);
+                writePosition += 4;
+                words = {0, 0};
+                pixelInWord = 0;
+            }
+        };
+        for (int32_t cell = 0; cell < stretch; ++cell) {
+            std::array<uint32_t, 4> values{};
+            for (uint32_t pixel = 0; pixel < 4; ++pixel) {
+                if constexpr (kBilevel) {
+                    values[pixel] = dots[0][cell] >> pixel & 1;
+                } else {
+                    values[pixel] = kCodeByLayers[(dots[0][cell] >> pixel & 1) |
+                                                  (dots[1][cell] >> pixel & 1) << 1 |
+                                                  (dots[2][cell] >> pixel & 1) << 2];
+                }
+            }
+            put(values[0], values[2]);  // column t: a on line 0, c on line 1
+            put(values[1], values[3]);  // column t + 1
+        }
+        chunkPixelInWord_ = pixelInWord;
+        chunkWritePosition_ = writePosition;
+    }
+
+    // ---- output words ----------------------------------------------------------------------
+
+    uint8_t* Row(int ink, int line) const {
+        return pair_.outputLines[line] +
+               static_cast<ptrdiff_t>(kInks[ink].outputRow) * pair_.rowStride;
+    }
+
+    // A word goes out first byte first, the first pixel in its top bits. Nothing is stored past
+    // the row's stride: a row of a width that is no multiple of 8 must not run into the next.
+    void StoreWord(int ink, int line, int32_t position, int32_t byteCount) const {
+        const int32_t end = std::min(position + byteCount, pair_.rowStride);
+        if (end <= position) return;
+        uint8_t* row = Row(ink, line);
+        for (int32_t at = position; at < end; ++at) {
+            row[at] = static_cast<uint8_t>(words_[ink][line] >> (24 - 8 * (at - position)));
+        }
+    }
+
+    // The codes of the first firstPixel pixels stay as they are.
+    void StartOutput() {
+        const auto kept = static_cast<uint32_t>(pair_.firstPixel) * kBitsPerPixel;
+        const uint32_t mask = kept == 0 ? 0 : ~uint32_t{0} << (32 - kept);
+        const int32_t bytes = std::min(static_cast<int32_t>((kept + 7) / 8), pair_.rowStride);
+        for (int ink = 0; ink < kInkCount && bytes > 0; ++ink) {
+            for (int line = 0; line < 2; ++line) {
+                const uint8_t* row = Row(ink, line);
+                uint32_t word = 0;
+                for (int32_t at = 0; at < bytes; ++at) word |= uint32_t{row[at]} << (24 - 8 * at);
+                words_[ink][line] = word & mask;
+            }
+        }
+        pixelInWord_ = static_cast<uint32_t>(pair_.firstPixel);
+        writePosition_ = 0;
+    }
+
+    void Finish() {
+        const int32_t column = pair_.startColumn + pair_.count;
+        for (int ink = 0; ink < kInkCount; ++ink) {
+            for (int layer = 0; layer < kLayers; ++layer) {
+                rows_[ink][layer][column - 2] = layers_[ink][layer].pending0;
+                rows_[ink][layer][column - 1] = layers_[ink][layer].pending1;
+            }
+            if (pixelInWord_ != 0) {
+                const auto bytes = static_cast<int32_t>((pixelInWord_ * kBitsPerPixel + 7) / 8);
+                StoreWord(ink, 0, writePosition_, bytes);
+                StoreWord(ink, 1, writePosition_, bytes);
+            }
+        }
+    }
+
+    HalftoneContext& context_;
+    const BandRequest& pair_;
+    std::array<Pixel, 2> lines_{};
+    std::array<Pixel, 2> tags_{};
+    bool halved_ = false;
+    int32_t repeatCode_ = 0;
+    const GridStep* grid_ = nullptr;
+    const int16_t* thresholds_ = nullptr;
+    std::array<const uint8_t*, 2> luts_{};
+    std::array<uint32_t, 2> nodeBytes_{};
+    const DotSize* dotSizes_ = nullptr;
+
+    // Random draws and the cell-to-cell memory of the first pass.
+    uint32_t pool_ = 0;
+    int16_t raise_ = 0;
+    int32_t offset_ = 0;
+    uint32_t bitSource_ = 0;
+    bool previousFlat_ = false;
+    std::array<int32_t, 4> previousFlatPixel_{-9, -9, -21, -9};
+    InkAmounts previousAmounts_{};
+
+    std::array<InkCells, kInkCount> chunk_{};
+    std::array<std::array<LayerState, kLayers>, kInkCount> layers_{};
+    std::array<std::array<int32_t*, kLayers>, kInkCount> rows_{};
+
+    // One word being filled for each ink row of both lines.
+    std::array<std::array<uint32_t, 2>, kInkCount> words_{};
+    uint32_t pixelInWord_ = 0;
+    int32_t writePosition_ = 0;
+    uint32_t chunkPixelInWord_ = 0;
+    int32_t chunkWritePosition_ = 0;
+};
+
+}  // namespace quilset::cells

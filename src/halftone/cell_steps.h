@@ -1,0 +1,650 @@
+// The layer steps of the five cell engines: for one dot layer of one ink and one 2 x 2 cell, which
+// pixels get a dot and where the error goes (see cell_kernels.h for the cell and its error).
+//
+// A step sorts the cell by the sum m of its four layer amounts (0 to 16320, 4080 being one dot):
+//
+//     empty   m = 0         no dot; the error travels on while the activity register lasts
+//     light   small m       at most one dot, and its error spread wide along the row
+//     sparse  (some)        at most one dot, or per pixel
+//     mid, dense, heavy     every pixel tested against its threshold, in the order a, b, c, d
+//     full    m = 16320     four dots, no test
+//
+// Each engine has its own class bounds, kernels and spreads for its pixel grid. The steps of an
+// engine exist once per layer (1 to 3; the one-bit engine has layer 1 only): layer 1 screens the
+// largest dots freely, and in the denser classes layers 2 and 3 repeat the dots of the layer
+// before ("forced"), so that the cumulative layers nest there.
+//
+// Every step is integer-only: additions, shifts and compares.
+#pragma once
+
+#include <cstdint>
+
+#include "halftone/cell_kernels.h"
+
+namespace quilset::cells {
+
+// What a step works out before its class rules.
+struct StepStart {
+    uint32_t sum;       // m
+    uint32_t e;         // the draw
+    int32_t threshold;  // by the cell sum
+    int32_t jitter;     // added to the threshold of the single-dot classes
+
+    StepStart(CellValues amounts, StepDraw draw, const int16_t* thresholds)
+        : sum(static_cast<uint32_t>(amounts.a + amounts.b + amounts.c + amounts.d)),
+          e(draw.e),
+          threshold(thresholds[sum >> 6]),
+          jitter(static_cast<int32_t>(e & 15) * 4) {}
+
+    int32_t Total(const LayerCell& cell) const {
+        return cell.Incoming() + static_cast<int32_t>(sum);
+    }
+    uint32_t RandomPixel() const { return 1U << (e & 3); }
+};
+
+// The forced dots of a layer: the dots of the layer before, in layer 2 (and in layer 3 where
+// `alsoLayer3`).
+template <int kLayer>
+constexpr uint32_t ForcedDots(uint32_t previousDots, bool alsoLayer3 = false) {
+    return kLayer == 2 || (kLayer == 3 && alsoLayer3) ? previousDots : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// hRes = vRes. Error survives five empty cells.
+struct Cells1x1 {
+    static constexpr uint32_t kRegisterStart = 16;
+    static constexpr int32_t kRaiseBase = 6;
+    static constexpr int kLayers = 3;
+
+    template <int kLayer>
+    static uint32_t Step(LayerState& state, int32_t* row, CellValues amounts, StepDraw draw,
+                         const int16_t* thresholds, uint32_t previousDots) {
+        LayerCell cell(state, row);
+        const auto pass = [&](int32_t total) { PassOn(cell, total, kPassQuarters); };
+        const StepStart step(amounts, draw, thresholds);
+        const uint32_t m = step.sum;
+        if (m == 0) return EmptyCell(cell, pass);
+        state.activity = state.activity >> 1 | kRegisterStart;
+        if (m == kFullCell) {
+            pass(cell.Incoming());
+            return kAllDots;
+        }
+        if (m <= 768) {
+            const int32_t total = step.Total(cell);
+            if (total <= step.threshold + step.jitter) {
+                pass(total);
+                return 0;
+            }
+            if (m <= 384) {
+                SpreadLightDot(cell, total - kFullDot, m);
+                return kLayer == 3 ? step.RandomPixel() : kDotD;
+            }
+            const uint32_t dot =
+                kLayer == 3 ? step.RandomPixel() : ((step.e & 1) != 0 ? kDotB : kDotD);
+            SpreadSparseDot<kLayer>(cell, total - kFullDot, m, dot);
+            return dot;
+        }
+        const CellValues any3 =
+            Thresholds(step.threshold, draw.raise, state.history, kSameInLastThree);
+        if (m <= 1280) {  // mid
+            const int32_t total = step.Total(cell);
+            if (total <= step.threshold) {
+                SpreadMid(cell, total);
+                state.history <<= 4;
+                return 0;
+            }
+            CellValues limits = any3;
+            if constexpr (kLayer == 3) {
+                limits.a += (step.e & 1) != 0 ? 1920 : 0;
+                limits.b += (step.e & 2) != 0 ? 1920 : 0;
+            }
+            return KernelK1<false>(cell, amounts, limits, 0);
+        }
+        if (m <= 2304)
+            return KernelK1<false>(cell, amounts, any3, ForcedDots<kLayer>(previousDots));
+        // heavy
+        if constexpr (kLayer < 3) {
+            return KernelK1<false>(
+                cell, amounts,
+                Thresholds(step.threshold, draw.raise, state.history, kTopLeftInThree),
+                ForcedDots<kLayer>(previousDots));
+        }
+        const Masks& masks = m > 6528 && m <= 10240 ? kSameInLastTwo : kTopLeftInThree;
+        return KernelK1<true>(cell, amounts,
+                              Thresholds(step.threshold, draw.raise, state.history, masks),
+                              previousDots);
+    }
+
+    // The single dot of a light cell: the lighter the cell, the wider its error goes.
+    static void SpreadLightDot(LayerCell& cell, int32_t error, uint32_t m) {
+        const int32_t e4 = error >> 4;
+        const int32_t e3 = error >> 3;
+        cell.Add(-5, e4);
+        cell.Add(-3, e3);
+        cell.Complete(e3, e3, e3, e3);
+        cell.Add(4, e4);
+        cell.Add(6, e4);
+        cell.s.carryTop = e3;
+        cell.s.carryBottom = e4;
+        if (m <= 128) {
+            cell.Add(-7, e4);
+            cell.Add(8, e4);
+            cell.s.carryBottom = 0;
+            cell.s.pending1 = e4;
+        }
+        if (m <= 64) {
+            cell.Add(-9, e4 >> 1);
+            cell.Add(10, e4 >> 1);
+            cell.s.pending1 = 0;
+        }
+    }
+
+    // Deliberate: in layers 1 and 2 a cell of m <= 576 spreads 18/16 of its error.
+    template <int kLayer>
+    static void SpreadSparseDot(LayerCell& cell, int32_t error, uint32_t m, uint32_t dot) {
+        const int32_t e4 = error >> 4;
+        const int32_t e3 = error >> 3;
+        const int32_t e2 = error >> 2;
+        cell.Add(-3, e4);
+        cell.Complete(e3, e4 + e2, 0, e3);
+        cell.Add(4, e3);
+        cell.s.carryTop = e2;
+        cell.s.carryBottom = 0;
+        if constexpr (kLayer < 3) {
+            if (m <= 576) {
+                cell.Add(-5, e4);
+                cell.Add(6, e4);
+            }
+        } else if (m <= 576 || dot == kDotA) {
+            cell.Add(6, e4);
+            cell.s.pending0 -= e4;
+        }
+    }
+
+    // A mid cell without a dot.
+    static void SpreadMid(LayerCell& cell, int32_t total) {
+        cell.Complete(total >> 4, total >> 3, total >> 3, total >> 3, total >> 4);
+        cell.Add(3, total >> 3);
+        cell.s.carryTop = total >> 2;
+        cell.s.carryBottom = total >> 3;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// 2 x hRes = vRes. Error survives four empty cells.
+struct Cells1x2 {
+    static constexpr uint32_t kRegisterStart = 8;
+    static constexpr int32_t kRaiseBase = 6;
+    static constexpr int kLayers = 3;
+
+    template <int kLayer>
+    static uint32_t Step(LayerState& state, int32_t* row, CellValues amounts, StepDraw draw,
+                         const int16_t* thresholds, uint32_t previousDots) {
+        LayerCell cell(state, row);
+        const auto pass = [&](int32_t total) {
+            PassOn(cell, total, kLayer == 3 ? kPassDown : kPassBelow);
+        };
+        const StepStart step(amounts, draw, thresholds);
+        const uint32_t m = step.sum;
+        if (m == 0) return EmptyCell(cell, pass);
+        state.activity = state.activity >> 1 | kRegisterStart;
+        if (m == kFullCell) {
+            pass(cell.Incoming());
+            return kAllDots;
+        }
+        if (m <= 832) {
+            const int32_t total = step.Total(cell);
+            if (total <= step.threshold + step.jitter) {
+                pass(total);
+                return 0;
+            }
+            const int32_t error = total - kFullDot;
+            if (m <= 384) {
+                SpreadLightDot<kLayer>(cell, error, m);
+                return kLayer == 3 ? step.RandomPixel() : kDotD;
+            }
+            const int32_t e3 = error >> 3;
+            const int32_t e2 = error >> 2;
+            cell.s.carryTop = e2;
+            cell.s.carryBottom = 0;
+            cell.Complete(e2, e3 + e2, 0, e3);
+            return kLayer == 3 ? step.RandomPixel() : ((step.e & 1) != 0 ? kDotB : kDotD);
+        }
+        const CellValues any3 =
+            Thresholds(step.threshold, draw.raise, state.history, kSameInLastThree);
+        if (m <= 1280) {  // mid
+            const int32_t total = step.Total(cell);
+            if (total <= step.threshold) {
+                SpreadMid<kLayer>(cell, total);
+                return 0;
+            }
+            CellValues limits = any3;
+            if constexpr (kLayer == 3) {
+                limits.a += (step.e & 1) != 0 ? 1920 : 0;
+                limits.b += (step.e & 2) != 0 ? 1920 : 0;
+            }
+            return KernelK1<false>(cell, amounts, limits, 0);
+        }
+        const uint32_t forced = ForcedDots<kLayer>(previousDots, true);
+        if (m <= 2048) {  // dense
+            if constexpr (kLayer == 1) return KernelK2(cell, amounts, any3, 0);
+            return KernelK3<false>(cell, amounts, any3, ForcedDots<kLayer>(previousDots), step.e);
+        }
+        // heavy
+        if constexpr (kLayer == 1) return KernelK2(cell, amounts, any3, 0);
+        const CellValues any2 =
+            Thresholds(step.threshold, draw.raise, state.history, kSameInLastTwo);
+        if (m <= 6528 || m > 11520) return KernelK3<true>(cell, amounts, any2, forced, step.e);
+        if constexpr (kLayer == 2) return KernelK2(cell, amounts, any3, forced);
+        return KernelK1<true>(cell, amounts, any2, forced);
+    }
+
+    template <int kLayer>
+    static void SpreadLightDot(LayerCell& cell, int32_t error, uint32_t m) {
+        const int32_t e4 = error >> 4;
+        const int32_t e3 = error >> 3;
+        cell.s.carryTop = e3;
+        cell.s.carryBottom = e3;
+        if constexpr (kLayer == 1) {
+            const bool lightest = m <= 128;
+            cell.Complete(e3, lightest ? e3 : error >> 2, e3, e3);
+            cell.Add(-3, lightest ? e3 : e4);
+            cell.Add(4, lightest ? e3 : e4);
+            return;
+        }
+        cell.Complete(e3, e3, e3, e3);
+        if (m > 128) {
+            cell.Add(-3, e3);
+            cell.Add(4, e3);
+        } else {
+            for (const int offset : {-5, -3, 4, 6}) cell.Add(offset, e4);
+        }
+    }
+
+    // A mid cell without a dot: layer 1 keeps an eighth for c, and layer 2 leaves the history.
+    template <int kLayer>
+    static void SpreadMid(LayerCell& cell, int32_t total) {
+        cell.s.carryTop = total >> 2;
+        if constexpr (kLayer == 1) {
+            cell.s.carryBottom = total >> 3;
+            cell.Complete(total >> 3, total >> 2, total >> 3, total >> 3);
+        } else {
+            cell.s.carryBottom = 0;
+            cell.Complete(total >> 2, total >> 2, total >> 3, total >> 3);
+        }
+        if constexpr (kLayer != 2) cell.s.history <<= 4;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// The light cells of the bilevel engine and of layer 3 of hRes = 2 x vRes: one dot at a random
+// pixel, its error spread over up to 28 columns.
+inline void SpreadLightDotWide(LayerCell& cell, int32_t error, uint32_t m) {
+    const int32_t e4 = error >> 4;
+    const int32_t e3 = error >> 3;
+    if (m <= 64) {
+        cell.s.carryTop = e4;
+        cell.s.carryBottom = 0;
+        cell.Complete(e4, e4, 0, e4);
+        for (const int offset : {-11, -9, -7, -5, -3, 4, 6, 8, 10, 12, 14, 16})
+            cell.Add(offset, e4);
+    } else if (m <= 128) {
+        cell.s.carryTop = e4;
+        cell.s.carryBottom = e4;
+        cell.Complete(e4, e4, e4, e4);
+        for (const int offset : {-11, -9, -7, -5, -3, 4, 6, 8, 10, 12}) cell.Add(offset, e4);
+    } else if (m <= 320) {
+        cell.s.carryTop = e3;
+        cell.s.carryBottom = e4;
+        cell.Complete(e3, e4, e4, e4);
+        for (const int offset : {-7, -3, 6, 8}) cell.Add(offset, e4);
+        cell.Add(-5, e3);
+        cell.Add(4, e3);
+    } else {
+        cell.s.carryTop = e3;
+        cell.s.carryBottom = 0;
+        cell.Complete(e3, e3, 0, e4 + 2 * e3);
+        for (const int offset : {-5, 4, 6}) cell.Add(offset, e4);
+        cell.Add(-3, e3);
+    }
+}
+
+// hRes = 2 x vRes. Error survives seven empty cells.
+struct Cells2x1 {
+    static constexpr uint32_t kRegisterStart = 64;
+    static constexpr int32_t kRaiseBase = 6;
+    static constexpr int kLayers = 3;
+
+    template <int kLayer>
+    static uint32_t Step(LayerState& state, int32_t* row, CellValues amounts, StepDraw draw,
+                         const int16_t* thresholds, uint32_t previousDots) {
+        LayerCell cell(state, row);
+        const auto pass = [&](int32_t total) { PassOn(cell, total, kPassAhead); };
+        const StepStart step(amounts, draw, thresholds);
+        const uint32_t m = step.sum;
+        if (m == 0) return EmptyCell(cell, pass);
+        state.activity = state.activity >> 1 | kRegisterStart;
+        if (m == kFullCell) {
+            pass(cell.Incoming());
+            return kAllDots;
+        }
+        if (m <= 832) {  // light and sparse
+            const int32_t total = step.Total(cell);
+            if (total <= step.threshold + step.jitter) {
+                pass(total);
+                return 0;
+            }
+            const int32_t error = total - kFullDot;
+            if constexpr (kLayer == 3) {
+                if (m <= 512) {
+                    SpreadLightDotWide(cell, error, m);
+                    return step.RandomPixel();
+                }
+                return KernelK5<false>(cell, amounts,
+                                       Thresholds(step.threshold + step.jitter, draw.raise,
+                                                  state.history, kTopRowInThree));
+            }
+            if (m <= 512) {
+                SpreadLightDot(cell, error);
+                return kDotD;
+            }
+            SpreadSparseDot(cell, error);
+            return (step.e & 1) != 0 ? kDotB : kDotD;
+        }
+        if (m <= 3072) {  // mid
+            if constexpr (kLayer == 3) {
+                if (m <= 2560) {
+                    return KernelK5<true>(
+                        cell, amounts,
+                        Thresholds(step.threshold, draw.raise, state.history, kTopRowInThree));
+                }
+                return KernelK7<false>(
+                    cell, amounts,
+                    Thresholds(step.threshold, draw.raise, state.history, kSameInLastThree), 0,
+                    step.e);
+            }
+            return KernelK1<false>(
+                cell, amounts,
+                Thresholds(step.threshold, draw.raise, state.history, kSameInLastThree),
+                ForcedDots<kLayer>(previousDots));
+        }
+        // heavy
+        if constexpr (kLayer < 3) {
+            return KernelK1<false>(
+                cell, amounts,
+                Thresholds(step.threshold, draw.raise, state.history, kTopLeftInThree),
+                ForcedDots<kLayer>(previousDots));
+        }
+        const Masks& masks = m > 6528 && m <= 11520 ? kSameInLastTwo : kTopLeftInThree;
+        return KernelK1<true>(cell, amounts,
+                              Thresholds(step.threshold, draw.raise, state.history, masks),
+                              previousDots);
+    }
+
+    static void SpreadLightDot(LayerCell& cell, int32_t error) {
+        const int32_t e4 = error >> 4;
+        const int32_t e3 = error >> 3;
+        cell.Add(-7, e4);
+        cell.Add(-5, e3);
+        cell.Add(-3, e4);
+        cell.Complete(e3, e4, e4, e4);
+        cell.Add(4, e3);
+        cell.Add(6, e4);
+        cell.Add(8, e4);
+        cell.s.carryTop = e3;
+        cell.s.carryBottom = e4;
+    }
+
+    static void SpreadSparseDot(LayerCell& cell, int32_t error) {
+        const int32_t e4 = error >> 4;
+        const int32_t e3 = error >> 3;
+        cell.Add(-5, e4);
+        cell.Add(-3, e3);
+        cell.Complete(e4 + e3, e3, 0, e4 + e3);
+        cell.Add(4, e3);
+        cell.Add(6, e4);
+        cell.s.carryTop = e3;
+        cell.s.carryBottom = 0;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// 2880 x 720, columns four times closer than lines. Error survives twelve empty cells; light cells
+// reach a quarter dot, and the lighter they are the further their error goes, up to 36 columns.
+struct Cells4x1 {
+    static constexpr uint32_t kRegisterStart = 2048;
+    static constexpr int32_t kRaiseBase = 12;
+    static constexpr int kLayers = 3;
+
+    // Any dot in the last two cells, and some pixels of the third.
+    static constexpr Masks kTwoAndAHalf{0x1ff, 0x3ff, 0x4ff, 0xcff};
+    static constexpr Masks kOneAndAHalf{0x1f, 0x3f, 0x4f, 0xcf};
+
+    template <int kLayer>
+    static uint32_t Step(LayerState& state, int32_t* row, CellValues amounts, StepDraw draw,
+                         const int16_t* thresholds, uint32_t previousDots) {
+        LayerCell cell(state, row);
+        const auto pass = [&](int32_t total) {
+            if constexpr (kLayer == 3) {
+                PassOnLayer3(cell, total);
+            } else {
+                PassOnLayer12(cell, total);
+            }
+        };
+        const StepStart step(amounts, draw, thresholds);
+        const uint32_t m = step.sum;
+        if (m == 0) return EmptyCell(cell, pass);
+        state.activity = state.activity >> 1 | kRegisterStart;
+        if (m == kFullCell) {
+            pass(cell.Incoming());
+            return kAllDots;
+        }
+        if (m <= 1088) {  // light
+            const int32_t total = step.Total(cell);
+            if (total <= step.threshold + step.jitter) {
+                pass(total);
+                return 0;
+            }
+            SpreadLightDot(cell, total - kFullDot, m);
+            return kLayer == 3 ? Layer3LightDot(step.e, previousDots) : kDotB;
+        }
+        const uint32_t denseEnd = ((step.e & 15) + 21) * 64;  // 1344 to 2304, drawn each step
+        if (m <= denseEnd) {
+            return KernelK7<true>(
+                cell, amounts, Thresholds(step.threshold, draw.raise, state.history, kTwoAndAHalf),
+                ForcedDots<kLayer>(previousDots), step.e);
+        }
+        // heavy
+        if (kLayer == 3 && m > 8192 && m <= 11520) {
+            return KernelK1<true>(
+                cell, amounts,
+                Thresholds(step.threshold, draw.raise, state.history, kSameInLastTwo),
+                previousDots);
+        }
+        return KernelK7<true>(cell, amounts,
+                              Thresholds(step.threshold, draw.raise, state.history, kOneAndAHalf),
+                              ForcedDots<kLayer>(previousDots, true), step.e);
+    }
+
+    // A layer-3 dot keeps off the pixel that layer 2 dotted, unless the draw moves it anyway.
+    static uint32_t Layer3LightDot(uint32_t e, uint32_t previousDots) {
+        const bool down = (e & 2) != 0;
+        if ((e & 1) != 0) return down || (previousDots & kDotB) != 0 ? kDotD : kDotB;
+        return down || (previousDots & kDotA) != 0 ? kDotC : kDotA;
+    }
+
+    static void PassOnLayer12(LayerCell& cell, int32_t total) {
+        cell.Add(-3, total >> 2);
+        cell.Complete(total >> 3, total >> 3, 0, total >> 3);
+        cell.Add(4, total >> 2);
+        cell.s.carryTop = total >> 3;
+        cell.s.carryBottom = 0;
+    }
+
+    static void PassOnLayer3(LayerCell& cell, int32_t total) {
+        const int32_t w8 = total >> 3;
+        const int32_t w3 = w8 + (w8 >> 1);
+        cell.Add(-4, w3);
+        cell.Complete(w3, 0, w8, 0, w8);
+        cell.Add(4, w3);
+        cell.s.carryTop = w3;
+        cell.s.carryBottom = 0;
+    }
+
+    // In 64ths of the error every row passes on 64, except 448 < m <= 704, which passes 63.
+    static void SpreadLightDot(LayerCell& cell, int32_t error, uint32_t m) {
+        const int32_t e3 = error >> 3;
+        const int32_t e4 = error >> 4;
+        const int32_t e5 = error >> 5;
+        const int32_t e6 = error >> 6;
+        const int32_t h = e4 + e6;
+        const int32_t q = e4 >> 1;
+        const int32_t qp = e5 + (e5 >> 1);
+        const int32_t zq = (e3 + e5) >> 2;
+        const auto carries = [&](int32_t top, int32_t bottom) {
+            cell.s.carryTop = top;
+            cell.s.carryBottom = bottom;
+        };
+        if (m > 704) {
+            carries(e3, e3 - e5);
+            cell.Complete(e3 - e5, e3, e3 - e5, e3);
+            cell.Add(-3, e4);
+            cell.Add(4, e4 + e3 - e5);
+            cell.Add(6, e3);
+        } else if (m > 448) {
+            carries(e6 + e3, h);
+            cell.Complete(q + e4, h, h, h);
+            cell.Add(-5, q);
+            cell.Add(-3, e4);
+            cell.Add(4, e3 + e5);
+            cell.Add(6, e3);
+            cell.Add(8, e4);
+        } else if (m > 320) {
+            carries(e3, e4 + e6);
+            cell.Complete(e4 + e6, e4 + e5, e4 + e6, e4 + e6);
+            cell.Add(-7, q);
+            cell.Add(-5, e4 - (e4 >> 2));
+            cell.Add(-3, e4);
+            cell.Add(4, e6 + e3);
+            cell.Add(6, e3 - e6);
+            cell.Add(8, e4 + e6);
+        } else if (m > 256) {
+            carries(e3 - e6, e4);
+            cell.Complete(e4, h, e4, e4);
+            cell.Add(-9, e4 - e6);
+            cell.Add(-7, e4 - (e6 >> 1));
+            cell.Add(-5, e4);
+            cell.Add(-3, e4 + (e6 >> 1));
+            cell.Add(4, e4 + q);
+            cell.Add(6, e4 + q);
+            cell.Add(8, h);
+            cell.Add(10, e4);
+        } else if (m > 192) {
+            carries(e4, e4);
+            cell.Complete(e4, e4, e4, e4);
+            cell.Add(-11, h >> 1);
+            cell.Add(-9, e4 - e6);
+            cell.Add(-7, e4 - e6);
+            cell.Add(-5, e4 - (e6 >> 1));
+            cell.Add(-3, e4);
+            cell.Add(4, e4 + q);
+            cell.Add(6, h + (e6 >> 1));
+            cell.Add(8, h);
+            cell.Add(10, e4);
+            cell.Add(12, e4 - (e6 >> 1));
+        } else if (m > 128) {
+            carries(e4, e4);
+            cell.Complete(e4, e4, e4, e4);
+            cell.Add(-13, e5);
+            for (const int offset : {-11, -9, -7, -5, -3}) cell.Add(offset, qp);
+            cell.Add(4, h);
+            cell.Add(6, h);
+            cell.Add(8, e4);
+            cell.Add(10, e4);
+            cell.Add(12, qp);
+            cell.Add(14, e5);
+        } else if (m > 64) {
+            carries(e4, e4);
+            cell.Complete(e4, e4, e4, e4);
+            cell.Add(-15, e5);
+            cell.Add(-13, e5);
+            for (const int offset : {-11, -9, -7, -5, -3}) cell.Add(offset, qp);
+            cell.Add(4, e4);
+            cell.Add(6, e4);
+            for (const int offset : {8, 10, 12}) cell.Add(offset, qp);
+            cell.Add(14, e5);
+            cell.Add(16, e5);
+        } else {
+            carries(e4, e4 - e6);
+            cell.Complete(e4, e4, e4 - e6, e4);
+            for (const int offset : {-17, -15, -13}) cell.Add(offset, e5);
+            cell.Add(-11, zq);
+            cell.Add(-9, zq);
+            for (const int offset : {-7, -5, -3}) cell.Add(offset, qp);
+            cell.Add(4, e4);
+            cell.Add(6, e4);
+            cell.Add(8, qp);
+            cell.Add(10, zq);
+            cell.Add(12, zq);
+            for (const int offset : {14, 16, 18}) cell.Add(offset, e5);
+        }
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// One dot size, at any resolution: a single layer an ink, screened like layer 3 of hRes = 2 x vRes
+// without forced dots. Error survives seven empty cells.
+struct CellsBilevel {
+    static constexpr uint32_t kRegisterStart = 64;
+    static constexpr int32_t kRaiseBase = 6;
+    static constexpr int kLayers = 1;
+
+    template <int kLayer>
+    static uint32_t Step(LayerState& state, int32_t* row, CellValues amounts, StepDraw draw,
+                         const int16_t* thresholds, uint32_t /*previousDots*/) {
+        LayerCell cell(state, row);
+        const auto pass = [&](int32_t total) { PassOn(cell, total, kPassAhead); };
+        const StepStart step(amounts, draw, thresholds);
+        const uint32_t m = step.sum;
+        if (m == 0) {
+            if (draw.quarters) {
+                return EmptyCell(cell, [&](int32_t total) { PassOn(cell, total, kPassQuarters); });
+            }
+            return EmptyCell(cell, pass);
+        }
+        state.activity = state.activity >> 1 | kRegisterStart;
+        if (m == kFullCell) {
+            pass(cell.Incoming());
+            return kAllDots;
+        }
+        if (m <= 832) {  // light and sparse
+            const int32_t total = step.Total(cell);
+            if (total <= step.threshold + step.jitter) {
+                pass(total);
+                return 0;
+            }
+            if (m <= 512) {
+                SpreadLightDotWide(cell, total - kFullDot, m);
+                return step.RandomPixel();
+            }
+            return KernelK5<false>(cell, amounts,
+                                   Thresholds(step.threshold + step.jitter, draw.raise,
+                                              state.history, kTopRowInThree));
+        }
+        if (m <= 2560) {
+            return KernelK5<true>(
+                cell, amounts,
+                Thresholds(step.threshold, draw.raise, state.history, kTopRowInThree));
+        }
+        if (m <= 3072) {
+            return KernelK7<false>(
+                cell, amounts,
+                Thresholds(step.threshold, draw.raise, state.history, kSameInLastThree), 0, step.e);
+        }
+        return KernelK1<true>(cell, amounts,
+                              Thresholds(step.threshold, draw.raise, state.history, kSameInLastTwo),
+                              0);
+    }
+};
+
+}  // namespace quilset::cells

@@ -1,0 +1,19 @@
+// Texts on their way to the screen. The module's texts are UTF-8; a text that is not valid UTF-8
+// comes from an older file and is taken as Latin-1.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quilset::platform {
+
+bool IsValidUtf8(std::string_view text);
+
+// The text as UTF-8: itself when it is valid UTF-8, else each byte as a Latin-1 character.
+std::string DisplayText(std::string_view text);
+
+// The number of characters that DisplayText(text) shows.
+int32_t CharacterCount(std::string_view text);
+
+}  // namespace quilset::platform
