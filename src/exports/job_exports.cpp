@@ -54,5 +54,10 @@ int32_t BePageEnd(void* /*host*/) {
 }
 
 int32_t BeJobEnd(void* /*host*/) {
-    return WithModule([](Module& module) { return module.Back().EndJob(); });
+    return WithModule([](Module& module) {
+        const Status ended = module.Back().EndJob();
+        // Whatever the job's end did, the next job sets its colour transforms up afresh.
+        if (module.colorMatcher) module.colorMatcher->Release();
+        return ended;
+    });
 }

@@ -100,7 +100,7 @@ Status BackEnd::ReplaySpool(int32_t count) {
 
 void BackEnd::SendHostMessage(std::string_view text) const {
     if (hostMessage_ == nullptr) return;
-    HostMessage message{};
+    ::HostMessage message{};
     const size_t length = std::min(text.size(), sizeof message.text);
     std::copy_n(text.begin(), length, message.text);
     message.length = static_cast<int32_t>(length);
