@@ -80,7 +80,9 @@ int Run(int argc, char** argv) {
     int zoom = 8;
 
     CLI::App app{"Prints a printer stream on the virtual sample printer and draws the page."};
-    app.add_option("STREAM", streamPath, "the printer's bytes")->required()->check(CLI::ExistingFile);
+    app.add_option("STREAM", streamPath, "the printer's bytes")
+        ->required()
+        ->check(CLI::ExistingFile);
     app.add_option("PICTURE", picturePath, "the PNG to write")->required();
     app.add_option("--dpi", dpi, "pixels an inch of the picture")->check(CLI::Range(1, 2880));
     app.add_option("--page", pageNumber, "which page, from 1")->check(CLI::PositiveNumber);
@@ -121,10 +123,10 @@ int Run(int argc, char** argv) {
     view.lengthDots = facts.paperLength.value_or(0);
 
     const Page& page = printout.pages[pageNumber - 1];
-    const Picture picture =
-        crop.empty() ? DrawPage(page, view, dpi)
-                     : DrawDots(page, view, crop[0], crop[1], static_cast<int>(crop[2]),
-                                static_cast<int>(crop[3]), zoom);
+    const Picture picture = crop.empty()
+                                ? DrawPage(page, view, dpi)
+                                : DrawDots(page, view, crop[0], crop[1], static_cast<int>(crop[2]),
+                                           static_cast<int>(crop[3]), zoom);
     WritePng(picture, picturePath);
     return printout.faults.empty() && printout.dotsFiredTwice == 0 ? 0 : 1;
 }

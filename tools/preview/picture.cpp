@@ -15,8 +15,8 @@ using printer_data::Ink;
 
 // The printer's colour codes: bits 0 to 2 name the colour, bit 4 its light ink.
 const std::map<ColorId, Ink> kInkOfColor = {
-    {0x00, Ink::kBlack},  {0x01, Ink::kMagenta},      {0x02, Ink::kCyan},
-    {0x04, Ink::kYellow}, {0x10, Ink::kLightBlack},   {0x11, Ink::kLightMagenta},
+    {0x00, Ink::kBlack},     {0x01, Ink::kMagenta},    {0x02, Ink::kCyan},
+    {0x04, Ink::kYellow},    {0x10, Ink::kLightBlack}, {0x11, Ink::kLightMagenta},
     {0x12, Ink::kLightCyan},
 };
 

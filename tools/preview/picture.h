@@ -32,7 +32,7 @@ struct PaperView {
 Picture DrawPage(const Page& page, const PaperView& view, int dpi);
 
 // The dots from (left, top) on, `zoom` pixels to a dot, so that single dots show.
-Picture DrawDots(const Page& page, const PaperView& view, int64_t left, int64_t top,
-                 int width, int height, int zoom);
+Picture DrawDots(const Page& page, const PaperView& view, int64_t left, int64_t top, int width,
+                 int height, int zoom);
 
 }  // namespace quilset::preview
