@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/fault.h"
+
 namespace quilset::platform {
 namespace {
 
@@ -57,6 +59,7 @@ File File::CreateUnique(std::string& path) {
 bool File::Close() { return !*this || close(std::exchange(handle_, kNoFile)) == 0; }
 
 bool Write(FileHandle file, ByteSpan bytes) {
+    if (FailsNow(FaultSite::kFileWrite)) return false;
     while (!bytes.empty()) {
         const ssize_t written = write(file, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) continue;

@@ -4,12 +4,16 @@
 #include <array>
 #include <limits>
 
+#include "platform/fault.h"
+
 namespace quilset {
 namespace {
 
 // The library is asked for a channel by a record of three ints; the module sets the last.
 constexpr int32_t kPrinterChannelKind = 3;
 constexpr int32_t kChannel = 0;
+// What a write that a test makes fail answers, as the library would for a lost printer.
+constexpr int32_t kFailedWrite = -1;
 
 }  // namespace
 
@@ -40,6 +44,7 @@ int32_t IoLibrary::Open() const {
 int32_t IoLibrary::Close() const { return close_(kChannel); }
 
 int32_t IoLibrary::Write(ByteSpan bytes) const {
+    if (platform::FailsNow(platform::FaultSite::kPrinterWrite)) return kFailedWrite;
     // The library counts in int32; a larger block goes in pieces.
     constexpr size_t kLargestWrite = std::numeric_limits<int32_t>::max();
     do {

@@ -2,11 +2,13 @@
 
 #include <cstdlib>
 
+#include "platform/fault.h"
 #include "platform/system.h"
 
 namespace quilset {
 
 void* AllocMemory(size_t size, bool zeroFilled) {
+    if (platform::FailsNow(platform::FaultSite::kAllocation)) return nullptr;
     size = std::max<size_t>(size, 1);
     return zeroFilled ? std::calloc(size, 1) : std::malloc(size);
 }
