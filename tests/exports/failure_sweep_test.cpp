@@ -98,7 +98,7 @@ protected:
         return failed;
     }
 
-    // Every file in the sandbox but the printer's own data, by path.
+    // Every file in the sandbox, the temporary folder and the spool file among them.
     std::set<fs::path> Files() const {
         std::set<fs::path> files;
         for (const auto& entry : fs::recursive_directory_iterator(sandbox.Root())) {
@@ -145,10 +145,11 @@ protected:
                     EXPECT_EQ(printed, reference) << "a failure passed for a success";
                 }
                 EXPECT_EQ(Files(), before);
-                ASSERT_FALSE(Print(job, printed));
+                ASSERT_FALSE(Print(job, printed)) << "the next job fails: " << lastError;
                 ASSERT_EQ(printed, reference) << "the next job prints otherwise";
             }
-            std::cout << job.name << ": " << steps.size() << " of " << total << " calls failed, " << reported << " reported\n";
+            std::cout << job.name << ": " << steps.size() << " of " << total << " calls failed, "
+                      << reported << " reported\n";
         }
     }
 

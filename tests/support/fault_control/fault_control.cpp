@@ -18,4 +18,3 @@ QUILSET_EXPORT int64_t QuilsetDisarmFault(int32_t site) {
     quilset::platform::DisarmFault(kind);
     return quilset::platform::FaultCalls(kind);
 }
-
