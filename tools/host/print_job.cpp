@@ -97,6 +97,8 @@ private:
     bool open_ = false;
 };
 
+}  // namespace
+
 // The settings come into force at once, as the job's own.
 void ApplySettings(const ModuleSession& session, const PrintRequest& request) {
     PrinterSettingRecord record{};
@@ -112,14 +114,7 @@ void ApplySettings(const ModuleSession& session, const PrintRequest& request) {
                          "the settings cannot be applied");
 }
 
-}  // namespace
-
-PrintSummary PrintJob(const ModuleSession& session, const PrintRequest& request) {
-    ApplySettings(session, request);
-    NegotiatedPage page;
-    NegotiatePage(session, request.page, page);
-    const EngineRecord& engine = page.engine;
-
+HostJobDescription DescribeJob(const PrintRequest& request, const EngineRecord& engine) {
     HostJobDescription job{};
     job.mediaIndex = request.page.mediaIndex;
     job.colorMode = request.page.color ? kColorModeCmyk : kColorModeGray;
@@ -132,6 +127,15 @@ PrintSummary PrintJob(const ModuleSession& session, const PrintRequest& request)
     job.lineLength = engine.byteWidth;
     job.spoolMode = static_cast<int16_t>(request.spoolMode);
     job.copies = static_cast<int16_t>(request.copies);
+    return job;
+}
+
+PrintSummary PrintJob(const ModuleSession& session, const PrintRequest& request) {
+    ApplySettings(session, request);
+    NegotiatedPage page;
+    NegotiatePage(session, request.page, page);
+    const EngineRecord& engine = page.engine;
+    HostJobDescription job = DescribeJob(request, engine);
 
     const std::unique_ptr<PageSource> source =
         request.source(engine.pixelWidth, engine.pixelHeight);
