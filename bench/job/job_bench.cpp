@@ -19,6 +19,8 @@ namespace {
 constexpr int kGlossyPhoto1440 = 8;  // the sample printer's Glossy Photo 1440x720
 constexpr float kLetterWidth = 612;
 constexpr float kLetterHeight = 792;
+constexpr float kPhotoWidth = 432;  // six inches by four
+constexpr float kPhotoHeight = 288;
 constexpr int32_t kRunPixels = 65536;
 
 using Clock = std::chrono::steady_clock;
@@ -137,8 +139,29 @@ void ColorAdjustBatch(benchmark::State& state) {
     state.counters["vsLittleCms"] = reference * double(state.iterations()) / seconds;
 }
 
+// A whole colour page, for profiles of where its time goes: "vsFloydSteinberg" is the page's
+// host pixels a second as a share of the reference's.
+void ColorPage(benchmark::State& state) {
+    static const double reference = FloydSteinbergSecondsPerMillion();
+    const Workspace workspace;
+    const auto session = workspace.Session();
+    const host::PrintRequest request = PhotoRequest(kPhotoWidth, kPhotoHeight, kGlossyPhoto1440);
+    double pixels = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const host::PrintSummary summary = host::PrintJob(*session, request);
+        seconds += SecondsSince(start);
+        pixels += double(summary.width) * summary.height;
+        workspace.ForgetOutput();
+    }
+    state.counters["pixels"] = pixels / double(state.iterations());
+    state.counters["vsFloydSteinberg"] = pixels * reference / 1e6 / seconds;
+}
+
 BENCHMARK(JobBegin)->Unit(benchmark::kMillisecond);
 BENCHMARK(ColorAdjustBatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(ColorPage)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace quilset::bench
