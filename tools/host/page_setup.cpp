@@ -65,7 +65,8 @@ void NegotiatePage(const LoadedModule& module, const PageRequest& request, Negot
         module.Call().setPageDevice(&page.engine, dictionary.data(), mode, 0, nullptr);
         for (const PageDeviceEntry& entry : dictionary) {
             if (entry.accepted == 0) {
-                throw std::runtime_error(std::string("the module refuses the page's ") + entry.key);
+                throw std::runtime_error(std::string("the printer refuses the page's ") +
+                                         entry.key);
             }
         }
     }

@@ -49,7 +49,7 @@ public:
         request.maximumValue = 255;
         request.selector = static_cast<uint32_t>(page_.rendering.selector);
         if (module_.Call().adjustColors(&request, nullptr) != 0) {
-            throw std::runtime_error("the module's colour profile is missing");
+            throw std::runtime_error("the printer's colour profile is missing");
         }
         for (int x = 0; x < width_; ++x) {
             const uint8_t* pixel = &cmyk_[size_t(x) * kColorBytes];
@@ -105,7 +105,7 @@ void ApplySettings(const LoadedModule& module, const PrintRequest& request) {
     } else {
         LoadedModule::Check(
             module.Call().beGetPrOptions(kOptionSettings, nullptr, nullptr, &record),
-            "the module's settings cannot be read");
+            "the printer's settings cannot be read");
     }
     record.values[kSettingMediaType] = static_cast<int16_t>(request.page.mediaIndex + 1);
     LoadedModule::Check(module.Call().beSetPrOptions(kOptionSettings, 0, 0, &record),

@@ -16,7 +16,7 @@ struct PrintRequest {
     int copies = 1;
     int spoolMode = kSpoolNone;
     int bandHeight = 0;  // lines a band; 0 for the module's own
-    // The choices of the settings dialog; the module's own when there are none. The media is
+    // The choices of the settings dialog; the printer's own when there are none. The media is
     // the page's in either case.
     std::optional<PrinterSettingRecord> settings;
     // Draws the page once the raster's size is known.
