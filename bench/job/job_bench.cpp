@@ -31,9 +31,9 @@ double SecondsSince(Clock::time_point start) {
 
 // A page agreed with the module, ready for BeJobBegin.
 struct AgreedJob {
-    AgreedJob(const host::ModuleSession& session, const host::PrintRequest& request) {
-        host::ApplySettings(session, request);
-        host::NegotiatePage(session, request.page, page);
+    AgreedJob(const host::LoadedModule& module, const host::PrintRequest& request) {
+        host::ApplySettings(module, request);
+        host::NegotiatePage(module, request.page, page);
         job = host::DescribeJob(request, page.engine);
     }
     host::NegotiatedPage page;
@@ -43,14 +43,14 @@ struct AgreedJob {
 void JobBegin(benchmark::State& state) {
     static const double reference = FloydSteinbergSecondsPerMillion();
     const Workspace workspace;
-    const auto session = workspace.Session();
-    const AgreedJob agreed(*session, PhotoRequest(kLetterWidth, kLetterHeight, kGlossyPhoto1440));
+    const auto module = workspace.Load();
+    const AgreedJob agreed(*module, PhotoRequest(kLetterWidth, kLetterHeight, kGlossyPhoto1440));
     double seconds = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        const int32_t code = session->Call().beJobBegin(&agreed.job, nullptr);
+        const int32_t code = module->Call().beJobBegin(&agreed.job, nullptr);
         seconds += SecondsSince(start);
-        if (code != 0 || session->Call().beJobEnd(nullptr) != 0) {
+        if (code != 0 || module->Call().beJobEnd(nullptr) != 0) {
             state.SkipWithError("the job did not begin and end");
             return;
         }
@@ -105,11 +105,11 @@ double LittleCmsSeconds(const Workspace& workspace, const std::vector<uint8_t>& 
 
 void ColorAdjustBatch(benchmark::State& state) {
     const Workspace workspace;
-    const auto session = workspace.Session();
-    const AgreedJob agreed(*session, PhotoRequest(kLetterWidth, kLetterHeight, kGlossyPhoto1440));
+    const auto module = workspace.Load();
+    const AgreedJob agreed(*module, PhotoRequest(kLetterWidth, kLetterHeight, kGlossyPhoto1440));
     const std::vector<uint8_t> photo = PhotoRun();
     const double reference = LittleCmsSeconds(workspace, photo);
-    if (reference == 0 || session->Call().beJobBegin(&agreed.job, nullptr) != 0) {
+    if (reference == 0 || module->Call().beJobBegin(&agreed.job, nullptr) != 0) {
         state.SkipWithError("the colour library or the job cannot start");
         return;
     }
@@ -127,7 +127,7 @@ void ColorAdjustBatch(benchmark::State& state) {
         request.maximumValue = 255;
         request.selector = static_cast<uint32_t>(agreed.page.rendering.selector);
         const auto start = Clock::now();
-        const int32_t code = session->Call().adjustColors(&request, nullptr);
+        const int32_t code = module->Call().adjustColors(&request, nullptr);
         seconds += SecondsSince(start);
         if (code != 0) {
             state.SkipWithError("the colours were not adjusted");
@@ -135,7 +135,7 @@ void ColorAdjustBatch(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(run.data());
     }
-    session->Call().beJobEnd(nullptr);
+    module->Call().beJobEnd(nullptr);
     state.counters["vsLittleCms"] = reference * double(state.iterations()) / seconds;
 }
 
@@ -144,13 +144,13 @@ void ColorAdjustBatch(benchmark::State& state) {
 void ColorPage(benchmark::State& state) {
     static const double reference = FloydSteinbergSecondsPerMillion();
     const Workspace workspace;
-    const auto session = workspace.Session();
+    const auto module = workspace.Load();
     const host::PrintRequest request = PhotoRequest(kPhotoWidth, kPhotoHeight, kGlossyPhoto1440);
     double pixels = 0;
     double seconds = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        const host::PrintSummary summary = host::PrintJob(*session, request);
+        const host::PrintSummary summary = host::PrintJob(*module, request);
         seconds += SecondsSince(start);
         pixels += double(summary.width) * summary.height;
         workspace.ForgetOutput();

@@ -40,10 +40,10 @@ std::array<int64_t, 2> MeasureInChild(float heightInches) {
         std::array<int64_t, 2> peaks{-1, -1};
         try {
             const Workspace workspace;
-            const auto session = workspace.Session();
+            const auto module = workspace.Load();
             peaks[0] = PeakKilobytes();
-            host::PrintJob(*session, PhotoRequest(kWidthInches * kPointsAnInch,
-                                                  heightInches * kPointsAnInch, kGlossyPhoto1440));
+            host::PrintJob(*module, PhotoRequest(kWidthInches * kPointsAnInch,
+                                                 heightInches * kPointsAnInch, kGlossyPhoto1440));
             peaks[1] = PeakKilobytes();
         } catch (...) {
             peaks = {-1, -1};

@@ -60,9 +60,9 @@ Workspace::~Workspace() {
     fs::remove_all(root_, ignored);
 }
 
-std::unique_ptr<host::ModuleSession> Workspace::Session() const {
-    return std::make_unique<host::ModuleSession>(fs::path(QUILSET_BUILD_DIR) / "lib/libquilset.so",
-                                                 printer_.Prefix());
+std::unique_ptr<host::LoadedModule> Workspace::Load() const {
+    return std::make_unique<host::LoadedModule>(fs::path(QUILSET_BUILD_DIR) / "lib/libquilset.so",
+                                                printer_.Prefix());
 }
 
 void Workspace::ForgetOutput() const {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/module_session.h"
+#include "host/loaded_module.h"
 #include "host/page_source.h"
 #include "host/print_job.h"
 #include "printer_data/printer_folder.h"
@@ -28,7 +28,7 @@ public:
 
     const printer_data::PrinterFolder& Printer() const { return printer_; }
     // The built module, loaded afresh.
-    std::unique_ptr<host::ModuleSession> Session() const;
+    std::unique_ptr<host::LoadedModule> Load() const;
     // Empties the printer's output, which grows with every job.
     void ForgetOutput() const;
 
