@@ -3,12 +3,14 @@
 #include <exception>
 #include <iostream>
 
+#include "printer_data/calibration_files.h"
 #include "printer_data/dialog_strings.h"
 #include "printer_data/halftone_blocks.h"
 #include "printer_data/printer_folder.h"
 #include "printer_data/printer_tables.h"
 #include "printer_data/raster_tables.h"
 #include "printer_data/sample_colors.h"
+#include "printer_data/sample_profiles.h"
 
 namespace quilset::printer_data {
 namespace {
@@ -20,6 +22,8 @@ void WriteSamplePrinter(const PrinterFolder& folder) {
     for (const InkSet inkSet : kInkSets) WriteHalftoneBlocks(folder, inkSet);
     WriteColorBlocks(folder);
     WriteDialogStrings(folder);
+    WriteSampleProfiles(folder);
+    WriteCalibrationFiles(folder);
 }
 
 }  // namespace

@@ -19,7 +19,9 @@ Status Module::Start(std::string_view pathPrefix, int32_t ioParameter, const Hos
     SetPathPrefix(pathPrefix);
     backEnd_ = std::make_unique<BackEnd>(host, *this);
     backEnd_->SetUp(sink, ioParameter);
-    // The colour matcher is made here, before the reset: its first set-up needs no printer tables.
+    // Before the reset and the tables: its first set-up needs neither, and reads no options.
+    colorMatcher = std::make_unique<ColorMatcher>(host);
+    colorMatcher->UseOptions(&tables.options);
     ResetSettingsAtStart();
     return tables.LoadPrinterTables();
 }
@@ -27,7 +29,7 @@ Status Module::Start(std::string_view pathPrefix, int32_t ioParameter, const Hos
 void Module::Stop() {
     tables.SavePrinterTables();
     if (backEnd_) backEnd_->TearDown();
-    // The colour matcher is destroyed here, before the back end.
+    colorMatcher.reset();
     backEnd_.reset();
     hostContext_.reset();
 }

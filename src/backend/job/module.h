@@ -19,6 +19,7 @@
 #include "backend/settings/engine_description.h"
 #include "backend/settings/host_context.h"
 #include "backend/settings/printer_tables.h"
+#include "colormatch/color_matcher.h"
 #include "common/status.h"
 
 namespace quilset {
@@ -48,7 +49,8 @@ public:
     // callback applies the transfer functions.
     int32_t callbackDoesTransfers = 0;
 
-    // The colour matcher comes here; BeNew makes it after the back end's set-up.
+    // Made by BeNew after the back end's set-up. Each job end releases its transforms.
+    std::unique_ptr<ColorMatcher> colorMatcher;
 
     // The calibration table of the current job comes here.
 

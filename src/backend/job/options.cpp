@@ -8,6 +8,7 @@
 #include "backend/job/module.h"
 #include "backend/settings/print_options.h"
 #include "backend/settings/printer_tables.h"
+#include "calibration/calibration.h"
 
 namespace quilset {
 namespace {
@@ -107,10 +108,10 @@ Status BackEnd::SetOption(int32_t option, int32_t value, int32_t value2, void* r
         if (record == nullptr) return Status::kFailed;
         return module_.tables.SetPaperValue(value, value2, *static_cast<const int16_t*>(record));
     case kOptionCalibrate:
+        if (record == nullptr) return static_cast<Status>(CalibrationResult::kNotAMeasurementFile);
+        return static_cast<Status>(StartCalibration(static_cast<const char*>(record), value));
     case kOptionSendCommandFiles:
-        // The calibration run and the command files belong to the calibration. Until it is
-        // built in, they are unavailable.
-        return Status::kUnavailable;
+        return SendCommandFiles(value, [this](FileHandle file) { return SendFile(file); });
     default: return Status::kOk;  // an unknown option is accepted, and changes nothing
     }
 }

@@ -1,0 +1,119 @@
+// The files that colour matching and calibration read from outside: ICC profiles, and the
+// calibration's reference tables and measurement files. The first byte of an input says which
+// one the rest is.
+
+#include <vector>
+
+#include "calibration/reference_files.h"
+#include "colormatch/profile_ramps.h"
+#include "fuzz/fuzz_target.h"
+#include "printer_data/calibration_files.h"
+#include "printer_data/icc_profile.h"
+
+namespace quilset::fuzz {
+namespace {
+
+enum class Kind : uint8_t {
+    kProfile,
+    kFileIndex,
+    kPatchLayout,
+    kRampIndex,
+    kTemplate,
+    kMeasurements
+};
+constexpr uint8_t kKindCount = 6;
+constexpr int32_t kSevenInks = 7;
+constexpr int32_t kXyz = 3;
+
+test::Bytes Seed(Kind kind, const test::Bytes& file) {
+    test::Bytes seed{static_cast<uint8_t>(kind)};
+    seed.insert(seed.end(), file.begin(), file.end());
+    return seed;
+}
+
+test::Bytes SmallProfile(printer_data::LutKind kind, printer_data::ConnectionSpace connection) {
+    return printer_data::CmykProfile({.model = printer_data::PressInks(),
+                                      .kind = kind,
+                                      .connection = connection,
+                                      .gridPoints = 3,
+                                      .inputEntries = 4,
+                                      .outputEntries = 4,
+                                      .printable = false});
+}
+
+// The sample printer's calibration files, as its writer makes them.
+struct SampleCalibration {
+    SampleCalibration() {
+        const test::Sandbox sandbox;
+        const printer_data::PrinterFolder& printer = sandbox.Printer();
+        printer_data::WriteCalibrationFiles(printer);
+        const auto block = [&](int number) {
+            return test::ReadFile(printer.PathOf(
+                printer_data::DataBlockName(printer_data::InkSet::kStandard, number)));
+        };
+        fileIndex = block(printer_data::kFileIndexBlock);
+        patchLayout = block(printer_data::kPatchLayoutBlock);
+        rampIndex = block(printer_data::kRampIndexBlock);
+        outputTemplate = block(printer_data::kOutputTemplateBlock);
+        measurements = test::ReadFile(printer.PathOf(printer_data::kSampleMeasurementName));
+    }
+
+    test::Bytes fileIndex, patchLayout, rampIndex, outputTemplate, measurements;
+};
+
+const SampleCalibration& Sample() {
+    static const SampleCalibration sample;
+    return sample;
+}
+
+void MatchAgainstSound(ByteSpan profile) {
+    const test::Sandbox sandbox;
+    const auto faulty = sandbox.Root() / "faulty.icc";
+    const auto sound = sandbox.Root() / "sound.icc";
+    printer_data::WriteFile(faulty, {profile.begin(), profile.end()});
+    printer_data::WriteFile(
+        sound, SmallProfile(printer_data::LutKind::kLut8, printer_data::ConnectionSpace::kLab));
+    std::array<int32_t, 256> curve{};
+    static_cast<void>(
+        MatchProfileRamps(faulty.string(), sound.string(), 0, kProfileIntent, 256, curve));
+    static_cast<void>(MatchProfileRamps(sound.string(), faulty.string(), 1, 0, 17, curve));
+}
+
+void ParseSets(std::string_view layout, std::string_view measurements) {
+    std::vector<PatchSet> sets;
+    if (ParsePatchLayout(layout, kSevenInks, kXyz, sets) != EngineStatus::kOk) return;
+    static_cast<void>(ParseMeasurements(measurements, kSevenInks, kXyz, sets));
+}
+
+}  // namespace
+
+void Run(ByteSpan input) {
+    if (input.empty()) return;
+    const auto kind = static_cast<Kind>(input[0] % kKindCount);
+    const ByteSpan file = input.subspan(1);
+    const std::string_view text = AsText(file);
+    switch (kind) {
+    case Kind::kProfile: MatchAgainstSound(file); break;
+    case Kind::kFileIndex: static_cast<void>(LookUpPatchLayout(text, 101, 2, 0)); break;
+    case Kind::kPatchLayout: ParseSets(text, AsText(Sample().measurements)); break;
+    case Kind::kRampIndex: static_cast<void>(LookUpRampFile(text, PatchSet{.key1 = 1}, 1)); break;
+    case Kind::kTemplate: static_cast<void>(ParseOutputTemplate(text)); break;
+    case Kind::kMeasurements: ParseSets(AsText(Sample().patchLayout), text); break;
+    }
+}
+
+std::vector<test::Bytes> Seeds() {
+    using printer_data::ConnectionSpace;
+    using printer_data::LutKind;
+    return {
+        Seed(Kind::kProfile, SmallProfile(LutKind::kLut16, ConnectionSpace::kXyz)),
+        Seed(Kind::kProfile, SmallProfile(LutKind::kLut8, ConnectionSpace::kLab)),
+        Seed(Kind::kFileIndex, Sample().fileIndex),
+        Seed(Kind::kPatchLayout, Sample().patchLayout),
+        Seed(Kind::kRampIndex, Sample().rampIndex),
+        Seed(Kind::kTemplate, Sample().outputTemplate),
+        Seed(Kind::kMeasurements, Sample().measurements),
+    };
+}
+
+}  // namespace quilset::fuzz
