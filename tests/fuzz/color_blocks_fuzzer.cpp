@@ -1,7 +1,8 @@
 // The colour data that the separation engine reads: the index, a colour table, the reference
 // IDs of the ink-ID correction, a calibration file and a curve block. The first byte of an input
-// says which one the rest is; the other blocks of the chain are sound. A chain that reads to its
-// end sets up the halftoning on what it built, which then screens a band.
+// says which one the rest is, and whether a colour job or a gray job reads it; the other blocks of
+// the chain are sound. A chain that reads to its end sets up the halftoning on what it built,
+// which then screens a band.
 
 #include <map>
 #include <string>
@@ -136,8 +137,8 @@ void Run(ByteSpan input) {
     }
     const int32_t gain = 1500;
     properties.push_back({PropertyKey::kOutputGain, PropertyBytes(gain)});
-    RunChain(test::JobBlock(properties), test::ColorParams(), blocks);
-    RunChain(test::JobBlock(properties), test::GrayParams(), blocks);
+    const bool gray = input[0] / kKindCount % 2 != 0;
+    RunChain(test::JobBlock(properties), gray ? test::GrayParams() : test::ColorParams(), blocks);
 }
 
 std::vector<Bytes> Seeds() {
@@ -146,13 +147,22 @@ std::vector<Bytes> Seeds() {
     binary.grid = test::MakeGrid(false, 3, 4, [](int c, auto& in) { return in[0] / (c + 1); });
     binary.ramp = {0, 120, 255};
     binary.locator = {4, 0, 0, 0, 2, 0, 0, 0, 0xFB, 0x69, 0xF7, 0xDC, 0, 0, 0, 0, 10, 8, 11, 8};
-    return {Seed(Kind::kIndex, blocks.at(0)),
-            Seed(Kind::kColorTable, blocks.at(kTable)),
-            Seed(Kind::kColorTable, printer_data::BinaryColorTableBlock(binary)),
-            Seed(Kind::kReferenceIds, blocks.at(990)),
-            Seed(Kind::kReferenceIds, {45, 40, 40, 40, 40, 40, 40}),
-            Seed(Kind::kCalibration, printer_data::ToBytes(GoodCalibration())),
-            Seed(Kind::kCurveBlock, GoodCurveBlock())};
+    std::vector<Bytes> seeds = {
+        Seed(Kind::kIndex, blocks.at(0)),
+        Seed(Kind::kColorTable, blocks.at(kTable)),
+        Seed(Kind::kColorTable, printer_data::BinaryColorTableBlock(binary)),
+        Seed(Kind::kReferenceIds, blocks.at(990)),
+        Seed(Kind::kReferenceIds, {45, 40, 40, 40, 40, 40, 40}),
+        Seed(Kind::kCalibration, printer_data::ToBytes(GoodCalibration())),
+        Seed(Kind::kCurveBlock, GoodCurveBlock())};
+    // The same blocks for a gray job.
+    const size_t colorSeeds = seeds.size();
+    for (size_t k = 0; k < colorSeeds; ++k) {
+        Bytes gray = seeds[k];
+        gray[0] = static_cast<uint8_t>(gray[0] + kKindCount);
+        seeds.push_back(std::move(gray));
+    }
+    return seeds;
 }
 
 }  // namespace quilset::fuzz
