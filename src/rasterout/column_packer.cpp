@@ -46,11 +46,10 @@ constexpr MaskTables kEightPassMasks[] = {
     {0, 0x00C0, TableGroup::kPlain, 3}, {0, 0xC000, TableGroup::kPlain, 3},
 };
 
-std::optional<MaskTables> FindTables(std::span<const MaskTables> masks, uint16_t mask,
-                                     int32_t bitsPerDot) {
+// Either mask of an entry selects its tables, whatever the dot depth.
+std::optional<MaskTables> FindTables(std::span<const MaskTables> masks, uint16_t mask) {
     for (const MaskTables& entry : masks) {
-        const uint16_t wanted = bitsPerDot == 2 ? entry.twoBits : entry.oneBit;
-        if (wanted != 0 && wanted == mask) return entry;
+        if ((entry.oneBit != 0 && entry.oneBit == mask) || entry.twoBits == mask) return entry;
     }
     return std::nullopt;
 }
@@ -147,11 +146,11 @@ std::optional<int32_t> PackColumns(const RasterJob& job, std::span<const uint8_t
     }
     std::optional<MaskTables> found;
     if (k == 1 || k == 2) {
-        found = FindTables(kTwoPassMasks, mask, job.bitsPerDot);
+        found = FindTables(kTwoPassMasks, mask);
     } else if (k == 4) {
-        found = FindTables(kFourPassMasks, mask, job.bitsPerDot);
+        found = FindTables(kFourPassMasks, mask);
     } else if (k == 8 && job.bitsPerDot == 2) {
-        found = FindTables(kEightPassMasks, mask, job.bitsPerDot);
+        found = FindTables(kEightPassMasks, mask);
     }
     if (!found) return std::nullopt;
     const GlobalBuffer<uint8_t>& group = found->group == TableGroup::kPlain  ? tables.plain
@@ -159,6 +158,8 @@ std::optional<int32_t> PackColumns(const RasterJob& job, std::span<const uint8_t
                                                                              : tables.odd;
     const int32_t columns = tables.tableColumns;
     if (!group || found->row >= tables.tablePasses) return std::nullopt;
+    // Eight phases take four tables of a row: tables built for fewer would be read past.
+    if (k == 8 && columns < 4) return std::nullopt;
     const uint8_t* row = group.data() + static_cast<size_t>(found->row) * columns * kTableSize;
     auto table = [row](int32_t part) { return row + static_cast<size_t>(part) * kTableSize; };
 

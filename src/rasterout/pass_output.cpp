@@ -108,6 +108,14 @@ int64_t DotsToUnits(const RasterJob& job, int64_t dots) {
     return v < h ? dots / (h / v) : dots * (v / h);
 }
 
+// A width in dots scaled as the horizontal start is: the other way round from DotsToUnits.
+int64_t ScaleAsStart(const RasterJob& job, int64_t dots) {
+    if (job.jobOptions[kOptionUnscaledOffsets] != 0) return dots;
+    const int64_t h = std::min(job.hRes, 720);
+    const int64_t v = job.vRes;
+    return h < v ? dots / (v / h) : dots * (h / v);
+}
+
 int64_t UnitsToDots(const RasterJob& job, int64_t units) {
     if (job.jobOptions[kOptionUnscaledOffsets] != 0) return units;
     const int64_t h = std::min(job.hRes, 720);
@@ -131,8 +139,10 @@ bool PlaneExtent(RasterJob& job, int32_t plane) {
         any = true;
     }
     if (FirstPassWithWidth(job) && plane == 0) {
+        // The whole line width at least; dots placed beyond it still go out.
         leading = 0;
-        trailing = std::max(job.slotWidth - job.lineWidth, 0);
+        const int32_t rest = std::max(job.slotWidth - job.lineWidth, 0);
+        trailing = any ? std::min(trailing, rest) : rest;
         any = true;
     }
     list.width = 0;
@@ -141,7 +151,7 @@ bool PlaneExtent(RasterJob& job, int32_t plane) {
     int32_t left = leading / period * period;
     const int32_t right = trailing / period * period;
     const int32_t s = CurrentParams(job).columnCount;
-    const int64_t unit = DotsToUnits(job, int64_t{s} * job.bitsPerDot * 8);
+    const int64_t unit = ScaleAsStart(job, int64_t{s} * job.bitsPerDot * 8);
     // The position must fall on a whole unit of the packed columns: move the start left.
     for (int32_t steps = 0; left > 0 && unit > 0 && steps < 64; ++steps) {
         const int64_t off = DotsToUnits(job, int64_t{left} * 8 / job.bitsPerDot) % unit;
@@ -221,9 +231,8 @@ bool WritePlane(RasterJob& job, int32_t plane, bool& positioned, int32_t& reload
     const bool rasterForm0 = job.jobOptions[kOptionRasterForm] == 0;
 
     const int64_t units = DotsToUnits(job, int64_t{list.leftStart} * 8 / job.bitsPerDot);
-    const int64_t unit =
-        DotsToUnits(job, int64_t{CurrentParams(job).columnCount} * job.bitsPerDot * 8);
-    if (unit > 0 && units % unit != 0) return false;
+    const int64_t unit = int64_t{std::max(CurrentParams(job).columnCount, 1)} * job.bitsPerDot * 8;
+    if (units % unit != 0) return false;
     const int64_t position = ColumnPhase(job, list.firstMask, units);
     auto move = [&]() {
         return dotPosition ? SendDotPosition(job, static_cast<int32_t>(position))

@@ -162,7 +162,8 @@ bool SetUpTopStage(RasterJob& job, int32_t stage) {
     PassStage& record = job.stages[stage];
     const StageParams& params = job.params[stage];
     const int32_t interleave = job.interleave;
-    if (record.feedRule == kFeedNone) {
+    // A top stage that does not feed leaves the lead-in without passes too.
+    if (job.stages[kTopStage].feedRule == kFeedNone) {
         record.start = 0;
         record.limit = 0;
         return true;
@@ -191,7 +192,7 @@ bool SetUpTopStage(RasterJob& job, int32_t stage) {
 void SetUpBottomStage(RasterJob& job) {
     PassStage& record = job.stages[kBottomStage];
     const StageParams& params = job.params[kBottomStage];
-    if (!job.sixStages && job.stages[kTopStage].feedRule == kFeedNone) {
+    if (job.stages[kTopStage].feedRule == kFeedNone) {
         record.start = 0;
         record.limit = 0;
         return;
@@ -202,7 +203,7 @@ void SetUpBottomStage(RasterJob& job) {
         record.entryValue = 100;
         record.feedRule = params.columnPasses < 2 ? kFeedOne : kFeedEveryK;
     }
-    if (!job.sixStages) record.maskPattern = job.stages[kBodyStage].maskPattern;
+    record.maskPattern = job.stages[kBodyStage].maskPattern;
 }
 
 bool SetUpEdgeStage(RasterJob& job) {
@@ -384,11 +385,17 @@ bool LeadOut(RasterJob& job, int64_t reached) {
         case 30:
         case 39: advance = remaining + 2; break;
         case 41: {
-            int64_t base = job.stages[kBodyStage].start;
+            // The body's passes as far as it would go on: its limit, or the bottom stage's start.
+            const PassStage& body = job.stages[kBodyStage];
+            int64_t base = body.start;
             int32_t lastFeed = 0;
             for (int64_t p = 1; p < kMaxWalk; ++p) {
                 const auto feed = StageFeed(job, kBodyStage, p);
-                if (!feed || base + *feed >= job.stages[kBottomStage].start) break;
+                if (!feed) break;
+                const bool goesOn = body.limit != kUnlimited
+                                        ? p < body.limit
+                                        : base + *feed < job.stages[kBottomStage].start;
+                if (!goesOn) break;
                 lastFeed = *feed;
                 base += *feed;
             }
@@ -410,7 +417,7 @@ bool LeadOut(RasterJob& job, int64_t reached) {
 
 // Mode 100: the first shift of the bottom stage at which the lines below the body's reach all
 // get their passes.
-int64_t SearchBottomStart(RasterJob& job, int64_t base, int64_t feed) {
+int64_t SearchBottomStart(RasterJob& job, int64_t base, int64_t feed, int32_t bodyPosition) {
     PassStage& bottom = job.stages[kBottomStage];
     const StageParams& params = job.params[kBottomStage];
     const int64_t interleave = job.interleave;
@@ -421,7 +428,7 @@ int64_t SearchBottomStart(RasterJob& job, int64_t base, int64_t feed) {
     int64_t line = base + feed + CurrentParams(job).idleRows * interleave;
     const int64_t first = line;
     for (int64_t m = 0; m < n; ++m) {
-        if (m > 0) line += StageFeed(job, kBodyStage, job.position + m).value_or(0);
+        if (m > 0) line += StageFeed(job, kBodyStage, bodyPosition + m).value_or(0);
         int64_t kept = line;
         while (kept >= job.pageLength) kept -= interleave;
         lines[m] = kept;
@@ -451,7 +458,7 @@ bool FiveStageEnd(RasterJob& job, int64_t base, int64_t feed, int32_t bodyPositi
     const int32_t mode = bottom.entryValue;
     int64_t advance = 0;
     if (mode == 100) {
-        int64_t next = SearchBottomStart(job, base, feed);
+        int64_t next = SearchBottomStart(job, base, feed, bodyPosition);
         if (next < base) {
             // It would start above the body's pass: feed the body's rows instead.
             bottom.feedRule = kFeedBodyRows;
@@ -663,7 +670,8 @@ bool StepPass(RasterJob& job) {
             if (!feed) return job.Fail(RasterStatus::kPackingFailed);
             job.passes.base = Narrow(record.start + *feed);
         }
-        if (!SkipStages(job, true)) return false;
+        // The lead-out belongs to the stages below the body.
+        if (!SkipStages(job, false)) return false;
         break;
     case kBodyStage: {
         const auto feed = StageFeed(job, stage, job.position);

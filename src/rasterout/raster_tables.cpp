@@ -425,12 +425,14 @@ bool SelectPrintMode(RasterJob& job, const ModeParameters& parameters) {
 
     int32_t modeA = choice->modeA;
     int32_t modeB = choice->modeB;
-    if (modeA >= 1000 && modeA < 2000) {
+    // Mode numbers from 2000 on take no variants, neither for themselves nor for their edge.
+    const bool variants = modeA < 2000;
+    if (variants && modeA >= 1000) {
         const auto variant = ResolveVariant(job, kModeVariantTable, modeA, parameters.variantStyle);
         if (!variant) return false;
         modeA = *variant;
     }
-    if (modeB >= 1000) {
+    if (variants && modeB >= 1000) {
         const auto variant = ResolveVariant(job, kEdgeVariantTable, modeB, parameters.variantStyle);
         if (!variant) return false;
         modeB = *variant;

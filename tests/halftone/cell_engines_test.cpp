@@ -116,7 +116,7 @@ TEST(CellEngines, ScreenAJobSetUpFromItsBlocks) {
         Picture picture = FlatPicture(kWidth, 16, {0, 0, 0, 0});
         for (int32_t y = 0; y < 16; ++y) {
             for (int32_t x = kWidth / 2; x < kWidth; ++x) {
-                picture.Pixel(x, y)[0] = 160;
+                picture.Pixel(x, y)[0] = 96;
                 picture.Pixel(x, y)[3] = 255;
             }
         }
@@ -131,7 +131,7 @@ TEST(CellEngines, ScreenAJobSetUpFromItsBlocks) {
                 }
             }
             EXPECT_EQ(dotted[0], 0) << row;
-            if (row == 0) {  // cyan at 160 of 255
+            if (row == 0) {  // cyan at 96 of 255: dots on part of the paper
                 EXPECT_GT(dotted[1], 16 * kWidth / 8);
                 EXPECT_LT(dotted[1], 16 * kWidth / 2);
             } else {  // black in full, and nothing else

@@ -379,21 +379,21 @@ TEST(RowEngines, OutputIsPinned) {
         uint64_t hash;
     };
     const Case cases[] = {
-        {"gray 1x1", GrayParams(720, 720, 2, kWidth), &gray->state, 1, 1, 2, 9741138958051342972u},
-        {"gray 1x2", GrayParams(360, 720, 2, kWidth), &gray->state, 1, 1, 2, 5410436229572073793u},
+        {"gray 1x1", GrayParams(720, 720, 2, kWidth), &gray->state, 1, 1, 2, 2215479321328316641u},
+        {"gray 1x2", GrayParams(360, 720, 2, kWidth), &gray->state, 1, 1, 2, 8063907984268506477u},
         {"gray 1x2 halved", halved, &gray->state, 2, 1, 2,
-         16315748637666800878u},  // two samples a pixel
+         13961616279804803971u},  // two samples a pixel
         {"gray 720x360", GrayParams(720, 360, 2, kWidth), &gray->state, 1, 1, 2,
-         6370679326765596241u},
-        {"gray 2x1", GrayParams(1440, 720, 2, kWidth), &gray->state, 1, 1, 2,
-         13399155074201755746u},
+         13456944949840093894u},
+        {"gray 2x1", GrayParams(1440, 720, 2, kWidth), &gray->state, 1, 1, 2, 9685539830037303209u},
         {"gray 4x1", GrayParams(2880, 720, 2, kWidth), &gray->state, 1, 1, 2,
-         17576457360721858738u},
+         14532869241820075236u},
         {"bilevel 1x1", GrayParams(720, 720, 1, kWidth), &gray->state, 1, 1, 1,
          2677398632892037346u},
         {"bilevel 2x1", GrayParams(720, 360, 1, kWidth), &gray->state, 1, 1, 1,
          18012530017009577340u},
-        {"three channel", ThreeChannelParams(kWidth), &three->state, 4, 4, 2, 8040720146550306193u},
+        {"three channel", ThreeChannelParams(kWidth), &three->state, 4, 4, 2,
+         10512432105017165288u},
     };
     for (const Case& c : cases) {
         const auto context = Ready(c.params, *c.state);

@@ -83,6 +83,29 @@ TEST(PageEnd, CountsTheBottomPassesByItsMode) {
     EXPECT_EQ(job->status, RasterStatus::kPageDone);
 }
 
+// Page-end mode 100 looks for the bottom stage's start that covers the lines below the body's
+// reach, as the body's coming passes would add to them.
+TEST(PageEnd, SearchesTheBottomStartWithTheBodysNextFeeds) {
+    auto job = PlannedJob();
+    job->interleave = 1;
+    job->position = 2;  // the body's next pass is its fourth, with a feed of 7
+    PassStage& body = job->stages[kBodyStage];
+    body.feedRule = kFeedPattern;
+    body.feedPattern.length = 2;
+    body.feedPattern.values[0] = 5;
+    body.feedPattern.values[1] = 7;
+    PassStage& bottom = job->stages[kBottomStage];
+    bottom.entryValue = 100;
+    bottom.feedRule = kFeedOne;
+    bottom.start = 90;
+    ASSERT_TRUE(AdvancePass(*job));
+    // Lines 107 and 107 + 5 need one and two passes of ten rows: from 103 on, the first two
+    // bottom passes (103 and 104) both print line 112.
+    EXPECT_EQ(job->currentStage, kBottomStage);
+    EXPECT_EQ(job->passes.base, 103);
+    EXPECT_EQ(bottom.start, 103);
+}
+
 TEST(PageEnd, PlansTheLeadOutStageInTheSixStageWeave) {
     auto job = PlannedJob();
     job->sixStages = true;
@@ -96,6 +119,46 @@ TEST(PageEnd, PlansTheLeadOutStageInTheSixStageWeave) {
     EXPECT_EQ(job->stages[kBottomStage].endLine, 145);
     EXPECT_EQ(job->stages[kLeadOutStage].start, 145);
     EXPECT_EQ(job->stages[kBottomStage].plan[1], 110);
+}
+
+// Only the stages below the body lead out into the edge stage; from the top it starts where its
+// plan says.
+TEST(EdgeStage, IsEnteredFromTheTopAtItsOwnStart) {
+    auto job = PlannedJob();
+    job->currentStage = kTopStage;
+    job->position = 0;
+    job->stages[kTopStage].feedRule = kFeedOne;
+    job->stages[kTopStage].limit = 1;
+    job->stages[kBodyStage].start = 200;
+    job->stages[kBodyStage].endLine = 100;  // nothing left for the body
+    job->stages[kBottomStage].limit = 0;
+    PassStage& edge = job->stages[kEdgeStage];
+    edge.feedRule = kFeedOne;
+    edge.limit = kUnlimited;
+    edge.start = 500;
+    ASSERT_TRUE(AdvancePass(*job));
+    EXPECT_EQ(job->currentStage, kEdgeStage);
+    EXPECT_EQ(job->passes.base, 500);
+}
+
+// Edge mode 41 looks at the body's last feed, walking the body as far as its limit allows.
+TEST(EdgeStage, LeadsOutByTheLastFeedOfALimitedBody) {
+    auto job = PlannedJob();
+    job->currentStage = kBottomStage;
+    job->position = 7;  // the bottom stage's last pass
+    PassStage& body = job->stages[kBodyStage];
+    body.feedRule = kFeedPattern;
+    body.feedPattern.length = 1;
+    body.feedPattern.values[0] = 13;
+    body.limit = 3;
+    PassStage& edge = job->stages[kEdgeStage];
+    edge.feedRule = kFeedOne;
+    edge.limit = kUnlimited;
+    edge.entryValue = -200;
+    job->params[kEdgeStage].modeNumber = 41;
+    ASSERT_TRUE(AdvancePass(*job));
+    EXPECT_EQ(job->currentStage, kEdgeStage);
+    EXPECT_EQ(job->passes.base, 105 + 12);  // below the bottom's reach by 12 after a feed of 13
 }
 
 TEST(PerResidueStart, TakesTheFirstLineThatAResidueStillNeeds) {

@@ -103,6 +103,45 @@ TEST(RasterJobOpen, FeedRulesThatNameEachOtherFailRatherThanLoop) {
                                .flags = raster_flag::kSixStages | raster_flag::kWovenPasses}));
 }
 
+// The six-stage weave at 360 x 360 with stage 0 and stage 3 of their own, in a table whose top
+// stage does not feed.
+TEST(RasterJobOpen, SixStagesFollowTheTopStageAndTheBodysMasks) {
+    for (const int topFeed : {-9, -1}) {
+        RasterTables tables = printer_data::SampleRasterTables();
+        tables.maskPatterns[7] = {0x55, 0xAA};
+        tables.maskPatterns[8] = {0x11};
+        const int body = tables.weaves[1].bodyFeed;
+        // clang-format off
+        tables.otherTables[106] = {
+            1, 15, 6,
+            // A  B  C  D  E   K'  feed     mask S' limit entry
+            90,   0, 0, 0, 0,  1,  -1,      -1,  1,  1,   0,   0, 0, 0, 0,
+            180,  0, 0, 0, 0,  1,  topFeed, -1,  1,  1, 100,   0, 0, 0, 0,
+            180,  0, 0, 0, 0,  1,  body,     7,  1, -2,  -1,   0, 0, 0, 0,
+            180,  0, 0, 0, 0,  1,  -4,       8,  1, -1, 104,   0, 0, 0, 0,
+            0,    0, 0, 0, 0,  1,  -9,      -1,  1,  0,   0,   0, 0, 0, 0,
+            0,    0, 0, 0, 0,  1,  -9,      -1,  1,  0,   0,   0, 0, 0, 0,
+            -1};
+        // clang-format on
+        RasterFixture fixture(tables);
+        ASSERT_TRUE(fixture.Open({.mode = kGrayMode,
+                                  .hRes = 360,
+                                  .vRes = 360,
+                                  .flags = raster_flag::kWovenPasses | raster_flag::kSixStages}))
+            << topFeed;
+        const RasterJob& job = *fixture.Job();
+        const bool feeds = topFeed != -9;
+        EXPECT_EQ(job.stages[kLeadInStage].limit >= 1, feeds) << topFeed;
+        EXPECT_EQ(job.stages[kTopStage].limit >= 1, feeds) << topFeed;
+        EXPECT_EQ(job.stages[kBottomStage].limit >= 1, feeds) << topFeed;
+        if (!feeds) continue;
+        const Pattern& masks = job.stages[kBottomStage].maskPattern;
+        EXPECT_EQ(std::vector<int32_t>(masks.values.begin(), masks.values.begin() + masks.length),
+                  (std::vector<int32_t>{0x5555, 0xAAAA}))
+            << topFeed;  // the bottom stage takes the body's masks
+    }
+}
+
 TEST(RasterJob, RefusesWhatItCannotDo) {
     RasterFixture fixture;
     ASSERT_TRUE(fixture.Open({.lineBytes = 64}));

@@ -39,6 +39,19 @@ TEST(PrintModeVariants, FollowTheLayoutCode) {
     }
 }
 
+// From 2000 on a mode number stands as it is, and so does the edge number beside it.
+TEST(PrintModeVariants, AreNotLookedUpForModeNumbersFrom2000) {
+    RasterTables tables = printer_data::SampleRasterTables();
+    tables.weaves.resize(2001, tables.weaves[3]);
+    for (auto& mode : tables.printModes) {
+        mode.weaveRow = 2000;
+        mode.edgeRow = 1300;  // no table of edge variants exists
+    }
+    RasterFixture fixture(tables);
+    ASSERT_TRUE(fixture.Open({.pageLines = 100}));
+    EXPECT_EQ(fixture.Job()->params[kBodyStage].modeNumber, 2000);
+}
+
 TEST(ModeParameters, MissingValuesTakeTheirDefaults) {
     RasterTables tables = printer_data::SampleRasterTables();
     tables.modeParameters = {-2, 10};

@@ -63,8 +63,17 @@ Pipeline BuildPipeline(const printer_data::SampleMedia& media, bool gray) {
     return pipeline;
 }
 
-// The share of pixels that get a dot in a band of two gray lines of `sample`.
-double GrayCoverage(Pipeline& pipeline, uint8_t sample) {
+// What a dot code prints, as a share of a large dot: the ink model's small, medium and large.
+constexpr std::array<double, 4> kCodeInk = {0, 0.3, 0.6, 1.0};
+
+// The share of pixels that get a dot in a band of two gray lines of `sample`, and the ink that
+// they get, in large dots.
+struct Coverage {
+    double dotted = 0;
+    double ink = 0;
+};
+
+Coverage GrayCoverage(Pipeline& pipeline, uint8_t sample) {
     const HalftoneParams& params = pipeline.params;
     const int32_t rowStride = (params.width * params.bitsPerPixel + 31) / 32 * 4;
     std::array<std::vector<uint8_t>, 2> input;
@@ -83,6 +92,7 @@ double GrayCoverage(Pipeline& pipeline, uint8_t sample) {
     band.rowStride = rowStride;
     band.count = params.width;
     int dotted = 0;
+    double ink = 0;
     const int bits = params.bitsPerPixel;
     for (int32_t pair = 0; pair < 8; ++pair) {
         band.lineNumber = 2 * pair;
@@ -91,11 +101,14 @@ double GrayCoverage(Pipeline& pipeline, uint8_t sample) {
         for (const auto& line : output) {
             for (int32_t x = 0; x < params.width; ++x) {
                 const int bit = x * bits;
-                dotted += ((line[bit / 8] >> (8 - bits - bit % 8)) & ((1 << bits) - 1)) != 0;
+                const int code = (line[bit / 8] >> (8 - bits - bit % 8)) & ((1 << bits) - 1);
+                dotted += code != 0;
+                ink += bits == 1 ? code : kCodeInk[code];
             }
         }
     }
-    return dotted / (16.0 * params.width);
+    const double pixels = 16.0 * params.width;
+    return {.dotted = dotted / pixels, .ink = ink / pixels};
 }
 
 TEST(SamplePrinter, ColorDataSetsUpEveryMediaAndPrintsGrayByTone) {
@@ -112,15 +125,16 @@ TEST(SamplePrinter, ColorDataSetsUpEveryMediaAndPrintsGrayByTone) {
                 ASSERT_EQ(pipeline.status, EngineStatus::kOk) << media.name << " gray " << gray;
                 if (!gray) continue;
                 // Gray samples reach the screening complemented: 255 is white.
-                EXPECT_EQ(GrayCoverage(pipeline, 255), 0.0) << media.name;
-                EXPECT_GT(GrayCoverage(pipeline, 0), 0.95) << media.name;
-                const double mid = GrayCoverage(pipeline, 128);
+                EXPECT_EQ(GrayCoverage(pipeline, 255).dotted, 0.0) << media.name;
+                EXPECT_GT(GrayCoverage(pipeline, 0).ink, 0.95) << media.name;
+                const Coverage mid = GrayCoverage(pipeline, 128);
                 if (media.bitsPerDot == 1) {
                     // One dot size: the table's compensated ramp makes coverage follow tone.
-                    EXPECT_NEAR(mid, 127 / 255.0, 0.02) << media.name;
+                    EXPECT_NEAR(mid.dotted, 127 / 255.0, 0.02) << media.name;
                 } else {
-                    EXPECT_GT(mid, 0.1) << media.name;
-                    EXPECT_LT(mid, 0.9) << media.name;
+                    // Three: small dots cover the paper first, larger ones then take their place.
+                    EXPECT_GT(mid.dotted, 0.9) << media.name;
+                    EXPECT_NEAR(mid.ink, 0.5, 0.1) << media.name;
                 }
             }
         }

@@ -75,15 +75,27 @@ Bytes TripletTableBlock(std::span<const DotSplit> entries, int sampleBits, int s
     return block.Take();
 }
 
+// The ink model's dots darken by 0.3, 0.6 and 1 of a large dot's density. Small dots fill the
+// paper first, then medium ones take their places, then large ones take the medium dots', so
+// that the density printed rises evenly with the amount.
 std::vector<DotSplit> SampleDotSplits(int count) {
+    constexpr double kSmallFull = 0.3;   // the amount at which small dots cover everything
+    constexpr double kMediumFull = 0.6;  // likewise medium dots
     std::vector<DotSplit> splits;
     for (int j = 0; j < count; ++j) {
         const double a = count == 1 ? 0.0 : double(j) / (count - 1);
-        const double small = a < 0.4 ? a : std::max(0.0, 0.8 - a);
-        const double medium = a < 0.3   ? 0.0
-                              : a < 0.8 ? a - 0.3
-                                        : std::max(0.0, 0.5 - 2.5 * (a - 0.8));
-        const double large = a < 0.6 ? 0.0 : 2.5 * (a - 0.6);
+        double small = 0;
+        double medium = 0;
+        double large = 0;
+        if (a <= kSmallFull) {
+            small = a / kSmallFull;
+        } else if (a <= kMediumFull) {
+            medium = (a - kSmallFull) / (kMediumFull - kSmallFull);
+            small = 1 - medium;
+        } else {
+            large = (a - kMediumFull) / (1 - kMediumFull);
+            medium = 1 - large;
+        }
         // Rounded down, so that the three never reach 256 together.
         splits.push_back({int(small * 255), int(medium * 255), int(large * 255)});
     }
