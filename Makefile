@@ -8,7 +8,7 @@ configure = cmake -S . -B $(1) -G Ninja --log-level=WARNING $(2)
 compile = cmake --build $(1) -j $(JOBS)
 run-tests = ctest --test-dir $(1) -j $(JOBS) --output-on-failure --no-tests=error
 
-.PHONY: all test sanitize fuzz bench lint format clean
+.PHONY: all test sanitize fuzz bench lint format demo clean
 
 all:
 	@scripts/install-packages build
@@ -49,6 +49,15 @@ lint:
 format:
 	@scripts/install-packages lint
 	@clang-format -i $(SOURCES)
+
+# Prints the test page, or IMAGE, on the sample printer and draws what it printed.
+DEMO = build/demo
+demo: all
+	@mkdir -p $(DEMO)
+	cd $(DEMO) && QUILSET_REGISTRY=$(CURDIR)/$(DEMO)/registry.ini \
+	    ../bin/quilset-host print $(if $(IMAGE),"$(abspath $(IMAGE))") --media 8 --output page.prn
+	build/bin/quilset-preview $(DEMO)/page.prn $(DEMO)/page.png
+	@echo "The picture of the page is $(DEMO)/page.png"
 
 clean:
 	rm -rf build

@@ -65,7 +65,7 @@ TEST_F(Adjust, InsideAJobEveryRequestSetsUpAgain) {
 
 TEST_F(Adjust, AMissingPrinterProfileFailsUntilTheSelectorChanges) {
     PixelRun run({{10, 20, 30, 40}}, 8, kLayoutInterleaved);
-    constexpr uint32_t kNoSuchPrinter = 1 | 1 << 8 | 9 << 16;
+    constexpr uint32_t kNoSuchPrinter = 1 | 1 << 8 | 99 << 16;
     EXPECT_EQ(Run(run, kInputCmyk, kNoSuchPrinter), Status::kFailed);
     const int32_t made = fake->Made();
     EXPECT_EQ(Run(run, kInputCmyk, kNoSuchPrinter), Status::kFailed);

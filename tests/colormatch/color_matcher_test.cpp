@@ -54,7 +54,7 @@ TEST_F(ColorMatching, TheInkCombinationChoosesThePrinterProfiles) {
         StoreInkCombination(inkCombination);
         EXPECT_EQ(ProfileName(ProfileKind::kPrinter, 1), name) << inkCombination;
         EXPECT_EQ(ProfileName(ProfileKind::kPrinter, 0), std::nullopt);
-        EXPECT_EQ(ProfileName(ProfileKind::kPrinter, 3), std::nullopt);
+        EXPECT_EQ(ProfileName(ProfileKind::kPrinter, 99), std::nullopt);
     }
     EXPECT_EQ(ProfileName(ProfileKind::kCmykSource, 1), printer_data::kPressProfileName);
     EXPECT_EQ(ProfileName(ProfileKind::kRgbSource, 1), printer_data::kSrgbProfileName);
@@ -102,7 +102,7 @@ TEST_F(ColorMatching, AnRgbTransformIsKeptWithoutAnRgbChoiceAndReleasedWhenRepla
     EXPECT_TRUE(matcher.HasRgbTransform());
 
     // A set-up that fails for want of a printer profile keeps it too.
-    EXPECT_EQ(matcher.Setup(0, 1, 7), Status::kFailed);
+    EXPECT_EQ(matcher.Setup(0, 1, 99), Status::kFailed);
     EXPECT_TRUE(matcher.HasRgbTransform());
     EXPECT_EQ(fake->Live(), 1);
 }

@@ -183,7 +183,7 @@ TEST_F(WithRealLibrary, ARunComesOutAsLittleCmsMakesIt) {
 
 TEST_F(WithRealLibrary, AMissingPrinterProfileIsTold) {
     PixelRun run({{1, 2, 3, 4}}, 8, kLayoutInterleaved);
-    EXPECT_EQ(Adjust(run.Request(kInputCmykAlways, 1 | 1 << 8 | 9 << 16)), kBeFailed);
+    EXPECT_EQ(Adjust(run.Request(kInputCmykAlways, 1 | 1 << 8 | 99 << 16)), kBeFailed);
     EXPECT_EQ(run.Pixels()[0], (Pixel{1, 2, 3, 4}));
 }
 

@@ -228,6 +228,7 @@ public:
     }
 
 private:
+    static constexpr std::string_view kTitle = "QUILSET TEST PAGE";
     static constexpr std::string_view kLabels[] = {"CYAN", "MAGENTA", "YELLOW", "BLACK",
                                                    "GRAY", "HUE",     "PATCHES"};
     static constexpr int kStrips = std::size(kLabels);
@@ -237,13 +238,15 @@ private:
         const int innerWidth = width_ - 2 * margin;
         const int titleHeight = (height_ - 2 * margin) / 10;
         const int stripHeight = (height_ - 2 * margin - titleHeight) / kStrips;
-        const int textSize = std::max(1, titleHeight / (2 * kGlyphHeight));
+        const int textSize =
+            std::max(1, std::min(titleHeight / (2 * kGlyphHeight),
+                                 innerWidth / (static_cast<int>(kTitle.size()) * kGlyphAdvance)));
         const int px = x - margin;
         const int py = y - margin;
         if (px < 0 || px >= innerWidth || py < 0) return kPaper;
 
         if (py < titleHeight) {
-            return TextCovers("QUILSET TEST PAGE", textSize, px, py) ? kBlack : kPaper;
+            return TextCovers(kTitle, textSize, px, py) ? kBlack : kPaper;
         }
         const int strip = (py - titleHeight) / stripHeight;
         if (strip >= kStrips) return kPaper;
@@ -251,9 +254,11 @@ private:
         const int gap = stripHeight / 8;
         if (sy >= stripHeight - gap) return kPaper;
 
+        // The longest label, "PATCHES", and a space fill an eighth of the width.
         const int labelWidth = innerWidth / 8;
+        const int labelSize = std::max(1, labelWidth / (8 * kGlyphAdvance));
         if (px < labelWidth) {
-            return TextCovers(kLabels[strip], std::max(1, textSize / 2), px, sy) ? kBlack : kPaper;
+            return TextCovers(kLabels[strip], labelSize, px, sy) ? kBlack : kPaper;
         }
         const double u = double(px - labelWidth) / (innerWidth - labelWidth);
         const double v = double(sy) / (stripHeight - gap);

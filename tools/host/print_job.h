@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "host/page_setup.h"
 #include "host/page_source.h"
@@ -14,6 +15,10 @@ struct PrintRequest {
     int pages = 1;
     int copies = 1;
     int spoolMode = kSpoolNone;
+    int bandHeight = 0;  // lines a band; 0 for the module's own
+    // The choices of the settings dialog; the printer's own when there are none. The media is
+    // the page's in either case.
+    std::optional<PrinterSettingRecord> settings;
     // Draws the page once the raster's size is known.
     std::function<std::unique_ptr<PageSource>(int width, int height)> source;
     // Told the page (from 1) and how much of it is done, from 0 to 1.
@@ -28,6 +33,6 @@ struct PrintSummary {
 
 // Throws std::runtime_error with a sentence when the module refuses a step; the job is ended
 // first.
-PrintSummary PrintJob(const ModuleSession& session, const PrintRequest& request);
+PrintSummary PrintJob(const LoadedModule& module, const PrintRequest& request);
 
 }  // namespace quilset::host

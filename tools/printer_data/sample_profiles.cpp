@@ -1,5 +1,7 @@
 #include "printer_data/sample_profiles.h"
 
+#include "printer_data/sample_media.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -59,13 +61,17 @@ void WriteSampleProfiles(const PrinterFolder& folder) {
                               .model = PrinterModel(InkSet::kAlternate),
                               .renderingIntent = 0}));
 
-    // The host's default choice of printer profile is the second.
     folder.WriteStrings(kCmykProfileList, {Name(kPressProfileName)});
     folder.WriteStrings(kRgbProfileList, {Name(kSrgbProfileName)});
+    // The printer's profile is chosen by the media (its row + 1), and by default the second.
+    const auto forEveryMedia = [](InkSet inkSet, std::string_view name) {
+        const size_t count = std::max<size_t>(2, MediaOf(inkSet).size());
+        return std::vector<std::string>(count, std::string(Name(name)));
+    };
     folder.WriteStrings(kStandardPrinterProfileList,
-                        {Name(kStandardPrinterProfileName), Name(kStandardPrinterProfileName)});
+                        forEveryMedia(InkSet::kStandard, kStandardPrinterProfileName));
     folder.WriteStrings(kAlternatePrinterProfileList,
-                        {Name(kAlternatePrinterProfileName), Name(kAlternatePrinterProfileName)});
+                        forEveryMedia(InkSet::kAlternate, kAlternatePrinterProfileName));
 }
 
 }  // namespace quilset::printer_data

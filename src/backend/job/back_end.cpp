@@ -32,7 +32,7 @@ BackEnd::BackEnd(const HostRecord& host, Module& module) : HostContext(host), mo
 
 BackEnd::~BackEnd() = default;
 
-void BackEnd::SetUp(const HostMessageSink* sink, int32_t ioParameter) {
+void BackEnd::SetUp(const HostMessageSink* sink, int32_t ioParameter, const HostRecord& host) {
     HostContext& hostContext = module_.Host();
     hostContext.SetDataSlot(&job_, kJobParametersSlot);
 
@@ -56,7 +56,9 @@ void BackEnd::SetUp(const HostMessageSink* sink, int32_t ioParameter) {
         (width + 31) / 32 * static_cast<size_t>(engine.bitsPerPixel) * kBandBytesPer32Pixels;
     if (!bandBufferA_.Allocate(bandBytes) || !bandBufferB_.Allocate(bandBytes)) return;
 
-    // The RasterProcessor is prepared, and the RasterOutput initialised, here.
+    rasterProcessor_ = std::make_unique<RasterProcessor>(host);
+    rasterOutput_ = std::make_unique<RasterOutput>(host);
+    rasterOutput_->Init([this](ByteSpan bytes) { WriteData(bytes); });
 
     if (!spoolBuffer_.Allocate(kSpoolBufferSize)) return;
     io_ = IoLibrary::Bind();
@@ -67,14 +69,16 @@ void BackEnd::SetUp(const HostMessageSink* sink, int32_t ioParameter) {
 }
 
 void BackEnd::TearDown() {
+    ReleaseJob();
     if (io_) static_cast<void>(io_->Dispose());
-    // The RasterOutput is freed, and the RasterProcessor released, here.
     io_.reset();
     module_.engine.reset();
     inversionBuffer_.Free();
     bandBufferA_.Free();
     bandBufferB_.Free();
     spoolBuffer_.Free();
+    rasterOutput_.reset();
+    rasterProcessor_.reset();
     HostContext& hostContext = module_.Host();
     hostContext.SetDataSlot(nullptr, kInversionBufferSlot);
     hostContext.SetDataSlot(nullptr, kJobParametersSlot);

@@ -13,6 +13,8 @@
 #include <string_view>
 
 #include "backend/job/io_library.h"
+#include "backend/job/raster_output.h"
+#include "backend/job/raster_processor.h"
 #include "backend/services/files.h"
 #include "backend/services/memory.h"
 #include "backend/settings/host_context.h"
@@ -33,7 +35,7 @@ public:
 
     // BeNew's part: reads the engine description, prepares the job parameters and the buffers,
     // binds the I/O library and initialises it.
-    void SetUp(const HostMessageSink* sink, int32_t ioParameter);
+    void SetUp(const HostMessageSink* sink, int32_t ioParameter, const HostRecord& host);
     // BeDelete's part: releases what SetUp made.
     void TearDown();
 
@@ -57,6 +59,18 @@ public:
     // The media of a MediaType name, through option 7. False when the name selects none.
     bool SelectMediaByName(std::string_view name);
 
+    // The job cycle, with the results of <quilset/job.h>:
+    //     BeginJob ( BeginPage PrintBand... EndPage )... EndJob
+    Status BeginJob(const HostJobDescription& description);
+    Status BeginPage(const HostJobDescription& description);
+    // Reverses the bytes of each colour pixel in place, also when the page is not printed.
+    Status PrintBand(uint8_t* band, int32_t firstLine, int32_t lineCount);
+    Status EndPage();
+    Status EndJob();
+
+    // Every printer byte passes here: to the printer, and into the spool file while one is open.
+    void WriteData(ByteSpan bytes);
+
     // Sends the rest of an open file to the printer, with progress to the host. 0, or the first
     // failure of the library; kFailed when the file cannot be read. The file stays open where it
     // has been read to.
@@ -64,10 +78,29 @@ public:
 
     // Null while the library is not bound.
     const IoLibrary* Io() const { return io_.get(); }
+    // Passes a text, cut to 512 characters, to the host's message function. Nothing in the module
+    // has anything to tell the host this way; it is there for diagnostics.
+    void SendHostMessage(std::string_view text) const;
     // The host's message function; null when the host gave none.
     HostMessageFunction HostMessage() const { return hostMessage_; }
 
 private:
+    enum class JobState : int16_t { kNone, kJobOpen, kInPage, kPageEnded };
+
+    Status OpenJob(const HostJobDescription& description);
+    // Releases the pipeline, the raster job, the printer and the spool file of a job, whatever
+    // of them exists.
+    void ReleaseJob();
+    [[nodiscard]] bool SizeJobBuffers();
+    Status WriteLinePair(const uint8_t* first, const uint8_t* second, int32_t line, bool blank,
+                         bool writeSecond);
+    void SendCommands(void (*sequence)(const OutputCallback&));
+
+    // The spool file of a page that has more than one copy.
+    void CreateSpoolFile();
+    void DiscardSpoolFile();
+    Status ReplaySpool(int32_t count);
+
     Status SetPrinterSettings(int32_t value, const PrinterSettingRecord& settings);
     Status ReadMediaFactors(int32_t* value, int32_t* value2, bool keys) const;
 
@@ -78,13 +111,26 @@ private:
 
     // Made by SetUp, in this order. Each is empty when SetUp stopped before it.
     HeapBuffer<uint8_t> inversionBuffer_;  // gray samples complemented: raster width x 256 bytes
-    HeapBuffer<uint8_t> bandBufferA_;      // halftoned rows of a line pair
+    HeapBuffer<uint8_t> bandBufferA_;      // halftoned rows of a line pair, resized for each job
     HeapBuffer<uint8_t> bandBufferB_;
-    // The RasterProcessor and the RasterOutput come here, made after the band buffers.
+    std::unique_ptr<RasterProcessor> rasterProcessor_;
+    std::unique_ptr<RasterOutput> rasterOutput_;
     HeapBuffer<uint8_t> spoolBuffer_;
     std::unique_ptr<IoLibrary> io_;
 
-    // The job cycle's state (none, job open, in page, page ended) and its spool file come here.
+    JobState state_ = JobState::kNone;
+    int16_t spoolMode_ = kSpoolNone;
+    bool printerOpen_ = false;
+    // A write to the printer failed since the job began: the job did not reach it whole.
+    bool printerFailed_ = false;
+    LoggedFile spoolFile_;
+    bool spoolCreated_ = false;  // it is deleted when it is done with
+    // The page's spool file could not be made or written: its copies cannot be sent.
+    bool spoolFailed_ = false;
+    // Bytes of a page that goes only into the spool file were lost: no more of it is sent.
+    bool pageDropped_ = false;
+    // The media's calibration, which the separation engine reads until the job ends.
+    FileContents calibration_;
 };
 
 }  // namespace quilset

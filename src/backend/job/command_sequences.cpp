@@ -33,12 +33,12 @@ public:
         for (const uint8_t byte : bytes) Byte(byte);
         return *this;
     }
-    Command& Byte(int32_t value) {
+    Command& Byte(int64_t value) {
         bytes_.at(size_++) = static_cast<uint8_t>(value);
         return *this;
     }
-    Command& Le16(int32_t value) { return Byte(value).Byte(value >> 8); }
-    Command& Le32(int32_t value) { return Le16(value).Le16(value >> 16); }
+    Command& Le16(int64_t value) { return Byte(value).Byte(value >> 8); }
+    Command& Le32(int64_t value) { return Le16(value).Le16(value >> 16); }
     Command& Text(std::string_view text) {
         for (const char c : text) Byte(c);
         return *this;
@@ -177,11 +177,12 @@ Status SendPageStart(const JobParameters& job, const PrintOptionRecord& options,
     if (options.dotSize == -1) return Status::kFailed;
     Send(write, Parenthesized('e', 2).Byte(0).Byte(options.dotSize));
 
-    // In lines of the printer's vertical resolution.
-    const int32_t rasterLines = job.rasterHeight * job.verticalFactor;
-    const int32_t linesPerPoint = vertical / kPointsPerInch;
-    int32_t top = 0;
-    int32_t bottom = rasterLines;
+    // In lines of the printer's vertical resolution. The host's sizes may be anything: the
+    // arithmetic is wide, and the printer gets the low 32 bits.
+    const int64_t rasterLines = int64_t{job.rasterHeight} * job.verticalFactor;
+    const int64_t linesPerPoint = vertical / kPointsPerInch;
+    int64_t top = 0;
+    int64_t bottom = rasterLines;
     if (options.borderless != 1) {
         top = vertical / kTopMarginResolution * kTopMarginLines;
         const bool cutToLength = options.paperSource == 0 || options.paperSource == 2;

@@ -18,7 +18,7 @@ Status Module::Start(std::string_view pathPrefix, int32_t ioParameter, const Hos
                      const HostRecord& host) {
     SetPathPrefix(pathPrefix);
     backEnd_ = std::make_unique<BackEnd>(host, *this);
-    backEnd_->SetUp(sink, ioParameter);
+    backEnd_->SetUp(sink, ioParameter, host);
     // Before the reset and the tables: its first set-up needs neither, and reads no options.
     colorMatcher = std::make_unique<ColorMatcher>(host);
     colorMatcher->UseOptions(&tables.options);

@@ -1,0 +1,262 @@
+// The job, page and band cycle of the back end.
+//
+//     state        job begin    page begin    band    page end    job end
+//     none         opens        -             -       -           -
+//     job open     reopens      in page       runs    page ended  reset, eject, job end
+//     in page      reopens      in page       runs    page ended  reset, eject, job end
+//     page ended   reopens      in page       runs    page ended  job end
+//
+// While the page device's OutputPage is 0, pages and bands change the state and print nothing,
+// and a job end only marks the job as closed.
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include "backend/job/back_end.h"
+#include "backend/job/command_sequences.h"
+#include "backend/job/module.h"
+#include "backend/services/ink_combination.h"
+#include "calibration/calibration.h"
+
+namespace quilset {
+namespace {
+
+// The colour model of a colour job, by the engine's plane count. Counts beyond the table are
+// taken as the seven-ink printer's.
+constexpr std::array<int32_t, 8> kColorModelCodes = {1, 0, 1, 2, 1, 1, 3, 6};
+
+int32_t ColorModelCode(int32_t colorMode, int32_t planeCount) {
+    if (colorMode == kColorModeGray) return 0;
+    return kColorModelCodes[std::clamp<int32_t>(planeCount, 0, kColorModelCodes.size() - 1)];
+}
+
+bool IsAllZero(const uint8_t* bytes, size_t count) {
+    return std::all_of(bytes, bytes + count, [](uint8_t byte) { return byte == 0; });
+}
+
+// Reverses each whole group of four bytes: a colour pixel arrives as K, Y, M, C.
+void SwapBytes32(uint8_t* bytes, size_t count) {
+    for (uint8_t* group = bytes; group + 4 <= bytes + count; group += 4) {
+        std::swap(group[0], group[3]);
+        std::swap(group[1], group[2]);
+    }
+}
+
+// The sizes of the job that the host describes, where the module can print them. Each product
+// that the job cycle forms must fit an int32.
+bool JobSizesAreSound(const JobParameters& job) {
+    constexpr int64_t kLargest = std::numeric_limits<int32_t>::max();
+    const auto positive = [](int64_t value) { return value >= 1 && value <= kLargest; };
+    const int64_t pixelBytes = job.IsColor() ? 4 : 1;
+    const int64_t dotsAcross = int64_t{job.rasterWidth} * job.horizontalFactor;
+    return positive(job.horizontalResolution) && positive(job.verticalResolution) &&
+           positive(job.rasterWidth) && positive(job.rasterHeight) &&
+           positive(job.horizontalFactor) && (job.verticalFactor == 1 || job.verticalFactor == 2) &&
+           positive(job.bitsPerPixel) &&
+           positive(int64_t{job.horizontalResolution} * job.horizontalFactor) &&
+           positive(int64_t{job.verticalResolution} * job.verticalFactor) &&
+           positive(int64_t{job.rasterHeight} * job.verticalFactor) &&
+           positive((dotsAcross + 7) * job.bitsPerPixel * 8) &&
+           int64_t{job.lineLength} >= int64_t{job.rasterWidth} * pixelBytes;
+}
+
+}  // namespace
+
+Status BackEnd::BeginJob(const HostJobDescription& description) {
+    module_.jobOpen = true;
+    ReleaseJob();  // a job begin over an open job starts afresh
+    const Status status = OpenJob(description);
+    if (status == Status::kOk) {
+        state_ = JobState::kJobOpen;
+    } else {
+        ReleaseJob();
+    }
+    return status;
+}
+
+Status BackEnd::OpenJob(const HostJobDescription& description) {
+    job_.lineLength = description.lineLength;
+    job_.horizontalResolution = description.horizontalResolution;
+    job_.verticalResolution = description.verticalResolution;
+    job_.paperWidth = description.paperWidth;
+    job_.paperLength = description.paperLength;
+    job_.rasterWidth = description.rasterWidth;
+    job_.rasterHeight = description.rasterHeight;
+    job_.copies = description.copies;
+    if (description.mediaIndex != -1) job_.mediaIndex = description.mediaIndex;
+    spoolMode_ = description.spoolMode;
+
+    const Status media = module_.tables.ApplyMediaRow(job_);
+    if (description.colorMode != kColorModeGray && description.colorMode != kColorModeColor &&
+        description.colorMode != kColorModeCmyk) {
+        return Status::kBadColorMode;
+    }
+    job_.colorModelCode = ColorModelCode(description.colorMode, job_.planeCount);
+    if (media != Status::kOk) return media;
+    // Without the host's message function the printer's library was never initialised.
+    if (!rasterProcessor_ || !rasterOutput_ || !io_ || hostMessage_ == nullptr) {
+        return Status::kUnavailable;
+    }
+
+    if (!JobSizesAreSound(job_) || !SizeJobBuffers()) return Status::kPipelineFailed;
+    int16_t density = 0;
+    const float gain =
+        module_.tables.GetPaperValue(job_.mediaIndex, kPaperColorDensity, density) == Status::kOk
+            ? DensityGain(density)
+            : 1.0F;
+    calibration_ = LoadCalibrationTable(job_.mediaIndex + 1);
+    if (rasterProcessor_->BeginJob(job_, gain, calibration_) != EngineStatus::kOk) {
+        return Status::kPipelineFailed;
+    }
+    if (rasterOutput_->Open(job_, module_.tables.options, bandBufferA_.data(),
+                            bandBufferB_.data()) != Status::kOk) {
+        return Status::kOutputFailed;
+    }
+    if (io_->Open() != 0) return Status::kOutputFailed;
+    printerOpen_ = true;
+    printerFailed_ = false;
+    DiscardSpoolFile();
+    const CommandSettings settings{module_.tables, GetInkCombination()};
+    return SendJobStart(job_, settings, [this](ByteSpan bytes) { WriteData(bytes); });
+}
+
+bool BackEnd::SizeJobBuffers() {
+    // Seven ink rows for every colour job, each a whole number of 32-bit words.
+    const size_t bytes = size_t(RasterOutput::RowBytesOf(job_)) * RasterOutput::PlaneCountOf(job_);
+    return bandBufferA_.Allocate(bytes) && bandBufferB_.Allocate(bytes);
+}
+
+void BackEnd::ReleaseJob() {
+    DiscardSpoolFile();
+    spoolFailed_ = false;
+    pageDropped_ = false;
+    if (rasterProcessor_) static_cast<void>(rasterProcessor_->EndJob());
+    if (rasterOutput_) rasterOutput_->Close();
+    if (printerOpen_) static_cast<void>(io_->Close());
+    printerOpen_ = false;
+    calibration_.Free();
+    state_ = JobState::kNone;
+}
+
+Status BackEnd::BeginPage(const HostJobDescription& description) {
+    if (state_ == JobState::kNone) return Status::kOk;
+    state_ = JobState::kInPage;
+    if (job_.outputPage == 0) return Status::kOk;
+
+    // Deliberate: the restart ends the job as the host's own job end would, eject included.
+    if (description.restart == 1) {
+        if (const Status ended = EndJob(); ended != Status::kOk) return ended;
+        if (const Status begun = BeginJob(description); begun != Status::kOk) return begun;
+    }
+    spoolFailed_ = false;
+    pageDropped_ = false;
+    if (spoolMode_ != kSpoolNone && job_.copies > 1) CreateSpoolFile();
+    // Its refusal of an unknown dot size leaves the printer's own, as it should.
+    static_cast<void>(
+        SendPageStart(job_, module_.tables.options, [this](ByteSpan bytes) { WriteData(bytes); }));
+    std::ranges::fill(bandBufferA_, 0);
+    std::ranges::fill(bandBufferB_, 0);
+    return Status::kOk;
+}
+
+Status BackEnd::PrintBand(uint8_t* band, int32_t firstLine, int32_t lineCount) {
+    if (state_ == JobState::kNone) return Status::kHalftoneFailed;
+    if (lineCount <= 0) return Status::kOk;
+    const size_t lineLength = size_t(job_.lineLength);
+    if (job_.IsColor()) SwapBytes32(band, lineLength * size_t(lineCount));
+    if (job_.outputPage == 0) return Status::kOk;
+    if (printerFailed_) return Status::kWriteFailed;
+
+    // At factor 2 each line is screened twice, once into each band buffer; at factor 1 two lines
+    // make a pair, and the last line of an odd band pairs with itself.
+    const bool doubled = job_.verticalFactor == 2;
+    const int64_t firstOutput = int64_t{firstLine} * job_.verticalFactor;
+    if (firstLine < 0 || firstOutput + int64_t{lineCount} * job_.verticalFactor >
+                             std::numeric_limits<int32_t>::max()) {
+        return Status::kWriteFailed;  // no line of the page lies there
+    }
+    auto line = static_cast<int32_t>(firstOutput);
+    for (int32_t i = 0; i < lineCount; i += doubled ? 1 : 2) {
+        const uint8_t* first = band + size_t(i) * lineLength;
+        const bool single = doubled || i + 1 == lineCount;
+        const uint8_t* second = single ? first : first + lineLength;
+        const bool blank = IsAllZero(first, single ? lineLength : 2 * lineLength);
+        const bool writeSecond = doubled || i + 1 < lineCount;
+        if (const Status status = WriteLinePair(first, second, line, blank, writeSecond);
+            status != Status::kOk) {
+            return status;
+        }
+        line += writeSecond ? 2 : 1;
+    }
+    return printerFailed_ ? Status::kWriteFailed : Status::kOk;
+}
+
+Status BackEnd::WriteLinePair(const uint8_t* first, const uint8_t* second, int32_t line, bool blank,
+                              bool writeSecond) {
+    if (!blank && rasterProcessor_->RenderBand({first, second}, bandBufferA_.data(),
+                                               bandBufferB_.data(), line) != EngineStatus::kOk) {
+        return Status::kHalftoneFailed;
+    }
+    if (!rasterOutput_->WriteFirst(line, blank)) return Status::kWriteFailed;
+    if (writeSecond && !rasterOutput_->WriteSecond(line + 1, blank)) return Status::kWriteFailed;
+    return Status::kOk;
+}
+
+Status BackEnd::EndPage() {
+    if (state_ == JobState::kNone) return Status::kOk;
+    state_ = JobState::kPageEnded;
+    // Deliberate: the page is flushed also when it is not printed.
+    const bool whole = rasterOutput_->Flush();
+    if (job_.outputPage == 0) return Status::kOk;
+
+    Status result =
+        whole && !printerFailed_ && !spoolFailed_ ? Status::kOk : Status::kPageEndFailed;
+    if (spoolFile_) {
+        // A page with a hole is not repeated.
+        const bool spooledFirst = spoolMode_ == kSpoolFirst;
+        if (result == Status::kOk && CloseFileLogged(spoolFile_) == Status::kOk) {
+            const int32_t count = spooledFirst ? job_.copies + 1 : job_.copies;
+            if (ReplaySpool(count) != Status::kOk) result = Status::kPageEndFailed;
+        } else {
+            result = Status::kPageEndFailed;
+        }
+        DiscardSpoolFile();
+    }
+    spoolFailed_ = false;
+    pageDropped_ = false;
+    SendCommands(SendReset);
+    return result;
+}
+
+Status BackEnd::EndJob() {
+    module_.jobOpen = false;
+    if (job_.outputPage == 0) return Status::kOk;
+    if (state_ == JobState::kNone) return Status::kOk;
+    if (state_ != JobState::kPageEnded) {
+        // The page's bytes end here, spooled or not: the printer hears the end of the job.
+        DiscardSpoolFile();
+        spoolFailed_ = false;
+        pageDropped_ = false;
+        SendCommands(SendReset);
+        SendCommands(SendPageEject);
+    }
+    SendCommands(SendJobEnd);
+    state_ = JobState::kNone;
+    // The printer may learn of a failure only as its last bytes go out.
+    const bool closed = io_->Close() == 0;
+    printerOpen_ = false;
+    RestoreOptions();
+    Status result = rasterProcessor_->EndJob();
+    rasterOutput_->Close();
+    calibration_.Free();
+    if (!closed || printerFailed_) result = Status::kJobEndFailed;
+    printerFailed_ = false;
+    return result;
+}
+
+void BackEnd::SendCommands(void (*sequence)(const OutputCallback&)) {
+    sequence([this](ByteSpan bytes) { WriteData(bytes); });
+}
+
+}  // namespace quilset
