@@ -13,6 +13,7 @@
 #include "halftone/halftone.h"
 #include "printer_data/halftone_blocks.h"
 #include "printer_data/sample_blocks.h"
+#include "setup/workspace.h"
 
 namespace quilset {
 namespace {
@@ -20,7 +21,6 @@ namespace {
 constexpr int32_t kWidth = 4032;  // a raster of 1001 pixels at a horizontal factor of 4
 constexpr int32_t kLines = 64;
 constexpr int32_t kNodes = 17;
-constexpr int32_t kPlanes = 21;  // seven inks of three dot sizes
 
 // Ramps in every channel and some edges, four bytes a pixel.
 std::vector<uint8_t> Picture() {
@@ -100,47 +100,9 @@ std::unique_ptr<HalftoneContext> SetUp(int32_t hRes, int32_t vRes, int32_t bits)
     return context;
 }
 
-// Floyd-Steinberg, one dot size, over the same number of pixels in 21 planes.
-void FloydSteinberg(const std::vector<uint8_t>& picture, std::vector<uint8_t>& dots) {
-    std::vector<int32_t> below(kWidth + 2);
-    std::vector<int32_t> here(kWidth + 2);
-    for (int32_t plane = 0; plane < kPlanes; ++plane) {
-        std::ranges::fill(here, 0);
-        for (int32_t y = 0; y < kLines; ++y) {
-            std::ranges::fill(below, 0);
-            const uint8_t* row = &picture[4 * size_t(y) * kWidth + plane % 4];
-            for (int32_t x = 0; x < kWidth; ++x) {
-                const int32_t value = row[4 * x] * 16 + here[x + 1];
-                const int32_t dot = value > 2040 ? 1 : 0;
-                dots[x] = uint8_t(dot);
-                const int32_t error = value - dot * 4080;
-                here[x + 2] += (error * 7) >> 4;
-                below[x] += (error * 3) >> 4;
-                below[x + 1] += (error * 5) >> 4;
-                below[x + 2] += error >> 4;
-            }
-            std::swap(here, below);
-        }
-    }
-}
-
-// Seconds for one run of the reference, the best of a few.
-double FloydSteinbergSeconds(const std::vector<uint8_t>& picture) {
-    std::vector<uint8_t> dots(kWidth);
-    double best = 1e9;
-    for (int run = 0; run < 5; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        FloydSteinberg(picture, dots);
-        benchmark::DoNotOptimize(dots.data());
-        best = std::min(
-            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
-}
-
 void CellEngine(benchmark::State& state, int32_t hRes, int32_t vRes, int32_t bits) {
     static const std::vector<uint8_t> picture = Picture();
-    static const double reference = FloydSteinbergSeconds(picture);
+    static const double reference = bench::FloydSteinbergSeconds(picture, kWidth, kLines);
     const std::unique_ptr<HalftoneContext> context = SetUp(hRes, vRes, bits);
     if (!context) {
         state.SkipWithError("set-up failed");

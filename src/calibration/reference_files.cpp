@@ -316,8 +316,13 @@ int32_t ParseFixedPoint(std::string_view text, int32_t decimals) {
         if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
         exponent = ParseInt(digits);
     }
-    const int64_t n = int64_t{decimals} + exponent;
     const std::string_view mantissa = text.substr(0, mark);
+    // The value is kept modulo 2^64: after 64 more tens it is 0, and after 20 more tenths too, so
+    // a longer shift gives the same result, and a huge exponent costs no more than a small one.
+    constexpr int64_t kTensToZero = 64;
+    constexpr int64_t kTenthsToZero = 20;
+    const int64_t n = std::clamp(int64_t{decimals} + exponent, -kTenthsToZero - 1,
+                                 std::ssize(mantissa) + kTensToZero);
 
     size_t at = 0;
     const bool negative = !mantissa.empty() && mantissa.front() == '-';

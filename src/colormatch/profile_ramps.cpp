@@ -401,7 +401,12 @@ RampStatus MatchRamps(std::string_view sourcePath, std::string_view printerPath,
     if (sourceFault != ProfileFault::kNone) return Fault(kSourceBase, sourceFault);
     if (source.IsFalling()) source.Reverse();
 
-    const std::vector<Triple> printerLevels = ResampleRamp(printer, steps);
+    std::vector<Triple> printerLevels;
+    try {
+        printerLevels = ResampleRamp(printer, steps);
+    } catch (const std::bad_alloc&) {
+        return RampStatus::kResampleOutOfMemory;
+    }
     const std::vector<double> matched = MatchNearestColors(printerLevels, source.colors);
     for (int32_t k = 0; k < steps; ++k) {
         out[k] = static_cast<int32_t>(

@@ -38,7 +38,8 @@ enum class [[nodiscard]] RampStatus : int32_t{
     kPrinterBadLutTag = 26,
     kPrinterBadRamp = 27,
 
-    kOutOfMemory = 100,
+    kResampleOutOfMemory = 30,  // for the printer's ramp at the source's levels
+    kOutOfMemory = 100,         // for the tag table, a tag header or the work tables
 };
 
 // The inks, counted from the last input of the profile: kBlack is the fourth.

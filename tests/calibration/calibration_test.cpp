@@ -30,6 +30,16 @@ TEST(CalibrationNumbers, FixedPointReadsAsTheMeasuringToolWrites) {
         EXPECT_EQ(ParseFixedPoint(text, 2), expected) << text;
 }
 
+// The value wraps at 64 bits, as it always did; an exponent of any size now ends at once.
+TEST(CalibrationNumbers, AHugeExponentEndsAtOnceWithTheWrappedValue) {
+    const std::pair<std::string_view, int32_t> cases[] = {
+        {"1e2147483647", 0},  {"1.5e2000000000", 0}, {"1e-2147483648", 0},
+        {"7e-2000000000", 0}, {"1e17", -1981284352}, {"1e62", 0},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(ParseFixedPoint(text, 2), expected) << text;
+}
+
 TEST(CalibrationNumbers, AMeasurementLineGivesItsNumbersOnly) {
     const std::string_view line = "L* 52.10 a -3.25 b 7 ; 9";
     size_t position = 0;

@@ -54,8 +54,8 @@ Curve ModelCurve(const CmykModel& source, const CmykModel& printer) {
 
 class ProfileRamps : public testing::Test {
 protected:
-    std::string Write(const std::string& name, const CmykProfileSpec& spec) const {
-        return Write(name, CmykProfile(spec));
+    std::string Write(const std::string& name, const CmykProfileRecipe& recipe) const {
+        return Write(name, CmykProfile(recipe));
     }
     std::string Write(const std::string& name, const Bytes& bytes) const {
         const auto path = sandbox.Root() / name;
@@ -87,21 +87,21 @@ TEST_F(ProfileRamps, TheBlackCurveFollowsTheInksInEveryTagForm) {
         SCOPED_TRACE(testing::Message() << "lut" << (kind == LutKind::kLut8 ? 8 : 16)
                                         << (connection == ConnectionSpace::kLab ? " Lab" : " XYZ")
                                         << " gamma " << gamma << (falling ? " falling" : ""));
-        const auto spec = [&](const CmykModel& model) {
-            return CmykProfileSpec{.model = model,
-                                   .kind = kind,
-                                   .connection = connection,
-                                   .gridPoints = 17,
-                                   .inputGamma = gamma,
-                                   .fallingBlack = falling,
-                                   .inputEntries = inputEntries,
-                                   .printable = false};
+        const auto recipe = [&](const CmykModel& model) {
+            return CmykProfileRecipe{.model = model,
+                                     .kind = kind,
+                                     .connection = connection,
+                                     .gridPoints = 17,
+                                     .inputGamma = gamma,
+                                     .fallingBlack = falling,
+                                     .inputEntries = inputEntries,
+                                     .printable = false};
         };
         // Source and printer of different forms: only the colours count.
-        CmykProfileSpec printerSpec = spec(DenserInks());
-        printerSpec.fallingBlack = !falling;
-        const std::string source = Write("source.icc", spec(SourceInks()));
-        const std::string printer = Write("printer.icc", printerSpec);
+        CmykProfileRecipe printerRecipe = recipe(DenserInks());
+        printerRecipe.fallingBlack = !falling;
+        const std::string source = Write("source.icc", recipe(SourceInks()));
+        const std::string printer = Write("printer.icc", printerRecipe);
 
         Curve curve{};
         ASSERT_EQ(MatchProfileRamps(source, printer, 0, 1, 256, curve), RampStatus::kOk);

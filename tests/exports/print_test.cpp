@@ -57,9 +57,9 @@ protected:
         sandbox.WriteRegistry(0);
     }
 
-    std::unique_ptr<host::ModuleSession> Session(HostStatusCallback progress = nullptr) {
-        return std::make_unique<host::ModuleSession>(test::BuiltFile("lib/libquilset.so"),
-                                                     sandbox.Printer().Prefix(), progress);
+    std::unique_ptr<host::LoadedModule> Load(HostStatusCallback progress = nullptr) {
+        return std::make_unique<host::LoadedModule>(test::BuiltFile("lib/libquilset.so"),
+                                                    sandbox.Printer().Prefix(), progress);
     }
 
     // A small page: about an inch by half an inch.
@@ -115,14 +115,14 @@ bool SameDots(const preview::Page& a, const preview::Page& b) {
 }
 
 TEST_F(Printing, EveryMediaPrintsItsPageCleanlyInColourAndGray) {
-    const auto session = Session();
+    const auto module = Load();
     const int mediaCount = static_cast<int>(MediaOf(InkSet::kStandard).size());
     for (int media = 0; media < mediaCount; ++media) {
         for (const bool color : {true, false}) {
             SCOPED_TRACE(testing::Message() << "media " << media << (color ? " colour" : " gray"));
             const auto kind = color ? Samples::kRgb : Samples::kGray;
             const auto summary = host::PrintJob(
-                *session, Request(media, color, [kind] { return new NoisePage(kind); }));
+                *module, Request(media, color, [kind] { return new NoisePage(kind); }));
             EXPECT_NE(summary.width % 8, 0);
             const preview::Printout printout = ReadBack(media);
             ExpectClean(printout);
@@ -138,9 +138,9 @@ TEST_F(Printing, EveryMediaPrintsItsPageCleanlyInColourAndGray) {
 }
 
 TEST_F(Printing, WhitePrintsNothingAndBlackPrintsEverywhere) {
-    const auto session = Session();
+    const auto module = Load();
     for (const auto& [value, inked] : {std::pair<uint8_t, bool>{255, false}, {0, true}}) {
-        host::PrintJob(*session,
+        host::PrintJob(*module,
                        Request(2, false, [value] { return new FlatPage(Samples::kGray, value); }));
         const preview::Printout printout = ReadBack(2);
         ExpectClean(printout);
@@ -150,15 +150,15 @@ TEST_F(Printing, WhitePrintsNothingAndBlackPrintsEverywhere) {
 
 // The halftoning draws from the C library's random numbers, which the module never seeds: a
 // job that starts from the same seed prints the same dots.
-host::PrintSummary PrintSeeded(const host::ModuleSession& session, const PrintRequest& request) {
+host::PrintSummary PrintSeeded(const host::LoadedModule& module, const PrintRequest& request) {
     std::srand(1);
-    return host::PrintJob(session, request);
+    return host::PrintJob(module, request);
 }
 
 TEST_F(Printing, OtherBandsAndCopiesRepeatThePageExactly) {
-    const auto session = Session();
+    const auto module = Load();
     const auto noise = [] { return new NoisePage(Samples::kRgb); };
-    PrintSeeded(*session, Request(8, true, noise));
+    PrintSeeded(*module, Request(8, true, noise));
     const preview::Printout first = ReadBack(8);
     ExpectClean(first);
     const auto single = Printed(first);
@@ -181,7 +181,7 @@ TEST_F(Printing, OtherBandsAndCopiesRepeatThePageExactly) {
         request.pages = run.pages;
         request.copies = run.copies;
         request.spoolMode = run.spoolMode;
-        PrintSeeded(*session, request);
+        PrintSeeded(*module, request);
         const preview::Printout printout = ReadBack(8);
         ExpectClean(printout);
         const auto pages = Printed(printout);
@@ -198,11 +198,11 @@ TEST_F(Printing, OtherBandsAndCopiesRepeatThePageExactly) {
 int32_t Cancel(void* /*unused*/, HostStatus* /*status*/) { return 1; }
 
 TEST_F(Printing, ACancelledReplayEjectsWhatThePrinterHas) {
-    const auto session = Session(Cancel);
+    const auto module = Load(Cancel);
     PrintRequest request = Request(2, false, [] { return new FlatPage(Samples::kGray, 0); });
     request.copies = 3;
     request.spoolMode = kSpoolFirst;
-    host::PrintJob(*session, request);
+    host::PrintJob(*module, request);
     const test::Bytes stream = test::ReadFile(sandbox.PrinterFile());
     // The job's end follows the block that ends the cancelled copy.
     const std::array<uint8_t, 4> ending = {0, 0, 0x0D, 0x0C};
@@ -214,8 +214,8 @@ TEST_F(Printing, ACancelledReplayEjectsWhatThePrinterHas) {
 // The job that PrintJob would send, call by call, for the tests that look between the calls.
 class JobCalls : public Printing {
 protected:
-    JobCalls() : session(Session()) {
-        host::NegotiatePage(*session, Request(2, false, nullptr).page, page);
+    JobCalls() : module(Load()) {
+        host::NegotiatePage(*module, Request(2, false, nullptr).page, page);
         job.mediaIndex = 2;
         job.colorMode = kColorModeGray;
         job.horizontalResolution = job.verticalResolution = printer_data::kHostResolution;
@@ -228,7 +228,7 @@ protected:
         band.assign(size_t(job.lineLength) * job.rasterHeight, 0x80);
     }
 
-    const host::Exports& Call() const { return session->Call(); }
+    const host::Exports& Call() const { return module->Call(); }
     int32_t PrintPage() {
         if (const int32_t begun = Call().bePageBegin(&job, nullptr)) return begun;
         if (const int32_t printed = Call().bePrintBand(band.data(), 0, job.rasterHeight, nullptr)) {
@@ -237,7 +237,7 @@ protected:
         return Call().bePageEnd(nullptr);
     }
 
-    std::unique_ptr<host::ModuleSession> session;
+    std::unique_ptr<host::LoadedModule> module;
     host::NegotiatedPage page;
     HostJobDescription job{};
     std::vector<uint8_t> band;
@@ -308,10 +308,10 @@ TEST_F(JobCalls, AJobBeganOverAnotherOrLeftAtTheEndIsReleased) {
 
     ASSERT_EQ(Call().beJobBegin(&job, nullptr), kBeOk);
     ASSERT_EQ(Call().bePageBegin(&job, nullptr), kBeOk);
-    session.reset();  // BeDelete in the middle of a page
-    session = Session();
+    module.reset();  // BeDelete in the middle of a page
+    module = Load();
     ReadBack(2);
-    host::NegotiatePage(*session, Request(2, false, nullptr).page, page);
+    host::NegotiatePage(*module, Request(2, false, nullptr).page, page);
     ASSERT_EQ(Call().beJobBegin(&job, nullptr), kBeOk);
     EXPECT_EQ(PrintPage(), kBeOk);
     EXPECT_EQ(Call().beJobEnd(nullptr), kBeOk);

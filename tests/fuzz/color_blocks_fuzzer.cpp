@@ -1,11 +1,15 @@
 // The colour data that the separation engine reads: the index, a colour table, the reference
 // IDs of the ink-ID correction, a calibration file and a curve block. The first byte of an input
-// says which one the rest is; the other blocks of the chain are sound.
+// says which one the rest is, and whether a colour job or a gray job reads it; the other blocks of
+// the chain are sound. A chain that reads to its end sets up the halftoning on what it built,
+// which then screens a band.
 
 #include <map>
 #include <string>
 
 #include "fuzz/fuzz_target.h"
+#include "halftone/halftone.h"
+#include "halftone/halftone_fixture.h"
 #include "separation/chain_fixture.h"
 
 namespace quilset::fuzz {
@@ -16,6 +20,10 @@ using test::Bytes;
 enum class Kind : uint8_t { kIndex, kColorTable, kReferenceIds, kCalibration, kCurveBlock };
 constexpr uint8_t kKindCount = 5;
 constexpr int32_t kTable = 5000;
+constexpr int32_t kWidth = 24;
+constexpr int32_t kInkRows = 7;
+constexpr int32_t kGrayDotEntries = 256;
+constexpr int32_t kColorDotEntries = 512;
 
 Bytes Seed(Kind kind, const Bytes& block) {
     Bytes seed{static_cast<uint8_t>(kind)};
@@ -67,6 +75,30 @@ std::map<int32_t, Bytes> GoodBlocks() {
             {kTable + 50, curves}};
 }
 
+// The halftone blocks of the sample printer, at the numbers that the separation's state names.
+void ScreenBand(HalftoneParams params, const SeparationState& state) {
+    const bool gray = params.pixelFormat == PixelFormat::kGray;
+    const test::BlockChain sample =
+        test::BlockChain::Sample(test::kFirstBlock, gray ? kGrayDotEntries : kColorDotEntries);
+    test::BlockChain chain;
+    chain.blocks[state.firstHalftoneBlock] = sample.blocks.at(test::kFirstBlock);
+    chain.blocks[printer_data::kHalftoneNodeBlock] =
+        sample.blocks.at(printer_data::kHalftoneNodeBlock);
+    chain.blocks[printer_data::kDitherMatrixBlock] =
+        sample.blocks.at(printer_data::kDitherMatrixBlock);
+    chain.blocks[test::kDotTable] = sample.blocks.at(test::kDotTable);
+    chain.blocks[state.dotTableBlock] = sample.blocks.at(test::kDotTable);
+    params.width = kWidth;
+    const test::SetupResult setup = test::RunSetup(params, state, chain);
+    if (setup.status != EngineStatus::kOk) return;
+    const int32_t pixelBytes = gray ? 1 : 4;
+    test::Band band(kWidth, pixelBytes, kInkRows, params.bitsPerPixel);
+    std::vector<uint8_t> pixels(size_t(kWidth) * pixelBytes);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 37);
+    band.Fill(pixels);
+    static_cast<void>(HalftoneBand(*setup.context, band.request));
+}
+
 void RunChain(const SeparationJobBlock& job, const HalftoneParams& params,
               const std::map<int32_t, Bytes>& blocks) {
     SeparationEnginePtr engine;
@@ -76,6 +108,10 @@ void RunChain(const SeparationJobBlock& job, const HalftoneParams& params,
         const auto block = blocks.find(next);
         if (block == blocks.end()) break;
         status = FeedSeparationBlock(*engine, block->second, next);
+    }
+    if (status == EngineStatus::kOk && next == kNoBlock &&
+        SetSeparationGains(*engine, 1, 1, 1, 1) == EngineStatus::kOk) {
+        ScreenBand(params, GetSeparationState(*engine));
     }
     static_cast<void>(DestroySeparationEngine(engine));
 }
@@ -101,8 +137,8 @@ void Run(ByteSpan input) {
     }
     const int32_t gain = 1500;
     properties.push_back({PropertyKey::kOutputGain, PropertyBytes(gain)});
-    RunChain(test::JobBlock(properties), test::ColorParams(), blocks);
-    RunChain(test::JobBlock(properties), test::GrayParams(), blocks);
+    const bool gray = input[0] / kKindCount % 2 != 0;
+    RunChain(test::JobBlock(properties), gray ? test::GrayParams() : test::ColorParams(), blocks);
 }
 
 std::vector<Bytes> Seeds() {
@@ -111,13 +147,22 @@ std::vector<Bytes> Seeds() {
     binary.grid = test::MakeGrid(false, 3, 4, [](int c, auto& in) { return in[0] / (c + 1); });
     binary.ramp = {0, 120, 255};
     binary.locator = {4, 0, 0, 0, 2, 0, 0, 0, 0xFB, 0x69, 0xF7, 0xDC, 0, 0, 0, 0, 10, 8, 11, 8};
-    return {Seed(Kind::kIndex, blocks.at(0)),
-            Seed(Kind::kColorTable, blocks.at(kTable)),
-            Seed(Kind::kColorTable, printer_data::BinaryColorTableBlock(binary)),
-            Seed(Kind::kReferenceIds, blocks.at(990)),
-            Seed(Kind::kReferenceIds, {45, 40, 40, 40, 40, 40, 40}),
-            Seed(Kind::kCalibration, printer_data::ToBytes(GoodCalibration())),
-            Seed(Kind::kCurveBlock, GoodCurveBlock())};
+    std::vector<Bytes> seeds = {
+        Seed(Kind::kIndex, blocks.at(0)),
+        Seed(Kind::kColorTable, blocks.at(kTable)),
+        Seed(Kind::kColorTable, printer_data::BinaryColorTableBlock(binary)),
+        Seed(Kind::kReferenceIds, blocks.at(990)),
+        Seed(Kind::kReferenceIds, {45, 40, 40, 40, 40, 40, 40}),
+        Seed(Kind::kCalibration, printer_data::ToBytes(GoodCalibration())),
+        Seed(Kind::kCurveBlock, GoodCurveBlock())};
+    // The same blocks for a gray job.
+    const size_t colorSeeds = seeds.size();
+    for (size_t k = 0; k < colorSeeds; ++k) {
+        Bytes gray = seeds[k];
+        gray[0] = static_cast<uint8_t>(gray[0] + kKindCount);
+        seeds.push_back(std::move(gray));
+    }
+    return seeds;
 }
 
 }  // namespace quilset::fuzz

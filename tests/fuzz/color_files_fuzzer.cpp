@@ -1,9 +1,13 @@
 // The files that colour matching and calibration read from outside: ICC profiles, and the
 // calibration's reference tables and measurement files. The first byte of an input says which
-// one the rest is.
+// one the rest is. A measurement file is also put through a whole calibration on the sample
+// printer, whose calibration file is then read back as a job would.
 
 #include <vector>
 
+#include "backend/services/ink_combination.h"
+#include "backend/services/paths.h"
+#include "calibration/calibration.h"
 #include "calibration/reference_files.h"
 #include "colormatch/profile_ramps.h"
 #include "fuzz/fuzz_target.h"
@@ -19,9 +23,11 @@ enum class Kind : uint8_t {
     kPatchLayout,
     kRampIndex,
     kTemplate,
-    kMeasurements
+    kMeasurements,
+    kCalibrationRun
 };
-constexpr uint8_t kKindCount = 6;
+constexpr uint8_t kKindCount = 7;
+constexpr int32_t kCalibratedMedia = 1;
 constexpr int32_t kSevenInks = 7;
 constexpr int32_t kXyz = 3;
 
@@ -85,6 +91,22 @@ void ParseSets(std::string_view layout, std::string_view measurements) {
     static_cast<void>(ParseMeasurements(measurements, kSevenInks, kXyz, sets));
 }
 
+void Calibrate(ByteSpan measurements) {
+    const test::Sandbox sandbox;
+    const printer_data::PrinterFolder& printer = sandbox.Printer();
+    sandbox.InstallSamplePrinter();
+    sandbox.WriteRegistry(0);
+    SetPathPrefix(printer.Prefix());
+    RefreshInkCombination();
+    printer.Write(printer_data::kWorkingMediaTableName,
+                  test::ReadFile(printer.PathOf(printer_data::kFactoryMediaTableName)));
+    const auto path = sandbox.Root() / "measured.txt";
+    printer_data::WriteFile(path, {measurements.begin(), measurements.end()});
+    if (StartCalibration(path.string(), kCalibratedMedia) == CalibrationResult::kWritten) {
+        static_cast<void>(LoadCalibrationTable(kCalibratedMedia));
+    }
+}
+
 }  // namespace
 
 void Run(ByteSpan input) {
@@ -99,6 +121,7 @@ void Run(ByteSpan input) {
     case Kind::kRampIndex: static_cast<void>(LookUpRampFile(text, PatchSet{.key1 = 1}, 1)); break;
     case Kind::kTemplate: static_cast<void>(ParseOutputTemplate(text)); break;
     case Kind::kMeasurements: ParseSets(AsText(Sample().patchLayout), text); break;
+    case Kind::kCalibrationRun: Calibrate(file); break;
     }
 }
 
@@ -113,6 +136,10 @@ std::vector<test::Bytes> Seeds() {
         Seed(Kind::kRampIndex, Sample().rampIndex),
         Seed(Kind::kTemplate, Sample().outputTemplate),
         Seed(Kind::kMeasurements, Sample().measurements),
+        Seed(Kind::kCalibrationRun, Sample().measurements),
+        Seed(Kind::kCalibrationRun, printer_data::ToBytes(printer_data::MeasurementFileText(
+                                        printer_data::InkSet::kStandard,
+                                        [](int, double amount) { return 0.9 * amount; }))),
     };
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <system_error>
 
 namespace quilset::test {
 namespace {
@@ -50,7 +51,17 @@ Sandbox::~Sandbox() {
 void Sandbox::InstallSamplePrinter() const {
     const printer_data::PrinterFolder built(BuiltFile("share/quilset/Sample"));
     for (const std::string_view part : {"_res", "_data"}) {
-        fs::copy(built.PathOf(part), printer_.PathOf(part), fs::copy_options::recursive);
+        // A signal, such as a fuzzer's timer, may cut a copy short: it starts again.
+        for (;;) {
+            std::error_code error;
+            fs::copy(built.PathOf(part), printer_.PathOf(part), fs::copy_options::recursive, error);
+            if (!error) break;
+            if (error != std::errc::interrupted) {
+                throw fs::filesystem_error("cannot install the sample printer", built.PathOf(part),
+                                           error);
+            }
+            fs::remove_all(printer_.PathOf(part));
+        }
     }
     fs::create_directories(printer_.PathOf(printer_data::kWorkFolderName));
 }

@@ -85,7 +85,7 @@ int Print(const Settings& settings, const std::string& image, int media, const s
     if (!image.empty()) picture = ReadPicture(image);
 
     ChooseOutput(settings.output);
-    const ModuleSession session(settings.module, settings.printer);
+    const LoadedModule module(settings.module, settings.printer);
     const auto [width, height] = PaperSize(paper);
     PrintRequest request;
     request.page = {width, height, 360, !picture || picture->samples != Samples::kGray, media};
@@ -105,7 +105,7 @@ int Print(const Settings& settings, const std::string& image, int media, const s
     }
 
     const auto start = std::chrono::steady_clock::now();
-    const PrintSummary summary = PrintJob(session, request);
+    const PrintSummary summary = PrintJob(module, request);
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     if (request.progress) std::fputc('\n', stderr);
 
@@ -129,37 +129,37 @@ int ListMedia(const Settings& settings) {
 }
 
 int EditSettings(const Settings& settings) {
-    const ModuleSession session(settings.module, settings.printer);
+    const LoadedModule module(settings.module, settings.printer);
     PrinterSettingRecord record{};
     if (const auto kept = LoadKeptSettings()) {
         record = *kept;
     } else {
-        ModuleSession::Check(
-            session.Call().beGetPrOptions(kOptionSettings, nullptr, nullptr, &record),
+        LoadedModule::Check(
+            module.Call().beGetPrOptions(kOptionSettings, nullptr, nullptr, &record),
             "the printer's settings cannot be read");
     }
-    const int32_t answer = session.Call().callPrinterSetting(&record);
+    const int32_t answer = module.Call().callPrinterSetting(&record);
     if (answer == kDialogUnavailable) throw std::runtime_error("the dialog cannot be shown");
     if (answer == kDialogOk || answer == kDialogOk + kDialogInkChanged) KeepSettings(record);
     return 0;
 }
 
 int EditPaper(const Settings& settings, int media) {
-    const ModuleSession session(settings.module, settings.printer);
+    const LoadedModule module(settings.module, settings.printer);
     PaperConfigurationRecord record{};
     for (int32_t field = 0; field < kPaperFieldCount; ++field) {
         int32_t row = media;
         int32_t which = field;
-        ModuleSession::Check(
-            session.Call().beGetPrOptions(kOptionPaperValue, &row, &which, &record.values[field]),
+        LoadedModule::Check(
+            module.Call().beGetPrOptions(kOptionPaperValue, &row, &which, &record.values[field]),
             "the media's paper configuration cannot be read");
     }
-    const int32_t answer = session.Call().callPaperConfiguration(media, &record);
+    const int32_t answer = module.Call().callPaperConfiguration(media, &record);
     if (answer == kDialogUnavailable) throw std::runtime_error("the dialog cannot be shown");
     if (answer != kDialogOk) return 0;
     for (int32_t field = 0; field < kPaperFieldCount; ++field) {
-        ModuleSession::Check(
-            session.Call().beSetPrOptions(kOptionPaperValue, media, field, &record.values[field]),
+        LoadedModule::Check(
+            module.Call().beSetPrOptions(kOptionPaperValue, media, field, &record.values[field]),
             "the media's paper configuration cannot be changed");
     }
     return 0;
@@ -167,9 +167,9 @@ int EditPaper(const Settings& settings, int media) {
 
 int Calibrate(const Settings& settings, const std::string& measurements, int media) {
     ChooseOutput(settings.output);
-    const ModuleSession session(settings.module, settings.printer);
-    const int32_t result = session.Call().beSetPrOptions(kOptionCalibrate, media + 1, 0,
-                                                         const_cast<char*>(measurements.c_str()));
+    const LoadedModule module(settings.module, settings.printer);
+    const int32_t result = module.Call().beSetPrOptions(kOptionCalibrate, media + 1, 0,
+                                                        const_cast<char*>(measurements.c_str()));
     if (result == 1) throw std::runtime_error(measurements + " is not a measurement file");
     if (result != 0) throw std::runtime_error("the calibration of " + measurements + " failed");
     std::printf("media %d is calibrated from %s\n", media, measurements.c_str());

@@ -41,10 +41,9 @@ PageDeviceEntry EmptyDictionary(const char* key) {
 
 }  // namespace
 
-void NegotiatePage(const ModuleSession& session, const PageRequest& request, NegotiatedPage& page) {
-    ModuleSession::Check(
-        session.Call().beSetPrOptions(kOptionMedia, request.mediaIndex, 0, nullptr),
-        "the media cannot be chosen");
+void NegotiatePage(const LoadedModule& module, const PageRequest& request, NegotiatedPage& page) {
+    LoadedModule::Check(module.Call().beSetPrOptions(kOptionMedia, request.mediaIndex, 0, nullptr),
+                        "the media cannot be chosen");
 
     const auto resolution = static_cast<float>(request.resolution);
     std::array dictionary{
@@ -63,7 +62,7 @@ void NegotiatePage(const ModuleSession& session, const PageRequest& request, Neg
 
     for (const int32_t mode : {kPageDeviceInquire, kPageDeviceApply}) {
         for (PageDeviceEntry& entry : dictionary) entry.accepted = 1;
-        session.Call().setPageDevice(&page.engine, dictionary.data(), mode, 0, nullptr);
+        module.Call().setPageDevice(&page.engine, dictionary.data(), mode, 0, nullptr);
         for (const PageDeviceEntry& entry : dictionary) {
             if (entry.accepted == 0) {
                 throw std::runtime_error(std::string("the printer refuses the page's ") +

@@ -4,7 +4,7 @@
 
 #include <quilset/page_device.h>
 
-#include "host/module_session.h"
+#include "host/loaded_module.h"
 
 namespace quilset::host {
 
@@ -22,6 +22,6 @@ struct NegotiatedPage {
 };
 
 // Throws std::runtime_error naming the entry that the module refused.
-void NegotiatePage(const ModuleSession& session, const PageRequest& request, NegotiatedPage& page);
+void NegotiatePage(const LoadedModule& module, const PageRequest& request, NegotiatedPage& page);
 
 }  // namespace quilset::host

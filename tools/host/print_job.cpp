@@ -12,8 +12,8 @@ constexpr int kColorBytes = 4;  // a band pixel of a colour job: K, Y, M, C
 // Turns a line of the page into a band line, with the module's colour adjustment for colour.
 class BandWriter {
 public:
-    BandWriter(const ModuleSession& session, const NegotiatedPage& page, Samples samples)
-        : session_(session),
+    BandWriter(const LoadedModule& module, const NegotiatedPage& page, Samples samples)
+        : module_(module),
           page_(page),
           samples_(samples),
           width_(page.engine.pixelWidth),
@@ -48,7 +48,7 @@ public:
         request.bitsPerSample = 8;
         request.maximumValue = 255;
         request.selector = static_cast<uint32_t>(page_.rendering.selector);
-        if (session_.Call().adjustColors(&request, nullptr) != 0) {
+        if (module_.Call().adjustColors(&request, nullptr) != 0) {
             throw std::runtime_error("the printer's colour profile is missing");
         }
         for (int x = 0; x < width_; ++x) {
@@ -64,7 +64,7 @@ public:
     std::span<uint8_t> Line() { return line_; }
 
 private:
-    const ModuleSession& session_;
+    const LoadedModule& module_;
     const NegotiatedPage& page_;
     Samples samples_;
     int width_;
@@ -75,51 +75,46 @@ private:
 // Ends the job if the printing stops half-way, so that the module is left clean.
 class OpenJob {
 public:
-    explicit OpenJob(const ModuleSession& session) : session_(session) {}
+    explicit OpenJob(const LoadedModule& module) : module_(module) {}
     OpenJob(const OpenJob&) = delete;
     OpenJob& operator=(const OpenJob&) = delete;
     ~OpenJob() {
-        if (open_) session_.Call().beJobEnd(nullptr);
+        if (open_) module_.Call().beJobEnd(nullptr);
     }
 
     void Begin(const HostJobDescription& job) {
-        ModuleSession::Check(session_.Call().beJobBegin(&job, nullptr), "the job cannot begin");
+        LoadedModule::Check(module_.Call().beJobBegin(&job, nullptr), "the job cannot begin");
         open_ = true;
     }
 
     void End() {
         open_ = false;
-        ModuleSession::Check(session_.Call().beJobEnd(nullptr), "the job cannot end");
+        LoadedModule::Check(module_.Call().beJobEnd(nullptr), "the job cannot end");
     }
 
 private:
-    const ModuleSession& session_;
+    const LoadedModule& module_;
     bool open_ = false;
 };
 
+}  // namespace
+
 // The settings come into force at once, as the job's own.
-void ApplySettings(const ModuleSession& session, const PrintRequest& request) {
+void ApplySettings(const LoadedModule& module, const PrintRequest& request) {
     PrinterSettingRecord record{};
     if (request.settings) {
         record = *request.settings;
     } else {
-        ModuleSession::Check(
-            session.Call().beGetPrOptions(kOptionSettings, nullptr, nullptr, &record),
+        LoadedModule::Check(
+            module.Call().beGetPrOptions(kOptionSettings, nullptr, nullptr, &record),
             "the printer's settings cannot be read");
     }
     record.values[kSettingMediaType] = static_cast<int16_t>(request.page.mediaIndex + 1);
-    ModuleSession::Check(session.Call().beSetPrOptions(kOptionSettings, 0, 0, &record),
-                         "the settings cannot be applied");
+    LoadedModule::Check(module.Call().beSetPrOptions(kOptionSettings, 0, 0, &record),
+                        "the settings cannot be applied");
 }
 
-}  // namespace
-
-PrintSummary PrintJob(const ModuleSession& session, const PrintRequest& request) {
-    ApplySettings(session, request);
-    NegotiatedPage page;
-    NegotiatePage(session, request.page, page);
-    const EngineRecord& engine = page.engine;
-
+HostJobDescription DescribeJob(const PrintRequest& request, const EngineRecord& engine) {
     HostJobDescription job{};
     job.mediaIndex = request.page.mediaIndex;
     job.colorMode = request.page.color ? kColorModeCmyk : kColorModeGray;
@@ -132,18 +127,27 @@ PrintSummary PrintJob(const ModuleSession& session, const PrintRequest& request)
     job.lineLength = engine.byteWidth;
     job.spoolMode = static_cast<int16_t>(request.spoolMode);
     job.copies = static_cast<int16_t>(request.copies);
+    return job;
+}
+
+PrintSummary PrintJob(const LoadedModule& module, const PrintRequest& request) {
+    ApplySettings(module, request);
+    NegotiatedPage page;
+    NegotiatePage(module, request.page, page);
+    const EngineRecord& engine = page.engine;
+    HostJobDescription job = DescribeJob(request, engine);
 
     const std::unique_ptr<PageSource> source =
         request.source(engine.pixelWidth, engine.pixelHeight);
-    BandWriter writer(session, page, source->Kind());
+    BandWriter writer(module, page, source->Kind());
     const int bandHeight =
         std::max(1, request.bandHeight > 0 ? request.bandHeight : engine.bandHeight);
     std::vector<uint8_t> band(size_t(engine.byteWidth) * bandHeight);
 
-    OpenJob open(session);
+    OpenJob open(module);
     open.Begin(job);
     for (int pageNumber = 1; pageNumber <= request.pages; ++pageNumber) {
-        ModuleSession::Check(session.Call().bePageBegin(&job, nullptr), "the page cannot begin");
+        LoadedModule::Check(module.Call().bePageBegin(&job, nullptr), "the page cannot begin");
         for (int first = 0; first < engine.pixelHeight; first += bandHeight) {
             const int lines = std::min(bandHeight, engine.pixelHeight - first);
             for (int line = 0; line < lines; ++line) {
@@ -151,13 +155,13 @@ PrintSummary PrintJob(const ModuleSession& session, const PrintRequest& request)
                 writer.Convert(std::span(band).subspan(size_t(line) * engine.byteWidth,
                                                        size_t(engine.byteWidth)));
             }
-            ModuleSession::Check(session.Call().bePrintBand(band.data(), first, lines, nullptr),
-                                 "the page cannot be printed");
+            LoadedModule::Check(module.Call().bePrintBand(band.data(), first, lines, nullptr),
+                                "the page cannot be printed");
             if (request.progress) {
                 request.progress(pageNumber, double(first + lines) / engine.pixelHeight);
             }
         }
-        ModuleSession::Check(session.Call().bePageEnd(nullptr), "the page cannot end");
+        LoadedModule::Check(module.Call().bePageEnd(nullptr), "the page cannot end");
     }
     open.End();
     return {engine.pixelWidth, engine.pixelHeight, request.pages};

@@ -31,8 +31,14 @@ struct PrintSummary {
     int pages = 0;
 };
 
+// Applies the request's settings, or the printer's own, with the request's media.
+void ApplySettings(const LoadedModule& module, const PrintRequest& request);
+
+// The job as the host describes it to BeJobBegin, for a page that the module has agreed to.
+HostJobDescription DescribeJob(const PrintRequest& request, const EngineRecord& engine);
+
 // Throws std::runtime_error with a sentence when the module refuses a step; the job is ended
 // first.
-PrintSummary PrintJob(const ModuleSession& session, const PrintRequest& request);
+PrintSummary PrintJob(const LoadedModule& module, const PrintRequest& request);
 
 }  // namespace quilset::host

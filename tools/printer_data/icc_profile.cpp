@@ -244,24 +244,24 @@ CmykAmounts InvertCmykModel(const CmykModel& model, const Lab& target) {
     return amounts;
 }
 
-Bytes CmykProfile(const CmykProfileSpec& spec) {
-    if (spec.gridPoints < 2 || spec.gridPoints > 255 || spec.inverseGridPoints < 2) {
+Bytes CmykProfile(const CmykProfileRecipe& recipe) {
+    if (recipe.gridPoints < 2 || recipe.gridPoints > 255 || recipe.inverseGridPoints < 2) {
         throw std::invalid_argument("a lookup table needs 2 to 255 grid points");
     }
-    const PcsEncoding encoding{spec.connection, spec.kind};
-    const double gamma = spec.inputGamma;
+    const PcsEncoding encoding{recipe.connection, recipe.kind};
+    const double gamma = recipe.inputGamma;
     const auto curve = [gamma](double x) { return std::pow(x, 1.0 / gamma); };
     const auto amountAt = [gamma](double coordinate) { return std::pow(coordinate, gamma); };
-    const bool falling = spec.fallingBlack;
-    const MediaRelative relative(LabToXyz(spec.model({0, 0, 0, 0})));
+    const bool falling = recipe.fallingBlack;
+    const MediaRelative relative(LabToXyz(recipe.model({0, 0, 0, 0})));
     auto forward = [&](const CmykModel& model) {
         return LutTag{
-            .kind = spec.kind,
+            .kind = recipe.kind,
             .inputChannels = 4,
             .outputChannels = 3,
-            .gridPoints = spec.gridPoints,
-            .inputEntries = spec.inputEntries,
-            .outputEntries = spec.outputEntries,
+            .gridPoints = recipe.gridPoints,
+            .inputEntries = recipe.inputEntries,
+            .outputEntries = recipe.outputEntries,
             .inputCurve =
                 [&](int channel, double x) {
                     return falling && channel == 3 ? 1.0 - curve(x) : curve(x);
@@ -276,28 +276,28 @@ Bytes CmykProfile(const CmykProfileSpec& spec) {
         };
     };
 
-    std::vector<Bytes> data = {DescriptionTag(spec.description), XyzTag(kD50White),
+    std::vector<Bytes> data = {DescriptionTag(recipe.description), XyzTag(kD50White),
                                TextTag("No copyright: sample data"),
-                               LutTagBytes(forward(spec.model))};
+                               LutTagBytes(forward(recipe.model))};
     std::vector<Tag> tags = {{"desc", 0}, {"wtpt", 1}, {"cprt", 2},
                              {"A2B0", 3}, {"A2B1", 3}, {"A2B2", 3}};
-    if (spec.saturationModel) {
-        data.push_back(LutTagBytes(forward(spec.saturationModel)));
+    if (recipe.saturationModel) {
+        data.push_back(LutTagBytes(forward(recipe.saturationModel)));
         tags.back().data = data.size() - 1;
     }
-    if (spec.printable) {
+    if (recipe.printable) {
         const LutTag inverse{
-            .kind = spec.kind,
+            .kind = recipe.kind,
             .inputChannels = 3,
             .outputChannels = 4,
-            .gridPoints = spec.inverseGridPoints,
+            .gridPoints = recipe.inverseGridPoints,
             .inputEntries = 256,
             .outputEntries = 256,
             .inputCurve = [](int /*channel*/, double x) { return x; },
             .node =
                 [&](const std::vector<double>& at, std::vector<double>& out) {
                     const Lab target = relative.ToAbsolute(encoding.Decode({at[0], at[1], at[2]}));
-                    std::ranges::copy(InvertCmykModel(spec.model, target), out.begin());
+                    std::ranges::copy(InvertCmykModel(recipe.model, target), out.begin());
                 },
         };
         data.push_back(LutTagBytes(inverse));
@@ -305,8 +305,9 @@ Bytes CmykProfile(const CmykProfileSpec& spec) {
             tags.push_back({signature, data.size() - 1});
         }
     }
-    const std::string_view connection = spec.connection == ConnectionSpace::kLab ? "Lab " : "XYZ ";
-    return AssembleProfile("prtr", "CMYK", connection, spec.renderingIntent, tags, data);
+    const std::string_view connection =
+        recipe.connection == ConnectionSpace::kLab ? "Lab " : "XYZ ";
+    return AssembleProfile("prtr", "CMYK", connection, recipe.renderingIntent, tags, data);
 }
 
 Bytes SrgbProfile() {

@@ -15,7 +15,7 @@ enum class ConnectionSpace { kLab, kXyz };
 
 using CmykModel = std::function<Lab(const CmykAmounts&)>;
 
-struct CmykProfileSpec {
+struct CmykProfileRecipe {
     std::string description;
     CmykModel model;
     CmykModel saturationModel;  // for A2B2; empty: the same as model
@@ -31,7 +31,7 @@ struct CmykProfileSpec {
     int inverseGridPoints = 17;
 };
 
-Bytes CmykProfile(const CmykProfileSpec& spec);
+Bytes CmykProfile(const CmykProfileRecipe& recipe);
 
 // The standard RGB space, as a matrix-and-curves profile.
 Bytes SrgbProfile();

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -100,13 +101,16 @@ std::optional<std::string> RunProgram(const std::vector<std::string>& arguments)
 VirtualScreen::VirtualScreen() {
     std::random_device random;
     std::uniform_int_distribution<int> numbers(100, 9999);
-    for (int attempt = 0; attempt < 10 && display_.empty(); ++attempt) {
+    // A loaded machine may refuse a server for a moment: a failed attempt waits before the next.
+    constexpr auto kPause = std::chrono::milliseconds(500);
+    for (int attempt = 0; attempt < 20 && display_.empty(); ++attempt) {
         std::string display = ":";
         display.append(std::to_string(numbers(random)));
         if (Start(display) && CanConnect(display)) {
             display_ = display;
         } else {
             Stop();
+            std::this_thread::sleep_for(kPause);
         }
     }
 }

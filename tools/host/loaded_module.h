@@ -33,15 +33,15 @@ struct Exports {
 // What a failed call of the module means, as one sentence.
 std::string DescribeModuleCode(int32_t code);
 
-class ModuleSession {
+class LoadedModule {
 public:
     // Throws std::runtime_error when the library cannot be loaded or the printer's tables cannot
     // be read under `printerPrefix`.
-    ModuleSession(const std::filesystem::path& library, const std::string& printerPrefix,
-                  HostStatusCallback progress = nullptr);
-    ModuleSession(const ModuleSession&) = delete;
-    ModuleSession& operator=(const ModuleSession&) = delete;
-    ~ModuleSession();
+    LoadedModule(const std::filesystem::path& library, const std::string& printerPrefix,
+                 HostStatusCallback progress = nullptr);
+    LoadedModule(const LoadedModule&) = delete;
+    LoadedModule& operator=(const LoadedModule&) = delete;
+    ~LoadedModule();
 
     const Exports& Call() const { return exports_; }
 

@@ -1,4 +1,4 @@
-#include "host/module_session.h"
+#include "host/loaded_module.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -44,8 +44,8 @@ std::string DescribeModuleCode(int32_t code) {
     }
 }
 
-ModuleSession::ModuleSession(const std::filesystem::path& library, const std::string& printerPrefix,
-                             HostStatusCallback progress)
+LoadedModule::LoadedModule(const std::filesystem::path& library, const std::string& printerPrefix,
+                           HostStatusCallback progress)
     : library_(library), exports_(library_) {
     sink_.send = ShowHostMessage;
     record_.statusCallback = progress;
@@ -55,9 +55,9 @@ ModuleSession::ModuleSession(const std::filesystem::path& library, const std::st
     }
 }
 
-ModuleSession::~ModuleSession() { exports_.beDelete(nullptr); }
+LoadedModule::~LoadedModule() { exports_.beDelete(nullptr); }
 
-void ModuleSession::Check(int32_t code, const std::string& what) {
+void LoadedModule::Check(int32_t code, const std::string& what) {
     if (code != kBeOk) throw std::runtime_error(what + ": " + DescribeModuleCode(code));
 }
 

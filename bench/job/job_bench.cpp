@@ -1,0 +1,169 @@
+// The job's own costs through the built module, each against the reference measured here:
+// "ofMillionPixels" is a job begin's time as a share of the reference's for a million pixels,
+// "vsLittleCms" the colour adjustment's speed as a share of the colour library's called directly.
+#include <benchmark/benchmark.h>
+#include <lcms2.h>
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "host/page_setup.h"
+#include "printer_data/printer_folder.h"
+#include "printer_data/sample_profiles.h"
+#include "setup/workspace.h"
+
+namespace quilset::bench {
+namespace {
+
+constexpr int kGlossyPhoto1440 = 8;  // the sample printer's Glossy Photo 1440x720
+constexpr float kLetterWidth = 612;
+constexpr float kLetterHeight = 792;
+constexpr float kPhotoWidth = 432;  // six inches by four
+constexpr float kPhotoHeight = 288;
+constexpr int32_t kRunPixels = 65536;
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A page agreed with the module, ready for BeJobBegin.
+struct AgreedJob {
+    AgreedJob(const host::LoadedModule& module, const host::PrintRequest& request) {
+        host::ApplySettings(module, request);
+        host::NegotiatePage(module, request.page, page);
+        job = host::DescribeJob(request, page.engine);
+    }
+    host::NegotiatedPage page;
+    HostJobDescription job{};
+};
+
+void JobBegin(benchmark::State& state) {
+    static const double reference = FloydSteinbergSecondsPerMillion();
+    const Workspace workspace;
+    const auto module = workspace.Load();
+    const AgreedJob agreed(*module, PhotoRequest(kLetterWidth, kLetterHeight, kGlossyPhoto1440));
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const int32_t code = module->Call().beJobBegin(&agreed.job, nullptr);
+        seconds += SecondsSince(start);
+        if (code != 0 || module->Call().beJobEnd(nullptr) != 0) {
+            state.SkipWithError("the job did not begin and end");
+            return;
+        }
+    }
+    state.counters["ofMillionPixels"] = seconds / double(state.iterations()) / reference;
+}
+
+// Complemented RGB of the photo page, four samples a pixel, as the host hands it over.
+std::vector<uint8_t> PhotoRun() {
+    const PhotoPage page(1024, kRunPixels / 1024);
+    std::vector<uint8_t> rgb(size_t(1024) * 3);
+    std::vector<uint8_t> run(size_t(kRunPixels) * 4);
+    for (int y = 0; y < kRunPixels / 1024; ++y) {
+        page.ReadLine(y, rgb);
+        for (int x = 0; x < 1024; ++x) {
+            uint8_t* pixel = &run[(size_t(y) * 1024 + x) * 4];
+            for (int c = 0; c < 3; ++c) pixel[c] = uint8_t(255 - rgb[size_t(x) * 3 + c]);
+            pixel[3] = 0;
+        }
+    }
+    return run;
+}
+
+// The colour library alone, from the same source profile to the same printer profile, in the
+// rendering intent that the printer's profile names. Seconds for one run, the best of a few.
+double LittleCmsSeconds(const Workspace& workspace, const std::vector<uint8_t>& photo) {
+    const auto folder = workspace.Printer().PathOf(printer_data::kProfileFolderName);
+    cmsHPROFILE source =
+        cmsOpenProfileFromFile((folder / printer_data::kSrgbProfileName).c_str(), "r");
+    cmsHPROFILE printer =
+        cmsOpenProfileFromFile((folder / printer_data::kStandardPrinterProfileName).c_str(), "r");
+    if (source == nullptr || printer == nullptr) return 0;
+    cmsHTRANSFORM transform = cmsCreateTransform(source, TYPE_BGRA_8, printer, TYPE_KYMC_8,
+                                                 cmsGetHeaderRenderingIntent(printer), 0);
+    cmsCloseProfile(source);
+    cmsCloseProfile(printer);
+    if (transform == nullptr) return 0;
+    // The host's complemented RGB, turned back into RGB as the module does before the library.
+    std::vector<uint8_t> rgb(photo.size());
+    std::vector<uint8_t> cmyk(photo.size());
+    double best = 1e9;
+    for (int run = 0; run < 5; ++run) {
+        const auto start = Clock::now();
+        for (size_t i = 0; i < photo.size(); ++i) rgb[i] = uint8_t(255 - photo[i]);
+        cmsDoTransform(transform, rgb.data(), cmyk.data(), kRunPixels);
+        benchmark::DoNotOptimize(cmyk.data());
+        best = std::min(best, SecondsSince(start));
+    }
+    cmsDeleteTransform(transform);
+    return best;
+}
+
+void ColorAdjustBatch(benchmark::State& state) {
+    const Workspace workspace;
+    const auto module = workspace.Load();
+    const AgreedJob agreed(*module, PhotoRequest(kLetterWidth, kLetterHeight, kGlossyPhoto1440));
+    const std::vector<uint8_t> photo = PhotoRun();
+    const double reference = LittleCmsSeconds(workspace, photo);
+    if (reference == 0 || module->Call().beJobBegin(&agreed.job, nullptr) != 0) {
+        state.SkipWithError("the colour library or the job cannot start");
+        return;
+    }
+    std::vector<uint8_t> run(photo.size());
+    double seconds = 0;
+    for (auto _ : state) {
+        run = photo;
+        ColorAdjustRequest request{};
+        request.pixelCount = kRunPixels;
+        request.layout = kLayoutInterleaved;
+        request.planes[0] = run.data();
+        request.inputKind = kInputCmy;
+        request.work = 1;
+        request.bitsPerSample = 8;
+        request.maximumValue = 255;
+        request.selector = static_cast<uint32_t>(agreed.page.rendering.selector);
+        const auto start = Clock::now();
+        const int32_t code = module->Call().adjustColors(&request, nullptr);
+        seconds += SecondsSince(start);
+        if (code != 0) {
+            state.SkipWithError("the colours were not adjusted");
+            break;
+        }
+        benchmark::DoNotOptimize(run.data());
+    }
+    module->Call().beJobEnd(nullptr);
+    state.counters["vsLittleCms"] = reference * double(state.iterations()) / seconds;
+}
+
+// A whole colour page, for profiles of where its time goes: "vsFloydSteinberg" is the page's
+// host pixels a second as a share of the reference's.
+void ColorPage(benchmark::State& state) {
+    static const double reference = FloydSteinbergSecondsPerMillion();
+    const Workspace workspace;
+    const auto module = workspace.Load();
+    const host::PrintRequest request = PhotoRequest(kPhotoWidth, kPhotoHeight, kGlossyPhoto1440);
+    double pixels = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const host::PrintSummary summary = host::PrintJob(*module, request);
+        seconds += SecondsSince(start);
+        pixels += double(summary.width) * summary.height;
+        workspace.ForgetOutput();
+    }
+    state.counters["pixels"] = pixels / double(state.iterations());
+    state.counters["vsFloydSteinberg"] = pixels * reference / 1e6 / seconds;
+}
+
+BENCHMARK(JobBegin)->Unit(benchmark::kMillisecond);
+BENCHMARK(ColorAdjustBatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(ColorPage)->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace quilset::bench
+
+BENCHMARK_MAIN();
