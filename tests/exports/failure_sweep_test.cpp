@@ -63,9 +63,9 @@ protected:
     FailureSweep() {
         sandbox.InstallSamplePrinter();
         sandbox.WriteRegistry(0);
-        const fs::path module = test::BuiltFile("lib/libquilset_faulty.so");
-        session = std::make_unique<host::ModuleSession>(module, sandbox.Printer().Prefix());
-        control = std::make_unique<host::ModuleLibrary>(module);
+        const fs::path library = test::BuiltFile("lib/libquilset_faulty.so");
+        module = std::make_unique<host::LoadedModule>(library, sandbox.Printer().Prefix());
+        control = std::make_unique<host::ModuleLibrary>(library);
         arm = reinterpret_cast<void (*)(int32_t, int64_t)>(control->Find("QuilsetArmFault"));
         disarm = reinterpret_cast<int64_t (*)(int32_t)>(control->Find("QuilsetDisarmFault"));
     }
@@ -87,7 +87,7 @@ protected:
         std::srand(1);
         bool failed = false;
         try {
-            host::PrintJob(*session, request);
+            host::PrintJob(*module, request);
         } catch (const std::runtime_error& error) {
             lastError = error.what();
             failed = true;
@@ -155,7 +155,7 @@ protected:
 
     std::string lastError;
     test::Sandbox sandbox;
-    std::unique_ptr<host::ModuleSession> session;
+    std::unique_ptr<host::LoadedModule> module;
     std::unique_ptr<host::ModuleLibrary> control;
     void (*arm)(int32_t, int64_t) = nullptr;
     int64_t (*disarm)(int32_t) = nullptr;
