@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "exports/test_pages.h"
 #include "host/module_library.h"
 #include "host/print_job.h"
 #include "platform/fault.h"
@@ -26,24 +27,12 @@ using host::PageSource;
 using host::PrintRequest;
 using host::Samples;
 using platform::FaultSite;
+using test::NoisePage;
 
 // A job makes about 800 allocations and thousands of writes, and each step runs two jobs, so the
 // sweep takes a stride through them that makes this many steps, the first and the last call
 // included. Set to the total, it fails every one (the allocations take minutes so).
 constexpr int64_t kSteps = 50;
-
-class NoisePage : public PageSource {
-public:
-    explicit NoisePage(Samples samples) : samples_(samples) {}
-    Samples Kind() const override { return samples_; }
-    void ReadLine(int y, std::span<uint8_t> line) const override {
-        std::minstd_rand random(static_cast<uint32_t>(y) + 1);
-        for (uint8_t& sample : line) sample = static_cast<uint8_t>(random() >> 8);
-    }
-
-private:
-    Samples samples_;
-};
 
 struct Job {
     const char* name;
