@@ -50,9 +50,10 @@ constexpr int32_t kExchangeOrder[] = {
     kAutoTurnList,       kBidirectionalList, kDrawCutLineList, kColorIntentList,
 };
 
-// Labels and groups, with their caption entries.
+// The title, Cancel, the labels and the groups, with their caption entries, in the order in which
+// they are set. OK keeps its text.
 constexpr std::pair<int32_t, int32_t> kCaptionEntries[] = {
-    {platform::kIdCancel, 3}, {kPaperSettingGroup, 4},    {kPaperSizeLabel, 5},
+    {kTitle, 1},              {platform::kIdCancel, 3}, {kPaperSettingGroup, 4},    {kPaperSizeLabel, 5},
     {kPaperSourceLabel, 6},   {kPrintSettingGroup, 7},    {kMediaTypeLabel, 8},
     {kRgbSimulationLabel, 9}, {kCmykSimulationLabel, 10}, {kPureBlackLabel, 11},
     {kColorModeLabel, 12},    {kBidirectionalLabel, 13},  {kAutoSheetCutLabel, 14},
@@ -70,7 +71,7 @@ int32_t RegistryInkCombination() {
 }
 
 bool IsStandardInkSet(int32_t inkCombination) {
-    return inkCombination == 0 || inkCombination == 10;
+    return InkSetOf(inkCombination) == InkSet::kStandard;
 }
 
 StringFile MediaListFor(int32_t inkCombination) {
@@ -102,13 +103,12 @@ void PrinterSettingDialog::GetRecord(PrinterSettingRecord& record) const {
 
 void PrinterSettingDialog::OnInitDialog() {
     Dialog::OnInitDialog();  // the lists are still empty: this selects nothing
-    SetCaption(*this, 0, kCaptions, 1);
     for (const auto& [id, entry] : kCaptionEntries) SetCaption(*this, id, kCaptions, entry);
     for (size_t i = 0; i < kListCount; ++i) {
         const StringFile items = kLists[i].list == kMediaTypeList
                                      ? MediaListFor(RegistryInkCombination())
                                      : kLists[i].items;
-        FillList(Item(kLists[i].list), items, indices_[i]);
+        FillCombo(Item(kLists[i].list), items, indices_[i]);
     }
 }
 
@@ -129,7 +129,7 @@ void PrinterSettingDialog::OnInkInformation() {
 
     platform::Control& mediaList = Item(kMediaTypeList);
     mediaList.ResetContent();
-    FillList(mediaList, MediaListFor(after), 0);
+    FillCombo(mediaList, MediaListFor(after), 0);
     mediaList.SetSelection(0);
     inkChanged_ = true;
 

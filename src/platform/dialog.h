@@ -22,6 +22,8 @@ namespace quilset::platform {
 constexpr int32_t kIdOk = 1;
 constexpr int32_t kIdCancel = 2;
 constexpr int32_t kDialogFailed = -1;
+// The question's text in the box of Dialog::AskOkCancel.
+constexpr int32_t kQuestionText = 3;
 
 class Dialog;
 
@@ -173,11 +175,12 @@ protected:
     virtual void OnCancel();
     // A click on a button other than OK and Cancel.
     virtual void OnClicked(int32_t /*id*/) {}
+    // An edit lost the focus.
     virtual void OnKillFocus(int32_t /*id*/) {}
     // A slider's position was changed by the user.
     virtual void OnHScroll(int32_t /*id*/) {}
-    // Sees every key before the dialog's own rules; true uses it up.
-    virtual bool PreTranslateKey(const KeyPress& /*key*/) { return false; }
+    // Sees every key press before the dialog's own rules; true uses it up.
+    virtual bool PreTranslateMessage(const KeyPress& /*key*/) { return false; }
 
     void UpdateData(bool save);
 
