@@ -73,21 +73,22 @@ constexpr ControlTemplate kInkInformationControls[] = {
 constexpr int16_t kSliderX = 14;
 constexpr int16_t kSliderWidth = 128;
 constexpr int16_t kFieldX = 146;
-constexpr int16_t kFieldWidth = 28;
-constexpr int16_t kUnitX = 177;
+constexpr int16_t kFieldWidth = 26;
+constexpr int16_t kUnitX = 175;
+constexpr int16_t kUnitWidth = 30;  // up to the group's frame: "(0.1sec)" takes all of it
 
 constexpr ControlTemplate kPaperConfigurationControls[] = {
     {kGroup, kDensityGroup, "Color Density", {7, 7, 200, 42}},
     {kSlider, kDensitySlider, "", {kSliderX, 19, kSliderWidth, 14}},
     {kEdit, kDensityField, "", {kFieldX, 20, kFieldWidth, 13}},
-    {kLabel, kDensityUnitLabel, "%", {kUnitX, 20, 26, 13}},
+    {kLabel, kDensityUnitLabel, "%", {kUnitX, 20, kUnitWidth, 13}},
     {kLabel, kDensityMinimumLabel, "-50", {kSliderX, 33, 24, 9}},
     {kLabel, kDensityMaximumLabel, "+50", {118, 33, 24, 9}, kAlignRight},
 
     {kGroup, kDryingTimeGroup, "Drying Time per Print Head Pass", {7, 53, 200, 42}},
     {kSlider, kDryingTimeSlider, "", {kSliderX, 65, kSliderWidth, 14}},
     {kEdit, kDryingTimeField, "", {kFieldX, 66, kFieldWidth, 13}},
-    {kLabel, kDryingTimeUnitLabel, "(0.1sec)", {kUnitX, 66, 28, 13}},
+    {kLabel, kDryingTimeUnitLabel, "(0.1sec)", {kUnitX, 66, kUnitWidth, 13}},
     {kLabel, kDryingTimeMinimumLabel, "0", {kSliderX, 79, 24, 9}},
     {kLabel, kDryingTimeMaximumLabel, "+50", {118, 79, 24, 9}, kAlignRight},
 

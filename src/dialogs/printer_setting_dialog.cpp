@@ -6,8 +6,7 @@
 #include "backend/services/data_files.h"
 #include "backend/services/files.h"
 #include "backend/services/ink_combination.h"
-#include "backend/services/paths.h"
-#include "backend/services/registry.h"
+#include "backend/settings/printer_tables.h"
 #include "dialogs/dialog_text.h"
 #include "dialogs/ink_information_dialog.h"
 
@@ -17,9 +16,6 @@ namespace {
 constexpr StringFile kCaptions{1008};
 constexpr StringFile kStandardMediaList{6101};
 constexpr StringFile kAlternateMediaList{6103};
-
-// What the factory tables of the alternate ink set have appended to their paths.
-constexpr std::string_view kAlternateTableSuffix = "PPI";
 
 struct ListBinding {
     int32_t list;
@@ -65,10 +61,7 @@ size_t PlaceOf(int32_t list) {
 }
 
 // Read from the registry at the moment of asking, not from the module's copy.
-int32_t RegistryInkCombination() {
-    const auto key = CreateRegistryKey(ModuleKeyPath("Printer"));
-    return key ? ReadRegistryDword(*key, "InkCombination").value_or(0) : 0;
-}
+int32_t RegistryInkCombination() { return PeekInkCombination().value_or(0); }
 
 bool IsStandardInkSet(int32_t inkCombination) {
     return InkSetOf(inkCombination) == InkSet::kStandard;
