@@ -16,11 +16,22 @@ constexpr StringFile kCutMethods{6121};
 
 // The captions, in the order in which they are set.
 constexpr std::pair<int32_t, int32_t> kCaptionEntries[] = {
-    {kTitle, 1},               {platform::kIdCancel, 3},  {platform::kIdOk, 2},      {kDefaultValuesButton, 4},
-    {kDensityGroup, 5},        {kDensityUnitLabel, 6},    {kDryingTimeGroup, 7},
-    {kDryingTimeUnitLabel, 8}, {kFeedAdjustmentGroup, 9}, {kThicknessGroup, 10},
-    {kThicknessUnitLabel, 11}, {kSuctionGroup, 12},       {kSuctionStandardLabel, 13},
-    {kCutMethodGroup, 14},     {kLoadButton, 15},         {kSaveButton, 16},
+    {kTitle, 1},
+    {platform::kIdCancel, 3},
+    {platform::kIdOk, 2},
+    {kDefaultValuesButton, 4},
+    {kDensityGroup, 5},
+    {kDensityUnitLabel, 6},
+    {kDryingTimeGroup, 7},
+    {kDryingTimeUnitLabel, 8},
+    {kFeedAdjustmentGroup, 9},
+    {kThicknessGroup, 10},
+    {kThicknessUnitLabel, 11},
+    {kSuctionGroup, 12},
+    {kSuctionStandardLabel, 13},
+    {kCutMethodGroup, 14},
+    {kLoadButton, 15},
+    {kSaveButton, 16},
 };
 
 // A number field, the record value it edits and its range; three have a slider beside them.
@@ -148,9 +159,7 @@ void PaperConfigurationDialog::OnKillFocusDensity() { PutIntoRange(*this, kDensi
 
 void PaperConfigurationDialog::OnKillFocusDryingTime() { PutIntoRange(*this, kDryingTime); }
 
-void PaperConfigurationDialog::OnKillFocusFeedAdjustment() {
-    PutIntoRange(*this, kFeedAdjustment);
-}
+void PaperConfigurationDialog::OnKillFocusFeedAdjustment() { PutIntoRange(*this, kFeedAdjustment); }
 
 void PaperConfigurationDialog::OnKillFocusThickness() { PutIntoRange(*this, kThickness); }
 

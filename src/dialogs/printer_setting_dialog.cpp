@@ -49,11 +49,22 @@ constexpr int32_t kExchangeOrder[] = {
 // The title, Cancel, the labels and the groups, with their caption entries, in the order in which
 // they are set. OK keeps its text.
 constexpr std::pair<int32_t, int32_t> kCaptionEntries[] = {
-    {kTitle, 1},              {platform::kIdCancel, 3}, {kPaperSettingGroup, 4},    {kPaperSizeLabel, 5},
-    {kPaperSourceLabel, 6},   {kPrintSettingGroup, 7},    {kMediaTypeLabel, 8},
-    {kRgbSimulationLabel, 9}, {kCmykSimulationLabel, 10}, {kPureBlackLabel, 11},
-    {kColorModeLabel, 12},    {kBidirectionalLabel, 13},  {kAutoSheetCutLabel, 14},
-    {kDrawCutLineLabel, 15},  {kAutoTurnLabel, 16},       {kColorIntentLabel, 19},
+    {kTitle, 1},
+    {platform::kIdCancel, 3},
+    {kPaperSettingGroup, 4},
+    {kPaperSizeLabel, 5},
+    {kPaperSourceLabel, 6},
+    {kPrintSettingGroup, 7},
+    {kMediaTypeLabel, 8},
+    {kRgbSimulationLabel, 9},
+    {kCmykSimulationLabel, 10},
+    {kPureBlackLabel, 11},
+    {kColorModeLabel, 12},
+    {kBidirectionalLabel, 13},
+    {kAutoSheetCutLabel, 14},
+    {kDrawCutLineLabel, 15},
+    {kAutoTurnLabel, 16},
+    {kColorIntentLabel, 19},
 };
 
 size_t PlaceOf(int32_t list) {

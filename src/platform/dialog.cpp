@@ -164,8 +164,6 @@ Control& Dialog::Item(int32_t id) {
 
 const Control& Dialog::Item(int32_t id) const { return const_cast<Dialog*>(this)->Item(id); }
 
-void Dialog::SetFocus(int32_t id) { MoveFocus(id, true); }
-
 int32_t Dialog::AskOkCancel(std::string_view text) {
     // In dialog units: wide enough for some sixty characters a line, and high enough for the
     // lines that the text takes, up to twelve.
@@ -188,10 +186,15 @@ int32_t Dialog::AskOkCancel(std::string_view text) {
     const auto textHeight = static_cast<int16_t>(lines * kLineHeight);
     const auto buttonsTop = static_cast<int16_t>(kTextTop + textHeight + kTextToButtons);
     const std::array<ControlTemplate, 3> controls = {{
-        {ControlKind::kLabel, kQuestionText, text,
-         {kMargin, kTextTop, kWidth - 2 * kMargin, textHeight}, kWrap},
+        {ControlKind::kLabel,
+         kQuestionText,
+         text,
+         {kMargin, kTextTop, kWidth - 2 * kMargin, textHeight},
+         kWrap},
         {ControlKind::kDefaultButton, kIdOk, "OK", {kOkX, buttonsTop, kButtonWidth, kButtonHeight}},
-        {ControlKind::kButton, kIdCancel, "Cancel",
+        {ControlKind::kButton,
+         kIdCancel,
+         "Cancel",
          {kCancelX, buttonsTop, kButtonWidth, kButtonHeight}},
     }};
     const DialogTemplate layout{

@@ -114,7 +114,6 @@ struct KeyPress {
 class DataExchange {
 public:
     DataExchange(Dialog& dialog, bool save) : dialog_(dialog), save_(save) {}
-    bool Saving() const { return save_; }
     // A list's selection, -1 for none.
     void ListIndex(int32_t id, int32_t& index);
 
@@ -149,8 +148,8 @@ public:
     const Control& Item(int32_t id) const;
     const std::vector<std::unique_ptr<Control>>& Controls() const { return controls_; }
 
+    // The control that has the keyboard focus, 0 for none.
     int32_t Focus() const { return focus_; }
-    void SetFocus(int32_t id);
 
     // Asks a question with OK and Cancel buttons, over this dialog: kIdOk or kIdCancel, or
     // kDialogFailed.
