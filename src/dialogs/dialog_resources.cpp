@@ -1,7 +1,6 @@
 // The templates of the three dialogs and the images of the Ink Information button.
 
 #include <array>
-#include <cstdlib>
 
 #include "dialogs/dialogs.h"
 #include "dialogs/ink_information_dialog.h"
