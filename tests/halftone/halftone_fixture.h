@@ -2,10 +2,12 @@
 // from the sample printer's writers.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "common/halftone_params.h"
@@ -25,6 +27,9 @@ struct OwnedState {
     OwnedState() = default;
     OwnedState(const OwnedState&) = delete;
     OwnedState& operator=(const OwnedState&) = delete;
+
+    // Points the state at its own table, and at the blocks of the sample chain.
+    void PointAtTables();
 
     std::vector<uint8_t> lut;
     std::vector<uint16_t> fineValues;
@@ -58,9 +63,7 @@ std::unique_ptr<OwnedState> ColorState(int32_t nodes, Amount amount) {
                     for (int32_t k = 0; k < 8; ++k)
                         owned->lut[at++] = static_cast<uint8_t>(
                             amount(k, std::array<int32_t, 4>{list[a], list[b], list[c], list[d]}));
-    s.lutData = owned->lut;
-    s.firstHalftoneBlock = kFirstBlock;
-    s.dotTableBlock = kDotTable;
+    owned->PointAtTables();
     return owned;
 }
 
@@ -106,5 +109,8 @@ struct Band {
     // The code of pixel x in ink row `row` of line `line`.
     uint32_t Code(int32_t line, int32_t row, int32_t x, int32_t bits) const;
 };
+
+// The 64-bit FNV-1a hash of the bytes, by which tests pin an engine's output.
+uint64_t Fnv1a(std::span<const uint8_t> bytes);
 
 }  // namespace quilset::test

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <numeric>
+#include <cstdlib>
+#include <tuple>
+#include <utility>
 
 #include "halftone/halftone.h"
+#include "halftone/halftone_fixture.h"
 #include "halftone/tone_tables.h"
-#include "halftone_fixture.h"
 
 namespace quilset {
 namespace {
@@ -349,18 +351,6 @@ TEST(ThreeChannelRows, WhitePixelsAndTheMergedRow) {
         EXPECT_EQ(band.output[1][2 * stride + i], merged);
         EXPECT_EQ(band.output[1][i], single[1][i]);
     }
-}
-
-}  // namespace
-}  // namespace quilset
-
-namespace quilset {
-namespace {
-
-uint64_t Fnv1a(std::span<const uint8_t> bytes) {
-    uint64_t hash = 0xcbf29ce484222325;
-    for (const uint8_t byte : bytes) hash = (hash ^ byte) * 0x100000001b3;
-    return hash;
 }
 
 // Each engine's output for a gradient, as it was when the engines were last read against their

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "halftone/halftone.h"
+#include "halftone/halftone_fixture.h"
 #include "halftone/regrid.h"
-#include "halftone_fixture.h"
 #include "printer_data/byte_writer.h"
 
 namespace quilset {
