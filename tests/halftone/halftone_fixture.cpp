@@ -83,11 +83,9 @@ HalftoneParams ThreeChannelParams(int32_t width) {
 BlockChain BlockChain::Sample(int32_t firstBlock, int32_t dotEntries) {
     using namespace printer_data;
     BlockChain chain;
-    const int32_t list[] = {kHalftoneNodeBlock, kDitherMatrixBlock, kDitherMatrixBlock,
-                            kDitherMatrixBlock, kDitherMatrixBlock};
-    chain.blocks[firstBlock] = BlockNumberListBlock(list);
-    chain.blocks[kHalftoneNodeBlock] = NodePositionsBlock(SampleNodePositions());
-    chain.blocks[kDitherMatrixBlock] = DitherMatrixBlock(64, 64, DispersedMatrix(6));
+    chain.blocks[firstBlock] = SampleHalftoneList();
+    chain.blocks[kHalftoneNodeBlock] = SampleNodeBlock();
+    chain.blocks[kDitherMatrixBlock] = SampleDitherMatrixBlock();
     chain.blocks[kDotTable] = TripletTableBlock(SampleDotSplits(dotEntries));
     return chain;
 }
