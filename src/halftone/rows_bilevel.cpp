@@ -91,7 +91,7 @@ void DiffuseBilevelRow(HalftoneContext& context, const uint8_t* input, uint8_t* 
         const uint8_t v = input[i / repeat];
         const int32_t t = context.DitherAt(lineNumber, x);
         const GridStep step = steps[v];
-        const int32_t level = step.level + ((t & 254) >= step.weight ? 1 : 0);
+        const int32_t level = GridLevel(step, t & 254);
         int32_t u = curve[level];
         if (const int32_t apart = previousLevel - level; apart >= -1 && apart <= 1) {
             smoothed = (smoothed >> 1) + u;
@@ -101,13 +101,13 @@ void DiffuseBilevelRow(HalftoneContext& context, const uint8_t* input, uint8_t* 
         }
         previousLevel = level;
 
-        if (v == 255) {
+        if (v == kWhite) {
             errors[x] = 0;
             carry = 0;
             writer.Put(0);
             continue;
         }
-        const int32_t value = u + (errors[x] >> 5);
+        const int32_t value = u + ErrorDown(errors[x]);
         const int32_t offset = DitherOffset<129>(t & 255);
         const bool dot = value >= offset + thresholds[u];
         const int32_t residual = dot ? value - ramp[u] : value;

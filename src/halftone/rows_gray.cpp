@@ -196,11 +196,11 @@ uint32_t DiffuseCascade(const std::array<int32_t*, kStreamCount>& errors,
             continue;
         }
         const int32_t level = levels[s];
-        const int32_t value = level + ((at[0] + 16) >> 5);
+        const int32_t value = level + ErrorToNearest(at[0]);
         const int32_t threshold = thresholds[level] + PixelStep::kOffsetSign[s] * pixel.offset;
         if (threshold < value) {
             code = kStreamCode[s];
-            PixelStep::DotKernel(level, pixel)(at, value - 255, carries[s]);
+            PixelStep::DotKernel(level, pixel)(at, value - kFullDot, carries[s]);
         } else {
             PixelStep::NoDotKernel(static_cast<Stream>(s), level, pixel)(at, value, carries[s]);
         }
@@ -240,11 +240,11 @@ EngineStatus DiffuseGrayRow(HalftoneContext& context, const uint8_t* input, uint
             const uint8_t p = input[2 * i];
             const uint8_t q = input[2 * i + 1];
             v = std::min(p, q);
-            opposite = (p ^ q) == 255;
+            opposite = (p ^ q) == kWhite;
         } else {
             v = input[repeatCode == 1 ? i >> 1 : i];
         }
-        if (v == 255) {
+        if (v == kWhite) {
             for (int32_t s = 0; s < kStreamCount; ++s) Drop(errors[s] + x, 0, carries[s]);
             writer.Put(0);
             continue;

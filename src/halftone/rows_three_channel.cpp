@@ -132,7 +132,7 @@ void DiffuseRow3Channel(HalftoneContext& context, const uint8_t* input, const ui
         const int32_t x = band.startColumn + i;
         const int32_t source = i / repeat;
         const uint8_t* pixel = input + source * kPixelBytes;
-        if (pixel[0] == 255 && pixel[1] == 255 && pixel[2] == 255) {
+        if (pixel[0] == kWhite && pixel[1] == kWhite && pixel[2] == kWhite) {
             for (int32_t k = 0; k < kDiffusedInks; ++k) Drop(errors[k] + x, 0, carries[k]);
             rows.Put({0, 0, 0, 0});
             continue;
@@ -144,7 +144,7 @@ void DiffuseRow3Channel(HalftoneContext& context, const uint8_t* input, const ui
         std::array<int32_t, kChannels> levels{};
         for (int32_t c = 0; c < kChannels; ++c) {
             const GridStep step = steps[pixel[c]];
-            levels[c] = step.level + (index >= step.weight ? 1 : 0);
+            levels[c] = GridLevel(step, index);
         }
         const bool firstTable = tags == nullptr || tags[source] == HalftoneContext::kFirstTableTag;
         // With one state, the second is a copy of the first.
@@ -188,13 +188,13 @@ void DiffuseRow3Channel(HalftoneContext& context, const uint8_t* input, const ui
                 codes[ink.row] = code;
                 continue;
             }
-            const int32_t value = tones.Whole(a) + at[0] / 32;
+            const int32_t value = tones.Whole(a) + ErrorTowardZero(at[0]);
             if (code == 0 && tones.Small(a) != 0 &&
                 value >= thresholds[a] + ink.offsetSign * offset) {
                 code = 1;
             }
             const bool dot = code != 0;
-            DiffusedKernel(tones, a, dot, toneValue % 2 != 0)(at, dot ? value - 255 : value,
+            DiffusedKernel(tones, a, dot, toneValue % 2 != 0)(at, dot ? value - kFullDot : value,
                                                               carries[k]);
             codes[ink.row] = code;
         }
