@@ -235,12 +235,12 @@ EngineStatus DiffuseGrayRow(HalftoneContext& context, const uint8_t* input, uint
     for (int32_t i = 0; i < band.count; ++i) {
         const int32_t x = band.startColumn + i;
         int32_t v = 0;
-        bool opposite = false;  // a pair of input samples, one white and one black
+        bool complementary = false;  // a pair of samples whose bits are each other's inverse
         if (halved) {
             const uint8_t p = input[2 * i];
             const uint8_t q = input[2 * i + 1];
             v = std::min(p, q);
-            opposite = (p ^ q) == kWhite;
+            complementary = (p ^ q) == 0xff;
         } else {
             v = input[repeatCode == 1 ? i >> 1 : i];
         }
@@ -260,8 +260,8 @@ EngineStatus DiffuseGrayRow(HalftoneContext& context, const uint8_t* input, uint
                                                     errors[kSmall] + x};
         uint32_t code = DiffuseCascade<PixelStep>(
             at, carries, {amounts.large, amounts.medium, amounts.small}, thresholds, pixel);
-        // A halved pair of black and white still prints its smallest dot.
-        if (halved && opposite && tone == 0) code = 1;
+        // Such a pair, black beside white for one, keeps the smallest dot even at tone 0.
+        if (halved && complementary && tone == 0) code = 1;
         writer.Put(code);
     }
     writer.Finish();
