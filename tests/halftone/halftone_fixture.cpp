@@ -1,5 +1,7 @@
 #include "halftone/halftone_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 
 namespace quilset::test {
@@ -88,6 +90,14 @@ BlockChain BlockChain::Sample(int32_t firstBlock, int32_t dotEntries) {
     chain.blocks[kDitherMatrixBlock] = SampleDitherMatrixBlock();
     chain.blocks[kDotTable] = TripletTableBlock(SampleDotSplits(dotEntries));
     return chain;
+}
+
+std::unique_ptr<HalftoneContext> CreatedContext(const HalftoneParams& params,
+                                                const SeparationState& state, int32_t& firstBlock) {
+    const HalftoneStates states{&state, nullptr};
+    std::unique_ptr<HalftoneContext> context;
+    EXPECT_EQ(CreateHalftoneContext(&params, &states, 0, firstBlock, context), EngineStatus::kOk);
+    return context;
 }
 
 SetupResult RunSetup(const HalftoneParams& params, const SeparationState& a,

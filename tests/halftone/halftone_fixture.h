@@ -89,6 +89,11 @@ struct SetupResult {
     std::vector<int32_t> visited;  // block numbers, in order
 };
 
+// A context of one state before any set-up step, or null where the create fails (which the test
+// is told). `firstBlock` gets the number of the block that the set-up starts from.
+std::unique_ptr<HalftoneContext> CreatedContext(const HalftoneParams& params,
+                                                const SeparationState& state, int32_t& firstBlock);
+
 // Creates a context and runs its chain to the end, or to the first failure.
 SetupResult RunSetup(const HalftoneParams& params, const SeparationState& a,
                      const BlockChain& chain, const SeparationState* b = nullptr);

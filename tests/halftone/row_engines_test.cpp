@@ -260,19 +260,15 @@ TEST(RowEngines, CheckTheirCalls) {
     band.request.inputLines = band.request.inputLines.first(1);
     EXPECT_EQ(HalftoneBand(*bilevel, band.request), EngineStatus::kInputMissing);
 
-    auto wide = GrayState();
-    const HalftoneParams params = GrayParams(2880, 720, 1, 64);
-    const HalftoneStates states{&wide->state, nullptr};
-    std::unique_ptr<HalftoneContext> context;
     int32_t next = 0;
-    ASSERT_EQ(CreateHalftoneContext(&params, &states, 0, next, context), EngineStatus::kOk);
-    EXPECT_EQ(HalftoneBand(*context, Band(64, 1, 1, 1).request), EngineStatus::kUnsupported);
+    const auto wide = CreatedContext(GrayParams(2880, 720, 1, 64), gray->state, next);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(HalftoneBand(*wide, Band(64, 1, 1, 1).request), EngineStatus::kUnsupported);
 
     // Before the set-up has built the tables, a band is refused rather than read from nothing.
-    const HalftoneParams early = GrayParams(720, 720, 2, 64);
-    const HalftoneStates grayStates{&gray->state, nullptr};
-    ASSERT_EQ(CreateHalftoneContext(&early, &grayStates, 0, next, context), EngineStatus::kOk);
-    EXPECT_EQ(HalftoneBand(*context, Band(64, 1, 1, 2).request), EngineStatus::kBadBlock);
+    const auto early = CreatedContext(GrayParams(720, 720, 2, 64), gray->state, next);
+    ASSERT_NE(early, nullptr);
+    EXPECT_EQ(HalftoneBand(*early, Band(64, 1, 1, 2).request), EngineStatus::kBadBlock);
 }
 
 TEST(RowEngines, KeepOrClearTheCodesBeforeTheFirstPixel) {
