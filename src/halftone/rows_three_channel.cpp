@@ -50,8 +50,13 @@ constexpr int32_t kToneColumnOffset = 24;
 // An activity register: 16 after a tone with small dots, halved at every pixel.
 constexpr uint32_t kActive = 16;
 
-// The three cumulative tables, by ink amount: the large and large + medium dot counts of the
-// matrix, the count with the small dots too, and the small amount with the whole amount.
+// The three cumulative tables that BuildCumulativeCounts makes, by ink amount a, with
+// {S, M, L} its dot fractions and LC the matrix's level counts:
+//
+//     Ta[a] = LC[L] | (LC[L] + LC[M]) << 16     dotCounts: matrix cells of large, and of large
+//                                                or medium dots
+//     Tb[a] = LC[L] + LC[M] + LC[S]              allCounts: cells of any dot
+//     Tc[a] = S | (S + M + L) << 16              amounts: the small and the whole amount
 struct Tones {
     std::span<const uint32_t> dotCounts;
     std::span<const uint32_t> allCounts;
