@@ -226,6 +226,7 @@ TEST(GrayRows, ContinueTheNextPairAndStartAfreshAfterAJump) {
 }
 
 TEST(RowEngines, ErrorMarginsStayBoundedOverLongJobs) {
+    constexpr int32_t kFullDotError = 255 * 32;  // in the error rows' 1/32 units
     const auto gray = GrayState();
     const auto context = Ready(GrayParams(720, 720, 2, 64), gray->state);
     Band band(64, 1, 1, 2);
@@ -235,7 +236,7 @@ TEST(RowEngines, ErrorMarginsStayBoundedOverLongJobs) {
         ASSERT_EQ(HalftoneBand(*context, band.request), EngineStatus::kOk);
     }
     for (int32_t row = 0; row < 3; ++row) {
-        for (const int32_t e : context->ErrorRow(row)) EXPECT_LT(std::abs(e), 2 * 255 * 32 * 16);
+        for (const int32_t e : context->ErrorRow(row)) EXPECT_LT(std::abs(e), 32 * kFullDotError);
     }
 }
 
