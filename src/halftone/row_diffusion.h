@@ -18,9 +18,9 @@
 namespace quilset::row_diffusion {
 
 // A sample of white, which prints nothing; and what a dot of any size takes from the value
-// that set it.
+// that set it (the one-bit engines take the ramp's value for the tone instead).
 constexpr int32_t kWhite = 255;
-constexpr int32_t kFullDot = 255;
+constexpr int32_t kDotValue = 255;
 
 // An error entry in whole levels. The engines read it three ways, each deliberately: the
 // two-bit gray engines round to nearest, the one-bit ones round down, and the three-channel

@@ -200,7 +200,7 @@ uint32_t DiffuseCascade(const std::array<int32_t*, kStreamCount>& errors,
         const int32_t threshold = thresholds[level] + PixelStep::kOffsetSign[s] * pixel.offset;
         if (threshold < value) {
             code = kStreamCode[s];
-            PixelStep::DotKernel(level, pixel)(at, value - kFullDot, carries[s]);
+            PixelStep::DotKernel(level, pixel)(at, value - kDotValue, carries[s]);
         } else {
             PixelStep::NoDotKernel(static_cast<Stream>(s), level, pixel)(at, value, carries[s]);
         }

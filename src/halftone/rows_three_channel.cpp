@@ -199,7 +199,7 @@ void DiffuseRow3Channel(HalftoneContext& context, const uint8_t* input, const ui
                 code = 1;
             }
             const bool dot = code != 0;
-            DiffusedKernel(tones, a, dot, toneValue % 2 != 0)(at, dot ? value - kFullDot : value,
+            DiffusedKernel(tones, a, dot, toneValue % 2 != 0)(at, dot ? value - kDotValue : value,
                                                               carries[k]);
             codes[ink.row] = code;
         }
