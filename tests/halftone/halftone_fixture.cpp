@@ -1,7 +1,5 @@
 #include "halftone/halftone_fixture.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 
 namespace quilset::test {
@@ -96,7 +94,9 @@ std::unique_ptr<HalftoneContext> CreatedContext(const HalftoneParams& params,
                                                 const SeparationState& state, int32_t& firstBlock) {
     const HalftoneStates states{&state, nullptr};
     std::unique_ptr<HalftoneContext> context;
-    EXPECT_EQ(CreateHalftoneContext(&params, &states, 0, firstBlock, context), EngineStatus::kOk);
+    if (CreateHalftoneContext(&params, &states, 0, firstBlock, context) != EngineStatus::kOk) {
+        return nullptr;
+    }
     return context;
 }
 

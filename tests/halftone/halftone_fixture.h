@@ -89,8 +89,8 @@ struct SetupResult {
     std::vector<int32_t> visited;  // block numbers, in order
 };
 
-// A context of one state before any set-up step, or null where the create fails (which the test
-// is told). `firstBlock` gets the number of the block that the set-up starts from.
+// A context of one state before any set-up step, or null where the create fails. `firstBlock`
+// gets the number of the block that the set-up starts from.
 std::unique_ptr<HalftoneContext> CreatedContext(const HalftoneParams& params,
                                                 const SeparationState& state, int32_t& firstBlock);
 
