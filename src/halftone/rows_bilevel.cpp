@@ -19,7 +19,9 @@ using namespace row_diffusion;
 
 // Kernels of their own, weights in 32nds by column offset; the square engine's others are the
 // shared ones.
-// The faintest dots spread widest. Its weights total 30 32nds: a little error is lost.
+
+// W, for the square engine's faintest dots, which spread widest. Its weights total 30 32nds: a
+// little error is lost.
 constexpr Kernel kWEven{.sameLine = {{{1, 14, 1}}}, .nextLine = {{{-15, -15, 1}, {-13, 1, 1}}}};
 constexpr Kernel kWOdd{.sameLine = {{{1, 14, 1}}}, .nextLine = {{{-14, 1, 1}}}};
 
@@ -41,7 +43,8 @@ static_assert(kWEven.Total() == 60 && kWOdd.Total() == 60);
 static_assert(kLightGap.Total() == 64 && kFaintGap.Total() == 64 && kDarkDot.Total() == 64 &&
               kMidDot.Total() == 64 && kLightDot.Total() == 64 && kFaintDot.Total() == 64);
 
-// Which kernel spreads a pixel's residual, at hRes = vRes and every ratio but the wide one.
+// Which kernel spreads a pixel's residual, at hRes = vRes and at every other ratio served but
+// the wide one.
 struct Kernels1x1 {
     static Spreader Select(bool dot, int32_t u, const DiffusionThresholds& t, bool odd) {
         if (u > t.t0) return SpreadWith<kA>;
