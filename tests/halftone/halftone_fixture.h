@@ -14,13 +14,16 @@
 #include "common/separation_state.h"
 #include "halftone/halftone.h"
 #include "printer_data/halftone_blocks.h"
+#include "printer_data/sample_blocks.h"
 
 namespace quilset::test {
 
 using printer_data::Bytes;
 
-constexpr int32_t kFirstBlock = 2000;  // the block number list
-constexpr int32_t kDotTable = 2210;
+// The sample printer's numbers: the block number list that a chain starts from, and the dot
+// table that the states name.
+constexpr int32_t kFirstBlock = printer_data::kColorHalftoneList;
+constexpr int32_t kDotTable = printer_data::kGrayDotTable;
 
 // A state and the tables it points into; neither moves.
 struct OwnedState {
