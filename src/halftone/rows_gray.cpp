@@ -77,9 +77,10 @@ struct PixelContext {
     bool odd;        // parity of the dither matrix value
 };
 
-// The pixel steps, one for each ratio of the resolutions. They share the cascade and differ
-// only in how the dither offset enters each stream's test, which kernel spreads a dot's
-// residual, and what happens to the residual of no dot.
+// The pixel steps, one for each ratio of the resolutions. They share the cascade, which
+// DiffuseCascade below runs for each of them, and differ only in how the dither offset enters
+// each stream's test, which kernel spreads a dot's residual, and what happens to the residual of
+// no dot.
 
 // hRes = vRes, and every ratio that has no step of its own.
 struct DiffusePixel1x1 {
