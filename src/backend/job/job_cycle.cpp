@@ -99,7 +99,9 @@ Status BackEnd::OpenJob(const HostJobDescription& description) {
         return Status::kUnavailable;
     }
 
-    if (!JobSizesAreSound(job_) || !SizeJobBuffers()) return Status::kPipelineFailed;
+    if (!JobSizesAreSound(job_) || JobBandBytes() > bandBufferA_.size()) {
+        return Status::kPipelineFailed;
+    }
     int16_t density = 0;
     const float gain =
         module_.tables.GetPaperValue(job_.mediaIndex, kPaperColorDensity, density) == Status::kOk
@@ -121,10 +123,8 @@ Status BackEnd::OpenJob(const HostJobDescription& description) {
     return SendJobStart(job_, settings, [this](ByteSpan bytes) { WriteData(bytes); });
 }
 
-bool BackEnd::SizeJobBuffers() {
-    // Seven ink rows for every colour job, each a whole number of 32-bit words.
-    const size_t bytes = size_t(RasterOutput::RowBytesOf(job_)) * RasterOutput::PlaneCountOf(job_);
-    return bandBufferA_.Allocate(bytes) && bandBufferB_.Allocate(bytes);
+size_t BackEnd::JobBandBytes() const {
+    return size_t(job_.RowBytes()) * size_t(RasterOutput::PlaneCountOf(job_));
 }
 
 void BackEnd::ReleaseJob() {
@@ -155,8 +155,8 @@ Status BackEnd::BeginPage(const HostJobDescription& description) {
     // Its refusal of an unknown dot size leaves the printer's own, as it should.
     static_cast<void>(
         SendPageStart(job_, module_.tables.options, [this](ByteSpan bytes) { WriteData(bytes); }));
-    std::ranges::fill(bandBufferA_, 0);
-    std::ranges::fill(bandBufferB_, 0);
+    std::fill_n(bandBufferA_.data(), JobBandBytes(), 0);
+    std::fill_n(bandBufferB_.data(), JobBandBytes(), 0);
     return Status::kOk;
 }
 
