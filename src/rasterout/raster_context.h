@@ -193,7 +193,7 @@ enum JobOption : int32_t {
     kJobOptionCount = 12,
 };
 
-struct RasterJob : AllocatedFrom<GlobalPool> {
+struct RasterJobContext : AllocatedFrom<GlobalPool> {
     // Options.
     bool mirrored = false;
     int32_t headOffsetMode = 0;

@@ -33,7 +33,7 @@ int32_t HexDigit(char c) {
 }
 
 // The open flags that decide how a page ends: the first of bits 3, 8, 9 and 13 that is set.
-void DecodePageEnd(RasterJob& job, uint16_t flags) {
+void DecodePageEnd(RasterJobContext& job, uint16_t flags) {
     job.headOffsetMode = 0;
     job.formFeedAtEnd = true;
     job.resetAfterFlush = true;
@@ -48,7 +48,7 @@ void DecodePageEnd(RasterJob& job, uint16_t flags) {
     }
 }
 
-bool ReadLayout(RasterJob& job, const NozzleLayout* layout, int32_t pageLines) {
+bool ReadLayout(RasterJobContext& job, const NozzleLayout* layout, int32_t pageLines) {
     job.layoutLength = pageLines;
     job.variantCode = -1;
     job.layoutForm = kLayoutLines;
@@ -88,7 +88,7 @@ struct HorizontalStart {
     int32_t remainderBits = 0;
 };
 
-HorizontalStart ConvertStart(const RasterJob& job, int64_t dots) {
+HorizontalStart ConvertStart(const RasterJobContext& job, int64_t dots) {
     const bool unscaled = job.jobOptions[kOptionUnscaledOffsets] != 0;
     const int64_t h = unscaled ? job.hRes : std::min(job.hRes, 720);
     const int64_t v = job.vRes;
@@ -105,7 +105,7 @@ HorizontalStart ConvertStart(const RasterJob& job, int64_t dots) {
     return {static_cast<int32_t>(whole), static_cast<int32_t>(rest * job.bitsPerDot)};
 }
 
-bool FixGeometry(RasterJob& job, int32_t hStartDots, int32_t lineBytes) {
+bool FixGeometry(RasterJobContext& job, int32_t hStartDots, int32_t lineBytes) {
     const int32_t columns = std::max(job.params[kBodyStage].columnCount, 1);
     const HorizontalStart start = ConvertStart(job, hStartDots);
     job.hStartUnits = start.units;
@@ -134,7 +134,7 @@ bool FixGeometry(RasterJob& job, int32_t hStartDots, int32_t lineBytes) {
     return true;
 }
 
-void ResetPage(RasterJob& job) {
+void ResetPage(RasterJobContext& job) {
     job.stages = job.savedStages;
     job.pageLength = job.savedPageLength;
     job.layoutLength = job.savedLayoutLength;
@@ -164,7 +164,7 @@ void ResetPage(RasterJob& job) {
 }
 
 // Lines left with dots that no pass printed.
-bool DotsLeft(const RasterJob& job) {
+bool DotsLeft(const RasterJobContext& job) {
     for (const LineSlot& slot : job.store.slots) {
         if (slot.IsFree()) continue;
         for (int32_t p = 0; p < job.planeCount; ++p) {
@@ -174,7 +174,7 @@ bool DotsLeft(const RasterJob& job) {
     return false;
 }
 
-bool FlushPage(RasterJob& job, bool emitAllowed) {
+bool FlushPage(RasterJobContext& job, bool emitAllowed) {
     job.pageEnded = true;
     if (!emitAllowed) return true;
     while (EmitNextPass(job)) {
@@ -198,7 +198,7 @@ LineSet Expand(const CompactLineSet& compact) {
     return lines;
 }
 
-bool Open(RasterJob& job, int32_t mode, int32_t hRes, int32_t vRes, int32_t printModeCode,
+bool Open(RasterJobContext& job, int32_t mode, int32_t hRes, int32_t vRes, int32_t printModeCode,
           uint16_t flags, int32_t hStartDots, int32_t lineBytes, int32_t pageLines,
           const OutputChannelInit& channel, const NozzleLayout* layout) {
     job.channel = CreateOutputChannel(channel);
@@ -279,7 +279,7 @@ bool OpenRasterJob(RasterJobHandle* handle, int32_t mode, int32_t hRes, int32_t 
     if (handle == nullptr) return false;
     *handle = nullptr;
     if (channel == nullptr) return false;
-    std::unique_ptr<RasterJob> job(new RasterJob);
+    std::unique_ptr<RasterJobContext> job(new RasterJobContext);
     if (!job) return false;
     try {
         if (!Open(*job, mode, hRes, vRes, printModeCode, flags, hStartDots, lineBytes, pageLines,
@@ -331,8 +331,10 @@ bool WriteLines(RasterJobHandle job, const LineSetRef* lines, bool flush, bool e
     return TakeLines(*job, set, emitAllowed, blank);
 }
 
+void DestroyRasterJob(RasterJobHandle job) { delete job; }
+
 bool CloseRasterJob(RasterJobHandle job) {
-    delete job;
+    DestroyRasterJob(job);
     return true;
 }
 

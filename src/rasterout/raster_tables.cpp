@@ -48,7 +48,7 @@ void SetFeed(PassStage& stage, int32_t field) {
     stage.feedPattern.key = field >= 0 ? field : -1;
 }
 
-void DeriveColumns(RasterJob& job, StageParams& params) {
+void DeriveColumns(RasterJobContext& job, StageParams& params) {
     if (params.givenPasses > 0) {
         params.columnPasses = params.givenPasses;
     } else {
@@ -64,7 +64,7 @@ void DeriveColumns(RasterJob& job, StageParams& params) {
     params.interleave = job.interleave;
 }
 
-bool ModeKeyMatches(const RasterJob& job, int32_t key) {
+bool ModeKeyMatches(const RasterJobContext& job, int32_t key) {
     const int32_t bit = job.modeKey;
     switch (key) {
     case 0:
@@ -80,13 +80,13 @@ bool ModeKeyMatches(const RasterJob& job, int32_t key) {
     }
 }
 
-bool HeadKeyMatches(const RasterJob& job, int32_t key) {
+bool HeadKeyMatches(const RasterJobContext& job, int32_t key) {
     if (key == -1) return true;
     if (key == 0) return job.headOffsetMode == 0;
     return job.headOffsetMode != 0;
 }
 
-bool PrintModeMatches(const RasterJob& job, int32_t printMode) {
+bool PrintModeMatches(const RasterJobContext& job, int32_t printMode) {
     return job.anyPrintMode || printMode == -1 || printMode == job.printModeCode;
 }
 
@@ -96,7 +96,7 @@ struct ModeChoice {
     int32_t divisor = 0;
 };
 
-std::optional<ModeChoice> ReadFirstReader(RasterJob& job, const RasterTable& table) {
+std::optional<ModeChoice> ReadFirstReader(RasterJobContext& job, const RasterTable& table) {
     constexpr size_t kRowLength = 13;
     const int32_t count = table.Or(0, 0);
     for (int32_t r = 0; r < count; ++r) {
@@ -122,7 +122,7 @@ std::optional<ModeChoice> ReadFirstReader(RasterJob& job, const RasterTable& tab
     return std::nullopt;
 }
 
-std::optional<ModeChoice> ReadSecondReader(RasterJob& job, const RasterTable& table) {
+std::optional<ModeChoice> ReadSecondReader(RasterJobContext& job, const RasterTable& table) {
     constexpr size_t kRowLength = 10;
     const int32_t count = table.Or(0, 0);
     for (int32_t r = 0; r < count; ++r) {
@@ -165,7 +165,7 @@ std::optional<ModeChoice> ReadSecondReader(RasterJob& job, const RasterTable& ta
 }
 
 // A mode number of 1000 or more names a row of variants; the layout's code picks one.
-std::optional<int32_t> ResolveVariant(const RasterJob& job, int32_t table, int32_t number,
+std::optional<int32_t> ResolveVariant(const RasterJobContext& job, int32_t table, int32_t number,
                                       int32_t variantStyle) {
     const auto variants = RasterTable::Load(table);
     if (!variants) return std::nullopt;
@@ -206,7 +206,7 @@ std::optional<int32_t> ResolveVariant(const RasterJob& job, int32_t table, int32
     return std::nullopt;
 }
 
-bool FillFromStageRow(RasterJob& job, int32_t modeA) {
+bool FillFromStageRow(RasterJobContext& job, int32_t modeA) {
     const auto table = RasterTable::Load(kStageRowTable);
     if (!table) return false;
     const auto row = table->Row(modeA, 16);
@@ -255,7 +255,7 @@ bool FillFromStageRow(RasterJob& job, int32_t modeA) {
     return true;
 }
 
-bool FillFromSixStageTable(RasterJob& job, int32_t modeA) {
+bool FillFromSixStageTable(RasterJobContext& job, int32_t modeA) {
     constexpr size_t kGroup = 15;
     const auto table = RasterTable::Load(kSixStageTable);
     if (!table) return false;
@@ -295,7 +295,7 @@ bool FillFromSixStageTable(RasterJob& job, int32_t modeA) {
     }
 }
 
-bool FillEdgeStage(RasterJob& job, int32_t modeB) {
+bool FillEdgeStage(RasterJobContext& job, int32_t modeB) {
     PassStage& edge = job.stages[kEdgeStage];
     StageParams& params = job.params[kEdgeStage];
     edge.limit = 0;
@@ -330,7 +330,7 @@ bool FillEdgeStage(RasterJob& job, int32_t modeB) {
     return true;
 }
 
-bool LoadPatterns(RasterJob& job) {
+bool LoadPatterns(RasterJobContext& job) {
     std::optional<RasterTable> feeds;
     std::optional<RasterTable> masks;
     for (int32_t stage = 0; stage < kStageCount; ++stage) {
@@ -372,7 +372,7 @@ std::optional<std::span<const int16_t>> RasterTable::Row(int32_t row, int32_t mi
     return Values().subspan(at, static_cast<size_t>(*length));
 }
 
-std::optional<ModeParameters> ReadModeParameters(const RasterJob& job) {
+std::optional<ModeParameters> ReadModeParameters(const RasterJobContext& job) {
     const auto table = RasterTable::Load(kModeParameterTable);
     if (!table) return std::nullopt;
     const int32_t count = std::min<int32_t>(table->Or(0, 0), 13);
@@ -395,7 +395,7 @@ std::optional<ModeParameters> ReadModeParameters(const RasterJob& job) {
     return parameters;
 }
 
-bool ReadJobOptions(RasterJob& job) {
+bool ReadJobOptions(RasterJobContext& job) {
     const auto table = RasterTable::Load(kJobOptionTable);
     if (!table) return false;
     const int32_t count = table->Or(0, 0);
@@ -406,7 +406,7 @@ bool ReadJobOptions(RasterJob& job) {
     return true;
 }
 
-bool SelectPrintMode(RasterJob& job, const ModeParameters& parameters) {
+bool SelectPrintMode(RasterJobContext& job, const ModeParameters& parameters) {
     job.reader = parameters.reader;
     const bool secondReader = parameters.reader == 1;
     int32_t number = 0;
@@ -450,7 +450,7 @@ bool SelectPrintMode(RasterJob& job, const ModeParameters& parameters) {
     return LoadPatterns(job);
 }
 
-bool ReadRowOffsets(RasterJob& job) {
+bool ReadRowOffsets(RasterJobContext& job) {
     job.rowOffset.fill(0);
     if (job.offsetRow >= 0) {
         const auto table = RasterTable::Load(kRowOffsetTable);
@@ -472,7 +472,7 @@ bool ReadRowOffsets(RasterJob& job) {
     return true;
 }
 
-bool BuildStagePacking(RasterJob& job) {
+bool BuildStagePacking(RasterJobContext& job) {
     std::optional<RasterTable> table;
     for (int32_t stage = 0; stage < kStageCount; ++stage) {
         const StageParams& params = job.params[stage];

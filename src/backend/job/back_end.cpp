@@ -60,7 +60,7 @@ void BackEnd::SetUp(const HostMessageSink* sink, int32_t ioParameter, const Host
     }
     hostContext.SetDataSlot(rasterProcessor_->InversionBuffer(), kInversionBufferSlot);
     rasterOutput_ = std::make_unique<RasterOutput>(host);
-    rasterOutput_->Init([this](ByteSpan bytes) { WriteData(bytes); });
+    rasterOutput_->Init(writePrinterBytes_);
 
     if (!spoolBuffer_.Allocate(kSpoolBufferSize)) return;
     io_ = IoLibrary::Bind();

@@ -94,7 +94,6 @@ private:
     size_t JobBandBytes() const;
     Status WriteLinePair(const uint8_t* first, const uint8_t* second, int32_t line, bool blank,
                          bool writeSecond);
-    void SendCommands(void (*sequence)(const OutputCallback&));
 
     // The spool file of a page that has more than one copy.
     void CreateSpoolFile();
@@ -105,6 +104,8 @@ private:
     Status ReadMediaFactors(int32_t* value, int32_t* value2, bool keys) const;
 
     Module& module_;
+    // Every printer byte's way to WriteData, for the raster job and the command sequences.
+    const OutputCallback writePrinterBytes_ = [this](ByteSpan bytes) { WriteData(bytes); };
     HostMessageFunction hostMessage_ = nullptr;
     JobParameters job_;
     int32_t separations_ = 0;  // as the page device last set it

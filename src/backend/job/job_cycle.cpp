@@ -120,7 +120,7 @@ Status BackEnd::OpenJob(const HostJobDescription& description) {
     printerFailed_ = false;
     DiscardSpoolFile();
     const CommandSettings settings{module_.tables, GetInkCombination()};
-    return SendJobStart(job_, settings, [this](ByteSpan bytes) { WriteData(bytes); });
+    return SendJobStart(job_, settings, writePrinterBytes_);
 }
 
 size_t BackEnd::JobBandBytes() const {
@@ -153,8 +153,7 @@ Status BackEnd::BeginPage(const HostJobDescription& description) {
     pageDropped_ = false;
     if (spoolMode_ != kSpoolNone && job_.copies > 1) CreateSpoolFile();
     // Its refusal of an unknown dot size leaves the printer's own, as it should.
-    static_cast<void>(
-        SendPageStart(job_, module_.tables.options, [this](ByteSpan bytes) { WriteData(bytes); }));
+    static_cast<void>(SendPageStart(job_, module_.tables.options, writePrinterBytes_));
     std::fill_n(bandBufferA_.data(), JobBandBytes(), 0);
     std::fill_n(bandBufferB_.data(), JobBandBytes(), 0);
     return Status::kOk;
@@ -225,7 +224,7 @@ Status BackEnd::EndPage() {
     }
     spoolFailed_ = false;
     pageDropped_ = false;
-    SendCommands(SendReset);
+    SendReset(writePrinterBytes_);
     return result;
 }
 
@@ -238,10 +237,10 @@ Status BackEnd::EndJob() {
         DiscardSpoolFile();
         spoolFailed_ = false;
         pageDropped_ = false;
-        SendCommands(SendReset);
-        SendCommands(SendPageEject);
+        SendReset(writePrinterBytes_);
+        SendPageEject(writePrinterBytes_);
     }
-    SendCommands(SendJobEnd);
+    SendJobEnd(writePrinterBytes_);
     state_ = JobState::kNone;
     // The printer may learn of a failure only as its last bytes go out.
     const bool closed = io_->Close() == 0;
@@ -253,10 +252,6 @@ Status BackEnd::EndJob() {
     if (!closed || printerFailed_) result = Status::kJobEndFailed;
     printerFailed_ = false;
     return result;
-}
-
-void BackEnd::SendCommands(void (*sequence)(const OutputCallback&)) {
-    sequence([this](ByteSpan bytes) { WriteData(bytes); });
 }
 
 }  // namespace quilset
