@@ -20,6 +20,7 @@ constexpr int32_t kDerivedLimit = -100;   // a limit that the set-up works out
 constexpr int32_t kMaxPatternLength = 256;
 constexpr int32_t kMaxPlan = 256;
 constexpr uint16_t kAllColumns = 0xFFFF;
+constexpr int32_t kMaxPageStartData = 16;  // bytes of the page start's ESC ( i
 
 // The stages of a page, top to bottom.
 enum Stage : int32_t {
@@ -257,7 +258,7 @@ struct RasterJobContext : AllocatedFrom<GlobalPool> {
     int32_t interleave = 1;
     int32_t rightPad = 0;
     int32_t pageStartDataCount = 0;
-    std::array<uint8_t, 16> pageStartData{};
+    std::array<uint8_t, kMaxPageStartData> pageStartData{};
     int32_t hStartRemainderBits = 0;
     int32_t spillPad = 0;
     bool sixStages = false;

@@ -96,72 +96,119 @@ struct ModeChoice {
     int32_t divisor = 0;
 };
 
-std::optional<ModeChoice> ReadFirstReader(RasterJobContext& job, const RasterTable& table) {
-    constexpr size_t kRowLength = 13;
+// The print-mode rows of both readers begin with the print mode, the resolutions and the pass
+// form that they serve.
+enum PrintModeField : size_t { kRowPrintMode, kRowHRes, kRowVRes, kRowPassForm, kRowModeKey };
+
+// The rest of a row of reader 0 (tables 1101 to 1103).
+enum FirstReaderField : size_t {
+    kFirstModeA = kRowModeKey + 1,
+    kFirstDotPositionByte,
+    kFirstBitsPerDot,
+    kFirstDivisor,
+    kFirstModeB,
+    kFirstPageStartByte,
+    kFirstHeadKey,
+    kFirstMonoFlagByte,
+    kFirstRowLength,
+};
+
+// The rest of a row of reader 1 (tables 1104 and 1105), which names a row of table 1106.
+enum SecondReaderField : size_t {
+    kSecondBitsPerDot = kRowModeKey + 1,
+    kSecondModeRow = 9,
+    kSecondRowLength,
+};
+
+// A row of table 1106.
+enum ModeRowField : size_t {
+    kModeA,
+    kModeAWithHeadOffset,
+    kModeB,
+    kModeASixStage,
+    kModeDivisor,
+    kModePageStartRow = 8,  // of table 1107
+    kModeDotPositionRow,    // of table 1107
+    kModeMonoFlagByte,
+    kModeRowLength,
+};
+
+bool RowServesJob(const RasterJobContext& job, std::span<const int16_t> row) {
+    return PrintModeMatches(job, row[kRowPrintMode]) && row[kRowHRes] == job.hRes &&
+           row[kRowVRes] == job.vRes && row[kRowPassForm] == job.passForm;
+}
+
+bool BitsPerDotMatch(const RasterJobContext& job, int32_t bitsPerDot) {
+    return bitsPerDot <= 0 || bitsPerDot == job.bitsPerDot;
+}
+
+// The first row of a print-mode table that `matches`.
+template <typename Matches>
+std::optional<std::span<const int16_t>> FindModeRow(const RasterTable& table, size_t rowLength,
+                                                    Matches matches) {
     const int32_t count = table.Or(0, 0);
     for (int32_t r = 0; r < count; ++r) {
-        const size_t at = 1 + kRowLength * r;
-        if (at + kRowLength > table.Size()) break;
-        const auto row = table.Values().subspan(at, kRowLength);
-        if (!PrintModeMatches(job, row[0]) || row[1] != job.hRes || row[2] != job.vRes ||
-            row[3] != job.passForm || !ModeKeyMatches(job, row[4]) ||
-            (row[7] > 0 && row[7] != job.bitsPerDot) || !HeadKeyMatches(job, row[11])) {
-            continue;
-        }
-        ModeChoice choice{.modeA = row[5], .modeB = row[9], .divisor = job.vRes};
-        if (choice.modeA != 0) {
-            job.passForm = 1;
-            choice.divisor = row[8];
-        }
-        job.dotPositionByte = row[6];
-        job.pageStartData[0] = static_cast<uint8_t>(row[10]);
-        job.pageStartDataCount = 1;
-        job.monoFlagByte = row[12];
-        return choice;
+        const size_t at = 1 + rowLength * r;
+        if (at + rowLength > table.Size()) break;
+        const auto row = table.Values().subspan(at, rowLength);
+        if (matches(row)) return row;
     }
     return std::nullopt;
 }
 
-std::optional<ModeChoice> ReadSecondReader(RasterJobContext& job, const RasterTable& table) {
-    constexpr size_t kRowLength = 10;
-    const int32_t count = table.Or(0, 0);
-    for (int32_t r = 0; r < count; ++r) {
-        const size_t at = 1 + kRowLength * r;
-        if (at + kRowLength > table.Size()) break;
-        const auto row = table.Values().subspan(at, kRowLength);
-        if (!PrintModeMatches(job, row[0]) || row[1] != job.hRes || row[2] != job.vRes ||
-            row[3] != job.passForm || (row[4] != -1 && row[4] != job.modeKey) ||
-            (row[5] > 0 && row[5] != job.bitsPerDot)) {
-            continue;
-        }
-        const auto modes = RasterTable::Load(kModeRowTable);
-        const auto data = RasterTable::Load(kModeDataTable);
-        if (!modes || !data) return std::nullopt;
-        const auto mode = modes->Row(row[9], 11);
-        if (!mode) return std::nullopt;
-        ModeChoice choice{.modeA = 0, .modeB = (*mode)[2], .divisor = job.vRes};
-        if ((*mode)[0] != 0) {
-            job.passForm = 1;
-            choice.divisor = (*mode)[4];
-            choice.modeA = job.headOffsetMode != 0 ? (*mode)[1]
-                           : job.sixStages         ? (*mode)[3]
-                                                   : (*mode)[0];
-            if (choice.modeA < 0) return std::nullopt;
-        }
-        const auto pageStart = data->Row((*mode)[8], 1);
-        const auto dotPosition = data->Row((*mode)[9], 2);
-        if (!pageStart || !dotPosition) return std::nullopt;
-        const int32_t bytes = std::clamp<int32_t>((*pageStart)[0], 0, 16);
-        if (bytes + 1 > static_cast<int32_t>(pageStart->size())) return std::nullopt;
-        job.pageStartDataCount = bytes;
-        for (int32_t i = 0; i < bytes; ++i) {
-            job.pageStartData[i] = static_cast<uint8_t>((*pageStart)[1 + i]);
-        }
-        job.dotPositionByte = static_cast<uint8_t>((*dotPosition)[1]);
-        job.monoFlagByte = (*mode)[10];
-        return choice;
+std::optional<ModeChoice> ReadFirstReader(RasterJobContext& job, const RasterTable& table) {
+    const auto found = FindModeRow(table, kFirstRowLength, [&](std::span<const int16_t> row) {
+        return RowServesJob(job, row) && ModeKeyMatches(job, row[kRowModeKey]) &&
+               BitsPerDotMatch(job, row[kFirstBitsPerDot]) &&
+               HeadKeyMatches(job, row[kFirstHeadKey]);
+    });
+    if (!found) return std::nullopt;
+    const auto row = *found;
+    ModeChoice choice{.modeA = row[kFirstModeA], .modeB = row[kFirstModeB], .divisor = job.vRes};
+    if (choice.modeA != 0) {
+        job.passForm = 1;
+        choice.divisor = row[kFirstDivisor];
     }
-    return std::nullopt;
+    job.dotPositionByte = row[kFirstDotPositionByte];
+    job.pageStartData[0] = static_cast<uint8_t>(row[kFirstPageStartByte]);
+    job.pageStartDataCount = 1;
+    job.monoFlagByte = row[kFirstMonoFlagByte];
+    return choice;
+}
+
+std::optional<ModeChoice> ReadSecondReader(RasterJobContext& job, const RasterTable& table) {
+    const auto found = FindModeRow(table, kSecondRowLength, [&](std::span<const int16_t> row) {
+        return RowServesJob(job, row) &&
+               (row[kRowModeKey] == -1 || row[kRowModeKey] == job.modeKey) &&
+               BitsPerDotMatch(job, row[kSecondBitsPerDot]);
+    });
+    if (!found) return std::nullopt;
+    const auto modes = RasterTable::Load(kModeRowTable);
+    const auto data = RasterTable::Load(kModeDataTable);
+    if (!modes || !data) return std::nullopt;
+    const auto mode = modes->Row((*found)[kSecondModeRow], kModeRowLength);
+    if (!mode) return std::nullopt;
+    ModeChoice choice{.modeA = 0, .modeB = (*mode)[kModeB], .divisor = job.vRes};
+    if ((*mode)[kModeA] != 0) {
+        job.passForm = 1;
+        choice.divisor = (*mode)[kModeDivisor];
+        choice.modeA = job.headOffsetMode != 0 ? (*mode)[kModeAWithHeadOffset]
+                       : job.sixStages         ? (*mode)[kModeASixStage]
+                                               : (*mode)[kModeA];
+        if (choice.modeA < 0) return std::nullopt;
+    }
+    const auto pageStart = data->Row((*mode)[kModePageStartRow], 1);
+    const auto dotPosition = data->Row((*mode)[kModeDotPositionRow], 2);
+    if (!pageStart || !dotPosition) return std::nullopt;
+    const int32_t bytes = std::clamp<int32_t>((*pageStart)[0], 0, kMaxPageStartData);
+    if (bytes + 1 > static_cast<int32_t>(pageStart->size())) return std::nullopt;
+    job.pageStartDataCount = bytes;
+    for (int32_t i = 0; i < bytes; ++i) {
+        job.pageStartData[i] = static_cast<uint8_t>((*pageStart)[1 + i]);
+    }
+    job.dotPositionByte = static_cast<uint8_t>((*dotPosition)[1]);
+    job.monoFlagByte = (*mode)[kModeMonoFlagByte];
+    return choice;
 }
 
 // A mode number of 1000 or more names a row of variants; the layout's code picks one.
