@@ -181,10 +181,10 @@ bool SetUpTopStage(RasterJobContext& job, int32_t stage) {
         if (!leadIn) return job.Fail(RasterStatus::kPackingFailed);
         record.start = Narrow(job.stages[kLeadInStage].start + *leadIn);
     }
-    if ((job.headOffsetMode & 0b1001) != 0) {
+    if ((job.headOffsetMode & (head_offset::kTopFeedsSingly | head_offset::kTopFromHead)) != 0) {
         record.start = -job.FirstRowOffset();
         job.topOffset = job.FirstRowOffset();
-        if ((job.headOffsetMode & 1) != 0) {
+        if ((job.headOffsetMode & head_offset::kTopFeedsSingly) != 0) {
             record.feedRule = params.columnPasses < 2 ? kFeedOne : kFeedEveryK;
         }
     }
@@ -201,7 +201,7 @@ void SetUpBottomStage(RasterJobContext& job) {
     }
     if (record.limit == kDerivedLimit) record.limit = job.interleave * params.columnPasses;
     record.start = job.pageLength - job.params[kBodyStage].PrintingRows() * job.interleave;
-    if ((job.headOffsetMode & 0b10) != 0) {
+    if ((job.headOffsetMode & head_offset::kBottomFeedsSingly) != 0) {
         record.entryValue = 100;
         record.feedRule = params.columnPasses < 2 ? kFeedOne : kFeedEveryK;
     }

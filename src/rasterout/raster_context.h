@@ -20,7 +20,20 @@ constexpr int32_t kDerivedLimit = -100;   // a limit that the set-up works out
 constexpr int32_t kMaxPatternLength = 256;
 constexpr int32_t kMaxPlan = 256;
 constexpr uint16_t kAllColumns = 0xFFFF;
+// Every other dot of a column mask at one and at two bits a dot; their complements hold the rest.
+constexpr uint16_t kAlternateDots1Bit = 0xAAAA;
+constexpr uint16_t kAlternateDots2Bit = 0xCCCC;
 constexpr int32_t kMaxPageStartData = 16;  // bytes of the page start's ESC ( i
+
+// Bits of the head-offset mode: how the weave meets the page's top and bottom edges when pages
+// follow each other on one sheet.
+namespace head_offset {
+constexpr int32_t kTopFeedsSingly = 1 << 0;     // top stage from the head's first row, fine feeds
+constexpr int32_t kBottomFeedsSingly = 1 << 1;  // bottom stage with fine feeds
+constexpr int32_t kTopFromHead = 1 << 3;        // top stage from the head's first row
+// What the open flags of a continued sheet ask for.
+constexpr int32_t kContinuedSheet = kTopFeedsSingly | kBottomFeedsSingly;
+}  // namespace head_offset
 
 // The stages of a page, top to bottom.
 enum Stage : int32_t {
@@ -204,7 +217,7 @@ struct RasterJobContext : AllocatedFrom<GlobalPool> {
     bool pageEnded = false;
     bool trackFirstData = true;
     bool formFeedAtEnd = true;
-    int32_t stageCountOption = 3;
+    int32_t stageCountOption = kBottomStage;  // the last stage that a spilling store looks into
     bool noLineStore = false;
     int32_t monoFlagByte = -1;
     bool anyPrintMode = false;
@@ -213,8 +226,8 @@ struct RasterJobContext : AllocatedFrom<GlobalPool> {
     bool perResidueStart = false;
     std::array<int32_t, kJobOptionCount> jobOptions{};
     int32_t lineWidth = 0;  // bytes; 0: not set
-    uint16_t alternateMask = 0xAAAA;
-    uint16_t complementMask = 0x5555;
+    uint16_t alternateMask = kAlternateDots1Bit;
+    uint16_t complementMask = static_cast<uint16_t>(~kAlternateDots1Bit);
 
     std::array<StageParams, kStageCount> params;
     std::array<PassStage, kStageCount> stages;

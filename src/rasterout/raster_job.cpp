@@ -25,6 +25,15 @@ std::optional<int32_t> PlaneCountOf(int32_t mode) {
     }
 }
 
+// The plane offsets of a layout's text begin at its fourth character.
+constexpr size_t kFirstOffsetDigit = 3;
+
+// Horizontal positions are counted at this many dots an inch at the most.
+constexpr int32_t kFinestPositionResolution = 720;
+
+// A spilled line takes a whole number of these bytes in the spill file.
+constexpr int64_t kSpillLineRounding = 256;
+
 int32_t HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -41,7 +50,7 @@ void DecodePageEnd(RasterJobContext& job, uint16_t flags) {
                                raster_flag::kNoHeadOffset, raster_flag::kHeadOffsetReset}) {
         if ((flags & bit) == 0) continue;
         job.formFeedAtEnd = false;
-        job.headOffsetMode = bit == raster_flag::kNoHeadOffset ? 0 : 3;
+        job.headOffsetMode = bit == raster_flag::kNoHeadOffset ? 0 : head_offset::kContinuedSheet;
         job.resetAfterFlush =
             bit == raster_flag::kNoHeadOffset || bit == raster_flag::kHeadOffsetReset;
         return;
@@ -66,13 +75,12 @@ bool ReadLayout(RasterJobContext& job, const NozzleLayout* layout, int32_t pageL
         if (offsets.text != nullptr) {
             const std::string_view text(offsets.text);
             for (int32_t p = 0; p < job.planeCount; ++p) {
-                const size_t at = 3 + 2 * static_cast<size_t>(p);
+                const size_t at = kFirstOffsetDigit + 2 * static_cast<size_t>(p);
                 if (at >= text.size()) break;
                 const int32_t high = HexDigit(text[at]);
                 const int32_t low = at + 1 < text.size() ? HexDigit(text[at + 1]) : 0;
-                int32_t value = high * 16 + low;
-                if (value > 127) value -= 256;
-                job.planeOffset[p] = value * job.bitsPerDot;
+                const auto offset = static_cast<int8_t>(high * 16 + low);
+                job.planeOffset[p] = offset * job.bitsPerDot;
             }
         }
     } else {
@@ -90,7 +98,7 @@ struct HorizontalStart {
 
 HorizontalStart ConvertStart(const RasterJobContext& job, int64_t dots) {
     const bool unscaled = job.jobOptions[kOptionUnscaledOffsets] != 0;
-    const int64_t h = unscaled ? job.hRes : std::min(job.hRes, 720);
+    const int64_t h = unscaled ? job.hRes : std::min(job.hRes, kFinestPositionResolution);
     const int64_t v = job.vRes;
     int64_t position = dots;
     if (!unscaled) position = h < v ? position / (v / h) : position * (h / v);
@@ -128,7 +136,7 @@ bool FixGeometry(RasterJobContext& job, int32_t hStartDots, int32_t lineBytes) {
     if (lineBytes < 0 || planes > INT32_MAX / 4) return false;
     job.rightPad = static_cast<int32_t>(rounded - width);
     job.slotWidth = static_cast<int32_t>(rounded);
-    job.spillPad = static_cast<int32_t>(RoundUp<int64_t>(planes, 256) - planes);
+    job.spillPad = static_cast<int32_t>(RoundUp<int64_t>(planes, kSpillLineRounding) - planes);
     job.lineWidth = 0;
     job.blankBelowLine = 0;
     return true;
@@ -219,8 +227,8 @@ bool Open(RasterJobContext& job, int32_t mode, int32_t hRes, int32_t vRes, int32
     job.anyPrintMode = (flags & raster_flag::kAnyPrintMode) != 0;
     DecodePageEnd(job, flags);
     if (job.bitsPerDot == 2) {
-        job.alternateMask = 0xCCCC;
-        job.complementMask = 0x3333;
+        job.alternateMask = kAlternateDots2Bit;
+        job.complementMask = static_cast<uint16_t>(~kAlternateDots2Bit);
     }
 
     const auto planes = PlaneCountOf(mode);
@@ -252,7 +260,9 @@ bool Open(RasterJobContext& job, int32_t mode, int32_t hRes, int32_t vRes, int32
     job.maxPlaneOffset = job.planeOffsetsGiven ? parameters->maxPlaneOffset * job.bitsPerDot : 0;
     if (!ReadRowOffsets(job)) return false;
     if (!FixGeometry(job, hStartDots, lineBytes)) return false;
-    job.stageCountOption = job.sixStages ? 5 : job.layoutLonger ? 4 : 3;
+    job.stageCountOption = job.sixStages      ? kLeadOutStage
+                           : job.layoutLonger ? kEdgeStage
+                                              : kBottomStage;
 
     int32_t entries = 0;
     for (const StageParams& params : job.params) entries = std::max(entries, params.PrintingRows());
