@@ -63,7 +63,7 @@ void BackEnd::SetUp(const HostMessageSink* sink, int32_t ioParameter, const Host
     rasterOutput_->Init(writePrinterBytes_);
 
     if (!spoolBuffer_.Allocate(kSpoolBufferSize)) return;
-    io_ = IoLibrary::Bind();
+    io_ = BindIoLibrary();
     if (!io_) return;
     if (sink == nullptr || sink->send == nullptr) return;
     hostMessage_ = sink->send;

@@ -64,7 +64,7 @@ bool JobSizesAreSound(const JobParameters& job) {
 }  // namespace
 
 Status BackEnd::BeginJob(const HostJobDescription& description) {
-    module_.jobOpen = true;
+    module_.jobOpenFlag = true;
     ReleaseJob();  // a job begin over an open job starts afresh
     const Status status = OpenJob(description);
     if (status == Status::kOk) {
@@ -229,7 +229,7 @@ Status BackEnd::EndPage() {
 }
 
 Status BackEnd::EndJob() {
-    module_.jobOpen = false;
+    module_.jobOpenFlag = false;
     if (job_.outputPage == 0) return Status::kOk;
     if (state_ == JobState::kNone) return Status::kOk;
     if (state_ != JobState::kPageEnded) {

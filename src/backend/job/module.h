@@ -44,7 +44,7 @@ public:
     // The roll width, in points, within which AutoTurn lays a page sideways.
     int32_t autoTurnWidth = 0;
     // Set from job begin to job end; the colour adjustment looks at it.
-    bool jobOpen = false;
+    bool jobOpenFlag = false;
     // As the page device's DeviceRenderingInfo last gave it: whether the host's rendering
     // callback applies the transfer functions.
     int32_t callbackDoesTransfers = 0;

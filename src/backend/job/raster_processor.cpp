@@ -68,7 +68,7 @@ EngineStatus RasterProcessor::BeginJob(const JobParameters& job, float gain, Byt
 EngineStatus RasterProcessor::BuildSeparation(const JobParameters& job, float gain,
                                               ByteSpan calibration) {
     // No ink-ID records: the calibration speaks for the inks.
-    const std::array properties{
+    const std::array propertyList{
         Property{PropertyKey::kUnused, {}},
         Property{PropertyKey::kInkIdRecords, {}},
         Property{PropertyKey::kCalibrationTable, calibration},
@@ -77,7 +77,7 @@ EngineStatus RasterProcessor::BuildSeparation(const JobParameters& job, float ga
     block.planeType = job.planeType;
     block.separationKey = job.separationKey;
     block.indexSelector = kIndexSelector;
-    block.properties = properties;
+    block.properties = propertyList;
 
     int32_t next = kNoBlock;
     EngineStatus status = CreateSeparationEngine(block, params_, next, separation_);
