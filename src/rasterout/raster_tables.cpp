@@ -15,7 +15,7 @@ int32_t ScaleToResolution(int32_t value, int32_t vRes) {
 }
 
 // Entries {key, n, n values} after a count: the values of the entry with this key.
-std::optional<std::span<const int16_t>> FindKeyed(const RasterTable& table, int32_t key) {
+std::optional<std::span<const int16_t>> FindKeyed(const RasterTableFile& table, int32_t key) {
     const auto count = table.At(0);
     if (!count) return std::nullopt;
     size_t index = 1;
@@ -30,7 +30,7 @@ std::optional<std::span<const int16_t>> FindKeyed(const RasterTable& table, int3
     return std::nullopt;
 }
 
-bool LoadPattern(const std::optional<RasterTable>& table, int32_t key, Pattern& pattern) {
+bool LoadPattern(const std::optional<RasterTableFile>& table, int32_t key, Pattern& pattern) {
     pattern = Pattern{};
     pattern.key = key;
     if (key < 0) return true;
@@ -144,7 +144,7 @@ bool BitsPerDotMatch(const RasterJobContext& job, int32_t bitsPerDot) {
 
 // The first row of a print-mode table that `matches`.
 template <typename Matches>
-std::optional<std::span<const int16_t>> FindModeRow(const RasterTable& table, size_t rowLength,
+std::optional<std::span<const int16_t>> FindModeRow(const RasterTableFile& table, size_t rowLength,
                                                     Matches matches) {
     const int32_t count = table.Or(0, 0);
     for (int32_t r = 0; r < count; ++r) {
@@ -156,7 +156,7 @@ std::optional<std::span<const int16_t>> FindModeRow(const RasterTable& table, si
     return std::nullopt;
 }
 
-std::optional<ModeChoice> ReadFirstReader(RasterJobContext& job, const RasterTable& table) {
+std::optional<ModeChoice> ReadFirstReader(RasterJobContext& job, const RasterTableFile& table) {
     const auto found = FindModeRow(table, kFirstRowLength, [&](std::span<const int16_t> row) {
         return RowServesJob(job, row) && ModeKeyMatches(job, row[kRowModeKey]) &&
                BitsPerDotMatch(job, row[kFirstBitsPerDot]) &&
@@ -176,15 +176,15 @@ std::optional<ModeChoice> ReadFirstReader(RasterJobContext& job, const RasterTab
     return choice;
 }
 
-std::optional<ModeChoice> ReadSecondReader(RasterJobContext& job, const RasterTable& table) {
+std::optional<ModeChoice> ReadSecondReader(RasterJobContext& job, const RasterTableFile& table) {
     const auto found = FindModeRow(table, kSecondRowLength, [&](std::span<const int16_t> row) {
         return RowServesJob(job, row) &&
                (row[kRowModeKey] == -1 || row[kRowModeKey] == job.modeKey) &&
                BitsPerDotMatch(job, row[kSecondBitsPerDot]);
     });
     if (!found) return std::nullopt;
-    const auto modes = RasterTable::Load(kModeRowTable);
-    const auto data = RasterTable::Load(kModeDataTable);
+    const auto modes = RasterTableFile::Load(kModeRowTable);
+    const auto data = RasterTableFile::Load(kModeDataTable);
     if (!modes || !data) return std::nullopt;
     const auto mode = modes->Row((*found)[kSecondModeRow], kModeRowLength);
     if (!mode) return std::nullopt;
@@ -214,7 +214,7 @@ std::optional<ModeChoice> ReadSecondReader(RasterJobContext& job, const RasterTa
 // A mode number of 1000 or more names a row of variants; the layout's code picks one.
 std::optional<int32_t> ResolveVariant(const RasterJobContext& job, int32_t table, int32_t number,
                                       int32_t variantStyle) {
-    const auto variants = RasterTable::Load(table);
+    const auto variants = RasterTableFile::Load(table);
     if (!variants) return std::nullopt;
     const int32_t count = variants->Or(0, 0);
     size_t index = 1;
@@ -254,7 +254,7 @@ std::optional<int32_t> ResolveVariant(const RasterJobContext& job, int32_t table
 }
 
 bool FillFromStageRow(RasterJobContext& job, int32_t modeA) {
-    const auto table = RasterTable::Load(kStageRowTable);
+    const auto table = RasterTableFile::Load(kStageRowTable);
     if (!table) return false;
     const auto row = table->Row(modeA, 16);
     if (!row) return false;
@@ -304,7 +304,7 @@ bool FillFromStageRow(RasterJobContext& job, int32_t modeA) {
 
 bool FillFromSixStageTable(RasterJobContext& job, int32_t modeA) {
     constexpr size_t kGroup = 15;
-    const auto table = RasterTable::Load(kSixStageTable);
+    const auto table = RasterTableFile::Load(kSixStageTable);
     if (!table) return false;
     size_t index = 0;
     for (;;) {
@@ -360,7 +360,7 @@ bool FillEdgeStage(RasterJobContext& job, int32_t modeB) {
     }
     // Other negative numbers name no row.
     if (modeB < 0) return false;
-    const auto table = RasterTable::Load(kEdgeRowTable);
+    const auto table = RasterTableFile::Load(kEdgeRowTable);
     if (!table) return false;
     const auto row = table->Row(modeB, 8);
     if (!row) return false;
@@ -378,13 +378,13 @@ bool FillEdgeStage(RasterJobContext& job, int32_t modeB) {
 }
 
 bool LoadPatterns(RasterJobContext& job) {
-    std::optional<RasterTable> feeds;
-    std::optional<RasterTable> masks;
+    std::optional<RasterTableFile> feeds;
+    std::optional<RasterTableFile> masks;
     for (int32_t stage = 0; stage < kStageCount; ++stage) {
         PassStage& record = job.stages[stage];
         const int32_t feedKey = record.feedRule == kFeedPattern ? record.feedPattern.key : -1;
-        if (feedKey >= 0 && !feeds) feeds = RasterTable::Load(kFeedPatternTable);
-        if (record.maskPattern.key >= 0 && !masks) masks = RasterTable::Load(kMaskPatternTable);
+        if (feedKey >= 0 && !feeds) feeds = RasterTableFile::Load(kFeedPatternTable);
+        if (record.maskPattern.key >= 0 && !masks) masks = RasterTableFile::Load(kMaskPatternTable);
         if (!LoadPattern(feeds, feedKey, record.feedPattern)) return false;
         if (!LoadPattern(masks, record.maskPattern.key, record.maskPattern)) return false;
         if (job.params[stage].columnPasses < 5) {
@@ -400,10 +400,10 @@ bool LoadPatterns(RasterJobContext& job) {
 
 }  // namespace
 
-std::optional<RasterTable> RasterTable::Load(int32_t number) {
+std::optional<RasterTableFile> RasterTableFile::Load(int32_t number) {
     const FileContents contents = LoadTableFile(number);
     if (!contents) return std::nullopt;
-    RasterTable table;
+    RasterTableFile table;
     if (!table.values_.Allocate(contents.size() / 2)) throw std::bad_alloc();
     for (size_t i = 0; i < table.values_.size(); ++i) {
         table.values_[i] = static_cast<int16_t>(ReadLe16(contents.data() + 2 * i));
@@ -411,7 +411,8 @@ std::optional<RasterTable> RasterTable::Load(int32_t number) {
     return table;
 }
 
-std::optional<std::span<const int16_t>> RasterTable::Row(int32_t row, int32_t minimumLength) const {
+std::optional<std::span<const int16_t>> RasterTableFile::Row(int32_t row,
+                                                             int32_t minimumLength) const {
     const auto length = At(0);
     if (!length || *length < minimumLength || row < 0) return std::nullopt;
     const size_t at = 1 + static_cast<size_t>(*length) * static_cast<size_t>(row);
@@ -420,7 +421,7 @@ std::optional<std::span<const int16_t>> RasterTable::Row(int32_t row, int32_t mi
 }
 
 std::optional<ModeParameters> ReadModeParameters(const RasterJobContext& job) {
-    const auto table = RasterTable::Load(kModeParameterTable);
+    const auto table = RasterTableFile::Load(kModeParameterTable);
     if (!table) return std::nullopt;
     const int32_t count = std::min<int32_t>(table->Or(0, 0), 13);
     auto value = [&](int32_t i) -> std::optional<int32_t> {
@@ -443,7 +444,7 @@ std::optional<ModeParameters> ReadModeParameters(const RasterJobContext& job) {
 }
 
 bool ReadJobOptions(RasterJobContext& job) {
-    const auto table = RasterTable::Load(kJobOptionTable);
+    const auto table = RasterTableFile::Load(kJobOptionTable);
     if (!table) return false;
     const int32_t count = table->Or(0, 0);
     if (count > kJobOptionCount || count < 0) return false;
@@ -463,7 +464,7 @@ bool SelectPrintMode(RasterJobContext& job, const ModeParameters& parameters) {
     case 2: number = secondReader ? kColorModeRowTable : kFourColorModeTable; break;
     default: number = secondReader ? kColorModeRowTable : kSevenColorModeTable; break;
     }
-    const auto table = RasterTable::Load(number);
+    const auto table = RasterTableFile::Load(number);
     if (!table) return false;
     const auto choice = secondReader ? ReadSecondReader(job, *table) : ReadFirstReader(job, *table);
     if (!choice || choice->divisor <= 0) return false;
@@ -500,7 +501,7 @@ bool SelectPrintMode(RasterJobContext& job, const ModeParameters& parameters) {
 bool ReadRowOffsets(RasterJobContext& job) {
     job.rowOffset.fill(0);
     if (job.offsetRow >= 0) {
-        const auto table = RasterTable::Load(kRowOffsetTable);
+        const auto table = RasterTableFile::Load(kRowOffsetTable);
         if (!table) return false;
         const auto row = table->Row(job.offsetRow, 2 + kMaxPlanes);
         if (!row) return false;
@@ -520,13 +521,13 @@ bool ReadRowOffsets(RasterJobContext& job) {
 }
 
 bool BuildStagePacking(RasterJobContext& job) {
-    std::optional<RasterTable> table;
+    std::optional<RasterTableFile> table;
     for (int32_t stage = 0; stage < kStageCount; ++stage) {
         const StageParams& params = job.params[stage];
         if (params.rowsB <= 0 && params.overlapRows <= 0) continue;
         if (!table) {
-            table =
-                RasterTable::Load(job.bitsPerDot == 2 ? kTwoBitPackingTable : kOneBitPackingTable);
+            table = RasterTableFile::Load(job.bitsPerDot == 2 ? kTwoBitPackingTable
+                                                              : kOneBitPackingTable);
             if (!table) return false;
         }
         if (!BuildPackingTables(job, stage, table->Values())) return false;

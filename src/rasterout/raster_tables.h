@@ -40,10 +40,10 @@ enum RasterTableNumber : int32_t {
 };
 
 // A table's values; reading past its end gives nothing, never other memory.
-class RasterTable {
+class RasterTableFile {
 public:
     // Nothing when the file cannot be read.
-    static std::optional<RasterTable> Load(int32_t number);
+    static std::optional<RasterTableFile> Load(int32_t number);
 
     size_t Size() const { return values_.size(); }
     std::optional<int32_t> At(size_t index) const {
