@@ -52,8 +52,6 @@ public:
     // Made by BeNew after the back end's set-up. Each job end releases its transforms.
     std::unique_ptr<ColorMatcher> colorMatcher;
 
-    // The calibration table of the current job comes here.
-
 private:
     friend Status StartModule(std::string_view, int32_t, const HostMessageSink*, const HostRecord*);
     friend void StopModule();
