@@ -14,6 +14,76 @@ int32_t ScaleToResolution(int32_t value, int32_t vRes) {
     return vRes < 360 ? value / (360 / vRes) : value * (vRes / 360);
 }
 
+// Values of table 1001, after its count.
+enum ModeParameterValue : int32_t {
+    kParameterMinimumRepeat = 0,
+    kParameterTopOffset = 1,
+    kParameterVariantStyle = 4,
+    kParameterSixStageTopOffset = 5,
+    kParameterBlankAboveLine = 6,
+    kParameterReader = 7,
+    kParameterOffsetRow = 8,
+    kParameterHeadOffsetMode = 9,
+    kParameterOffsetBaseResolution = 11,
+    kParameterMaxPlaneOffset = 12,
+    kParameterCount = 13,  // values beyond these are not read
+};
+
+// Every stage row begins with its rows A to D.
+enum StageRowsField : size_t { kRowsA, kRowsB, kIdleRows, kFillerRows, kRowsFieldCount };
+
+// The rest of a row of table 1: the body stage's rows, and what the stages around it take.
+enum StageRowField : size_t {
+    kTopFeed = kRowsFieldCount,
+    kTopMask,
+    kBodyFeed,  // -1: the body's row count
+    kBodyMask,
+    kBottomFeed,
+    kBottomMask,
+    kBottomEntry,  // the page-end mode
+    kBodyPasses,   // K'; -1: derived
+    kBodyOverlap,  // E; -1: 0
+    kBodyColumns,  // S'; -1: derived
+    kBodyEntry,    // the transition feed
+    kTopLimit,     // -1: derived
+    kStageRowLength,
+    kStageHeadOffsetMode = kStageRowLength,  // in longer rows only; -1: none
+    kStagePerResidueStart,                   // -1: off
+};
+
+// The rest of a group of a six-stage record of table 106, one group a stage.
+enum SixStageField : size_t {
+    kSixStageOverlap = kRowsFieldCount,
+    kSixStagePasses,
+    kSixStageFeed,
+    kSixStageMask,
+    kSixStageColumns,
+    kSixStageLimit,  // -1: derived; -2: unlimited
+    kSixStageEntry,
+    kSixStageGroupLength = 15,
+};
+
+// The rest of a row of table 105, for the edge stage.
+enum EdgeRowField : size_t {
+    kEdgeFeed = kRowsFieldCount,
+    kEdgeMask,
+    kEdgeEntry,
+    kEdgeColumns,
+    kEdgeRowLength,
+};
+
+// Edge modes that name no row of table 105.
+constexpr int32_t kNoEdgeStage = -1;
+constexpr int32_t kEdgeAsPage = -1001;          // the layout's length becomes the page's
+constexpr int32_t kEdgeAsPageBodyFeed = -1002;  // the same, and the bottom feeds as the body
+
+// The entry value of the top stage of a five-stage weave.
+constexpr int32_t kTopEntry = 100;
+
+// What a stage's limit field means.
+constexpr int32_t kLimitDerived = -1;
+constexpr int32_t kLimitUnlimited = -2;
+
 // Entries {key, n, n values} after a count: the values of the entry with this key.
 std::optional<std::span<const int16_t>> FindKeyed(const RasterTableFile& table, int32_t key) {
     const auto count = table.At(0);
@@ -46,6 +116,13 @@ bool LoadPattern(const std::optional<RasterTableFile>& table, int32_t key, Patte
 void SetFeed(PassStage& stage, int32_t field) {
     stage.feedRule = field >= 0 ? kFeedPattern : field;
     stage.feedPattern.key = field >= 0 ? field : -1;
+}
+
+void ReadRows(StageParams& params, std::span<const int16_t> fields) {
+    params.rowsA = fields[kRowsA];
+    params.rowsB = fields[kRowsB];
+    params.idleRows = fields[kIdleRows];
+    params.fillerRows = fields[kFillerRows];
 }
 
 void DeriveColumns(RasterJobContext& job, StageParams& params) {
@@ -256,17 +333,14 @@ std::optional<int32_t> ResolveVariant(const RasterJobContext& job, int32_t table
 bool FillFromStageRow(RasterJobContext& job, int32_t modeA) {
     const auto table = RasterTableFile::Load(kStageRowTable);
     if (!table) return false;
-    const auto row = table->Row(modeA, 16);
+    const auto row = table->Row(modeA, kStageRowLength);
     if (!row) return false;
     const auto field = [&row](size_t i) { return int32_t{(*row)[i]}; };
     StageParams& body = job.params[kBodyStage];
-    body.rowsA = field(0);
-    body.rowsB = field(1);
-    body.idleRows = field(2);
-    body.fillerRows = field(3);
-    body.givenPasses = field(11);
-    body.overlapRows = std::max(field(12), 0);
-    body.givenColumns = field(13);
+    ReadRows(body, *row);
+    body.givenPasses = field(kBodyPasses);
+    body.overlapRows = std::max(field(kBodyOverlap), 0);
+    body.givenColumns = field(kBodyColumns);
     body.modeNumber = modeA;
     for (const int32_t stage : {kTopStage, kBottomStage}) {
         StageParams& copy = job.params[stage];
@@ -280,30 +354,32 @@ bool FillFromStageRow(RasterJobContext& job, int32_t modeA) {
         copy.modeNumber = modeA;
     }
     PassStage& top = job.stages[kTopStage];
-    SetFeed(top, field(4));
-    top.maskPattern.key = field(5);
-    top.entryValue = 100;
-    top.limit = field(15) == -1 ? kDerivedLimit : field(15);
+    SetFeed(top, field(kTopFeed));
+    top.maskPattern.key = field(kTopMask);
+    top.entryValue = kTopEntry;
+    top.limit = field(kTopLimit) == kLimitDerived ? kDerivedLimit : field(kTopLimit);
     PassStage& bodyStage = job.stages[kBodyStage];
-    SetFeed(bodyStage, field(6) == -1 ? kFeedBodyRows : field(6));
-    bodyStage.maskPattern.key = field(7);
-    bodyStage.entryValue = field(14);
+    SetFeed(bodyStage, field(kBodyFeed) == -1 ? kFeedBodyRows : field(kBodyFeed));
+    bodyStage.maskPattern.key = field(kBodyMask);
+    bodyStage.entryValue = field(kBodyEntry);
     bodyStage.limit = kUnlimited;
     PassStage& bottom = job.stages[kBottomStage];
-    SetFeed(bottom, field(8));
-    bottom.maskPattern.key = field(9);
-    bottom.entryValue = field(10);
+    SetFeed(bottom, field(kBottomFeed));
+    bottom.maskPattern.key = field(kBottomMask);
+    bottom.entryValue = field(kBottomEntry);
     bottom.limit = kDerivedLimit;
-    if (row->size() > 16) {
-        const int32_t headOffset = field(16);
+    if (row->size() > kStageHeadOffsetMode) {
+        const int32_t headOffset = field(kStageHeadOffsetMode);
         if (headOffset != -1 && job.headOffsetMode != 0) job.headOffsetMode = headOffset;
-        if (row->size() > 17) job.perResidueStart = field(17) != -1 && field(17) != 0;
+        if (row->size() > kStagePerResidueStart) {
+            const int32_t start = field(kStagePerResidueStart);
+            job.perResidueStart = start != -1 && start != 0;
+        }
     }
     return true;
 }
 
 bool FillFromSixStageTable(RasterJobContext& job, int32_t modeA) {
-    constexpr size_t kGroup = 15;
     const auto table = RasterTableFile::Load(kSixStageTable);
     if (!table) return false;
     size_t index = 0;
@@ -315,26 +391,25 @@ bool FillFromSixStageTable(RasterJobContext& job, int32_t modeA) {
         const size_t size = static_cast<size_t>(*c) * static_cast<size_t>(*r);
         if (index + 3 + size > table->Size()) return false;
         if (*key == modeA) {
-            if (size < kGroup * kStageCount) return false;
+            if (size < kSixStageGroupLength * kStageCount) return false;
             const auto values = table->Values().subspan(index + 3, size);
             for (int32_t stage = 0; stage < kStageCount; ++stage) {
-                const auto group = values.subspan(kGroup * stage, kGroup);
+                const auto group =
+                    values.subspan(kSixStageGroupLength * stage, kSixStageGroupLength);
                 StageParams& params = job.params[stage];
-                params.rowsA = group[0];
-                params.rowsB = group[1];
-                params.idleRows = group[2];
-                params.fillerRows = group[3];
-                params.overlapRows = std::max<int32_t>(group[4], 0);
-                params.givenPasses = group[5];
-                params.givenColumns = group[8];
+                ReadRows(params, group);
+                params.overlapRows = std::max<int32_t>(group[kSixStageOverlap], 0);
+                params.givenPasses = group[kSixStagePasses];
+                params.givenColumns = group[kSixStageColumns];
                 params.modeNumber = modeA;
                 PassStage& record = job.stages[stage];
-                SetFeed(record, group[6]);
-                record.maskPattern.key = group[7];
-                record.limit = group[9] == -1   ? kDerivedLimit
-                               : group[9] == -2 ? kUnlimited
-                                                : group[9];
-                record.entryValue = group[10];
+                SetFeed(record, group[kSixStageFeed]);
+                record.maskPattern.key = group[kSixStageMask];
+                const int32_t limit = group[kSixStageLimit];
+                record.limit = limit == kLimitDerived     ? kDerivedLimit
+                               : limit == kLimitUnlimited ? kUnlimited
+                                                          : limit;
+                record.entryValue = group[kSixStageEntry];
             }
             return true;
         }
@@ -348,12 +423,12 @@ bool FillEdgeStage(RasterJobContext& job, int32_t modeB) {
     edge.limit = 0;
     edge.feedRule = kFeedNone;
     params = StageParams{};
-    if (!job.layoutLonger || modeB == -1) {
+    if (!job.layoutLonger || modeB == kNoEdgeStage) {
         job.layoutLonger = false;
         return true;
     }
-    if (modeB == -1002 || modeB == -1001) {
-        if (modeB == -1002) job.stages[kBottomStage].feedRule = kFeedBodyRows;
+    if (modeB == kEdgeAsPageBodyFeed || modeB == kEdgeAsPage) {
+        if (modeB == kEdgeAsPageBodyFeed) job.stages[kBottomStage].feedRule = kFeedBodyRows;
         job.pageLength = job.layoutLength;
         job.layoutLonger = false;
         return true;
@@ -362,17 +437,14 @@ bool FillEdgeStage(RasterJobContext& job, int32_t modeB) {
     if (modeB < 0) return false;
     const auto table = RasterTableFile::Load(kEdgeRowTable);
     if (!table) return false;
-    const auto row = table->Row(modeB, 8);
+    const auto row = table->Row(modeB, kEdgeRowLength);
     if (!row) return false;
-    params.rowsA = (*row)[0];
-    params.rowsB = (*row)[1];
-    params.idleRows = (*row)[2];
-    params.fillerRows = (*row)[3];
-    params.givenColumns = (*row)[7];
+    ReadRows(params, *row);
+    params.givenColumns = (*row)[kEdgeColumns];
     params.modeNumber = modeB;
-    SetFeed(edge, (*row)[4]);
-    edge.maskPattern.key = (*row)[5];
-    edge.entryValue = (*row)[6];
+    SetFeed(edge, (*row)[kEdgeFeed]);
+    edge.maskPattern.key = (*row)[kEdgeMask];
+    edge.entryValue = (*row)[kEdgeEntry];
     edge.limit = kUnlimited;
     return true;
 }
@@ -391,7 +463,7 @@ bool LoadPatterns(RasterJobContext& job) {
             for (int32_t i = 0; i < record.maskPattern.length; ++i) {
                 int32_t& mask = record.maskPattern.values[i];
                 mask = static_cast<uint16_t>(mask);
-                if (mask <= 0xFF) mask *= 257;
+                if (mask <= 0xFF) mask *= 0x101;  // a one-byte mask serves both bytes
             }
         }
     }
@@ -423,23 +495,25 @@ std::optional<std::span<const int16_t>> RasterTableFile::Row(int32_t row,
 std::optional<ModeParameters> ReadModeParameters(const RasterJobContext& job) {
     const auto table = RasterTableFile::Load(kModeParameterTable);
     if (!table) return std::nullopt;
-    const int32_t count = std::min<int32_t>(table->Or(0, 0), 13);
+    const int32_t count = std::min<int32_t>(table->Or(0, 0), kParameterCount);
     auto value = [&](int32_t i) -> std::optional<int32_t> {
         if (i >= count) return std::nullopt;
         return table->At(1 + static_cast<size_t>(i));
     };
     const int32_t v = job.vRes;
     ModeParameters parameters;
-    if (auto x = value(0)) parameters.minimumRepeat = static_cast<int8_t>(*x);
-    if (auto x = value(1)) parameters.topOffset = ScaleToResolution(*x, v);
-    if (auto x = value(4)) parameters.variantStyle = *x;
-    if (auto x = value(5)) parameters.sixStageTopOffset = ScaleToResolution(*x, v);
-    if (auto x = value(6)) parameters.blankAboveLine = ScaleToResolution(*x, v);
-    if (auto x = value(7)) parameters.reader = *x;
-    if (auto x = value(8)) parameters.offsetRow = *x;
-    if (auto x = value(9)) parameters.headOffsetMode = *x;
-    parameters.offsetBaseResolution = value(11);
-    if (auto x = value(12)) parameters.maxPlaneOffset = *x;
+    if (auto x = value(kParameterMinimumRepeat)) parameters.minimumRepeat = static_cast<int8_t>(*x);
+    if (auto x = value(kParameterTopOffset)) parameters.topOffset = ScaleToResolution(*x, v);
+    if (auto x = value(kParameterVariantStyle)) parameters.variantStyle = *x;
+    if (auto x = value(kParameterSixStageTopOffset))
+        parameters.sixStageTopOffset = ScaleToResolution(*x, v);
+    if (auto x = value(kParameterBlankAboveLine))
+        parameters.blankAboveLine = ScaleToResolution(*x, v);
+    if (auto x = value(kParameterReader)) parameters.reader = *x;
+    if (auto x = value(kParameterOffsetRow)) parameters.offsetRow = *x;
+    if (auto x = value(kParameterHeadOffsetMode)) parameters.headOffsetMode = *x;
+    parameters.offsetBaseResolution = value(kParameterOffsetBaseResolution);
+    if (auto x = value(kParameterMaxPlaneOffset)) parameters.maxPlaneOffset = *x;
     return parameters;
 }
 
