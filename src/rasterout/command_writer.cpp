@@ -41,6 +41,21 @@ constexpr int32_t kLongestMove = 0x3FFF;
 constexpr int64_t kLongestLongFeed = 0x7FFFFFF;
 constexpr int64_t kFarthestPosition = 0x8000000;
 
+// What a 16-bit count of a command can say.
+constexpr int64_t kLargestCount = 0xFFFF;
+constexpr int32_t kLargestRowCount = 0xFF;  // of the ESC . header
+
+// The units in which the raster headers state the dot spacing: 1/3600 inch for ESC ., and
+// 1/14400 inch for ESC ( D, which also sends its base.
+constexpr int32_t kHeaderUnitsPerInch = 3600;
+constexpr int32_t kResolutionBase = 14400;
+
+// At this horizontal resolution moves go in the finer units of their own command.
+constexpr int32_t kFineMoveResolution = 1440;
+
+// Job option 0's value for ESC ( r colour selection.
+constexpr int32_t kColorSelectByPairs = 12;
+
 bool Refused(const RasterJobContext& job, CommandType type) {
     const bool rasterForm1 = job.jobOptions[kOptionRasterForm] != 0;
     if (rasterForm1) {
@@ -86,9 +101,10 @@ bool WriteCommand(RasterJobContext& job, CommandType type, std::span<const uint8
     if (type == CommandType::kPageStartData) {
         if (args.size() < 2) return false;
         const int32_t count = static_cast<int16_t>(args[0] | args[1] << 8);
-        const size_t data = count > 0 ? std::min<size_t>(static_cast<size_t>(count), 16) : 0;
+        const size_t data =
+            count > 0 ? std::min<size_t>(static_cast<size_t>(count), kMaxPageStartData) : 0;
         if (args.size() < 2 + data) return false;
-        const std::array<uint8_t, 5> prefix{0x1B, 0x28, 0x69, args[0], args[1]};
+        const std::array<uint8_t, 5> prefix{0x1B, '(', 'i', args[0], args[1]};
         std::ranges::copy(prefix, bytes.begin());
         std::copy_n(args.begin() + 2, data, bytes.begin() + 5);
         return Write(job, type, ByteSpan(bytes.data(), 5 + data));
@@ -110,7 +126,7 @@ bool WriteCommand(RasterJobContext& job, CommandType type, std::span<const uint8
 }
 
 bool SendColorSelect(RasterJobContext& job, int32_t plane) {
-    if (job.jobOptions[kOptionColorSelect] == 12) {
+    if (job.jobOptions[kOptionColorSelect] == kColorSelectByPairs) {
         // The list of pairs ends with the sixth plane; the seventh takes (1, 0).
         constexpr std::array<std::array<uint8_t, 2>, 7> kPairs = {
             {{0, 0}, {0, 2}, {0, 1}, {0, 4}, {1, 2}, {1, 1}, {1, 0}}};
@@ -127,16 +143,17 @@ bool SendColorSelect(RasterJobContext& job, int32_t plane) {
 
 bool SendRasterHeader(RasterJobContext& job, int32_t widthBytes, int32_t rows, int32_t plane,
                       bool compressed) {
+    constexpr int32_t kCodedPlanes = 7;  // that the ESC i colour codes name
     const int32_t columns = ColumnCount(job);
     const uint8_t compression = compressed ? 1 : 0;
     if (job.jobOptions[kOptionRasterForm] == 0) {
-        if (rows > 255) return false;
+        if (rows > kLargestRowCount) return false;
         const int64_t dots = int64_t{widthBytes} * 8 / columns;
-        if (dots > 65535) return job.Fail(RasterStatus::kCommandFailed);
+        if (dots > kLargestCount) return job.Fail(RasterStatus::kCommandFailed);
         const auto n = Le16(dots);
         const std::array<uint8_t, 6> args{compression,
-                                          Low(3600 / (job.vRes / job.interleave)),
-                                          Low(columns * 3600 / job.hRes),
+                                          Low(kHeaderUnitsPerInch / (job.vRes / job.interleave)),
+                                          Low(columns * kHeaderUnitsPerInch / job.hRes),
                                           Low(rows),
                                           n[0],
                                           n[1]};
@@ -144,10 +161,11 @@ bool SendRasterHeader(RasterJobContext& job, int32_t widthBytes, int32_t rows, i
     }
     const int64_t bytes = widthBytes / columns;
     const int32_t sentRows = CurrentParams(job).SentRows();
-    if (bytes >= 65536 || bytes == 0 || sentRows == 0 || plane < 0 || plane > 6) {
+    if (bytes > kLargestCount || bytes == 0 || sentRows == 0 || plane < 0 ||
+        plane >= kCodedPlanes) {
         return job.Fail(RasterStatus::kCommandFailed);
     }
-    constexpr std::array<std::array<uint8_t, 7>, 2> kCodes = {
+    constexpr std::array<std::array<uint8_t, kCodedPlanes>, 2> kCodes = {
         {{0x00, 0x02, 0x01, 0x04, 0x12, 0x11, 0x24}, {0x00, 0x02, 0x01, 0x04, 0x12, 0x11, 0x10}}};
     const int32_t table = job.jobOptions[kOptionColorCodes];
     if (table != 0 && table != 1) return job.Fail(RasterStatus::kCommandFailed);
@@ -159,14 +177,16 @@ bool SendRasterHeader(RasterJobContext& job, int32_t widthBytes, int32_t rows, i
 }
 
 bool SendRasterData(RasterJobContext& job, std::span<const uint8_t> bytes) {
-    if (bytes.size() > 65535) return job.Fail(RasterStatus::kCommandFailed);
+    if (bytes.size() > kLargestCount) return job.Fail(RasterStatus::kCommandFailed);
     return Send(job, CommandType::kData, bytes);
 }
 
 bool SendRasterResolution(RasterJobContext& job) {
     const int32_t columns = std::max(job.params[kBodyStage].columnCount, 1);
-    const std::array<uint8_t, 4> args{0x40, 0x38, Low(14400 / (job.vRes / job.interleave)),
-                                      Low(columns * 14400 / job.hRes)};
+    const auto base = Le16(kResolutionBase);
+    const std::array<uint8_t, 4> args{base[0], base[1],
+                                      Low(kResolutionBase / (job.vRes / job.interleave)),
+                                      Low(columns * kResolutionBase / job.hRes)};
     return Send(job, CommandType::kRasterResolution, args);
 }
 
@@ -209,12 +229,13 @@ bool SendHorizontalMove(RasterJobContext& job, int64_t position) {
     const int64_t start = job.hStartUnits;
     if (start == 0 && position == 0) return true;
     if (job.jobOptions[kOptionAbsoluteMoves] != 0) {
-        const bool fine = job.hRes == 1440 && job.jobOptions[kOptionUnscaledOffsets] == 0;
-        const int64_t value = (fine ? start * 1440 / job.vRes : start) + position;
+        const bool fine =
+            job.hRes == kFineMoveResolution && job.jobOptions[kOptionUnscaledOffsets] == 0;
+        const int64_t value = (fine ? start * kFineMoveResolution / job.vRes : start) + position;
         if (value >= kFarthestPosition || value < 0) return false;
         return Send(job, CommandType::kAbsoluteMove, Le32(value));
     }
-    const bool fine = job.hRes == 1440;
+    const bool fine = job.hRes == kFineMoveResolution;
     const CommandType type = fine ? CommandType::kFineRelativeMove : CommandType::kRelativeMove;
     int64_t rest = fine ? position + 2 * start : start + position;
     if (rest < 0) return job.Fail(RasterStatus::kCommandFailed);
@@ -226,7 +247,8 @@ bool SendHorizontalMove(RasterJobContext& job, int64_t position) {
 }
 
 bool SendDotPosition(RasterJobContext& job, int32_t value) {
-    const int64_t scaled = job.hRes != 1440 ? int64_t{value} * (1440 / job.vRes) : value;
+    const int64_t scaled =
+        job.hRes != kFineMoveResolution ? int64_t{value} * (kFineMoveResolution / job.vRes) : value;
     const std::array<uint8_t, 2> args{Low(scaled), Low(job.dotPositionByte)};
     return Send(job, CommandType::kDotPosition, args);
 }

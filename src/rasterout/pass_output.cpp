@@ -105,7 +105,7 @@ bool SendPageStart(RasterJobContext& job) {
 // Units of the horizontal position for a number of dots.
 int64_t DotsToUnits(const RasterJobContext& job, int64_t dots) {
     if (job.jobOptions[kOptionUnscaledOffsets] != 0) return dots;
-    const int64_t h = std::min(job.hRes, 720);
+    const int64_t h = std::min(job.hRes, kFinestPositionResolution);
     const int64_t v = job.vRes;
     return v < h ? dots / (h / v) : dots * (v / h);
 }
@@ -113,14 +113,14 @@ int64_t DotsToUnits(const RasterJobContext& job, int64_t dots) {
 // A width in dots scaled as the horizontal start is: the other way round from DotsToUnits.
 int64_t ScaleAsStart(const RasterJobContext& job, int64_t dots) {
     if (job.jobOptions[kOptionUnscaledOffsets] != 0) return dots;
-    const int64_t h = std::min(job.hRes, 720);
+    const int64_t h = std::min(job.hRes, kFinestPositionResolution);
     const int64_t v = job.vRes;
     return h < v ? dots / (v / h) : dots * (h / v);
 }
 
 int64_t UnitsToDots(const RasterJobContext& job, int64_t units) {
     if (job.jobOptions[kOptionUnscaledOffsets] != 0) return units;
-    const int64_t h = std::min(job.hRes, 720);
+    const int64_t h = std::min(job.hRes, kFinestPositionResolution);
     const int64_t v = job.vRes;
     return v < h ? units * (h / v) : units / (v / h);
 }

@@ -24,6 +24,8 @@ constexpr uint16_t kAllColumns = 0xFFFF;
 constexpr uint16_t kAlternateDots1Bit = 0xAAAA;
 constexpr uint16_t kAlternateDots2Bit = 0xCCCC;
 constexpr int32_t kMaxPageStartData = 16;  // bytes of the page start's ESC ( i
+// Horizontal positions are counted at this many dots an inch at the most.
+constexpr int32_t kFinestPositionResolution = 720;
 
 // Bits of the head-offset mode: how the weave meets the page's top and bottom edges when pages
 // follow each other on one sheet.

@@ -28,9 +28,6 @@ std::optional<int32_t> PlaneCountOf(int32_t mode) {
 // The plane offsets of a layout's text begin at its fourth character.
 constexpr size_t kFirstOffsetDigit = 3;
 
-// Horizontal positions are counted at this many dots an inch at the most.
-constexpr int32_t kFinestPositionResolution = 720;
-
 // A spilled line takes a whole number of these bytes in the spill file.
 constexpr int64_t kSpillLineRounding = 256;
 
