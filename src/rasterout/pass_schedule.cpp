@@ -202,7 +202,7 @@ void SetUpBottomStage(RasterJobContext& job) {
     if (record.limit == kDerivedLimit) record.limit = job.interleave * params.columnPasses;
     record.start = job.pageLength - job.params[kBodyStage].PrintingRows() * job.interleave;
     if ((job.headOffsetMode & head_offset::kBottomFeedsSingly) != 0) {
-        record.entryValue = 100;
+        record.entryValue = kEntrySearch;
         record.feedRule = params.columnPasses < 2 ? kFeedOne : kFeedEveryK;
     }
     record.maskPattern = job.stages[kBodyStage].maskPattern;
@@ -232,8 +232,9 @@ bool PlanPageTop(RasterJobContext& job) {
     const auto ownFeed = Feed(job, kBodyStage, 0, 0);
     if (!topFeed || !ownFeed) return job.Fail(RasterStatus::kPackingFailed);
     const int64_t last = top.start + *topFeed;
-    const int64_t step =
-        body.entryValue == -1 || body.entryValue == -400 ? *ownFeed : body.entryValue;
+    const int64_t step = body.entryValue == kEntryOwnFeed || body.entryValue == kEntryAsPlanned
+                             ? *ownFeed
+                             : body.entryValue;
 
     const StageParams& params = job.params[kBodyStage];
     const int64_t n = int64_t{params.columnPasses} * job.interleave;
@@ -266,7 +267,7 @@ void SetPageLimits(RasterJobContext& job) {
         return;
     }
     PassStage& bottom = job.stages[kBottomStage];
-    if (bottom.entryValue != 100) {
+    if (bottom.entryValue != kEntrySearch) {
         bottom.start =
             job.pageLength - (job.params[kBodyStage].PrintingRows() - 1) * job.interleave;
     }
@@ -373,7 +374,7 @@ bool LeadOut(RasterJobContext& job, int64_t reached) {
     const int32_t entry = edge.entryValue;
     const int64_t remaining = job.remainingLines;
     int64_t advance = 0;
-    if (entry == -200) {
+    if (entry == kEntryByMode) {
         switch (job.params[kEdgeStage].modeNumber) {
         case 1: advance = std::min<int64_t>(remaining + 1, 6); break;
         case 18: advance = remaining; break;
@@ -459,7 +460,7 @@ bool FiveStageEnd(RasterJobContext& job, int64_t base, int64_t feed, int32_t bod
     const int64_t k = job.params[kBottomStage].columnPasses;
     const int32_t mode = bottom.entryValue;
     int64_t advance = 0;
-    if (mode == 100) {
+    if (mode == kEntrySearch) {
         int64_t next = SearchBottomStart(job, base, feed, bodyPosition);
         if (next < base) {
             // It would start above the body's pass: feed the body's rows instead.
@@ -574,20 +575,20 @@ bool SixStageEnd(RasterJobContext& job, int64_t base, int64_t feed, int32_t body
     const int32_t limit = std::max(bottom.limit, 1);
     int64_t advance = feed;
     std::optional<int32_t> f = 0;
-    if (entry == -400) {
+    if (entry == kEntryAsPlanned) {
         advance = bottom.start - base;
     } else if (entry >= 1) {
         advance = entry;
-    } else if (entry == -303) {
+    } else if (entry == kEntryFeedAtPatternStep) {
         f = StageFeed(job, kBottomStage, q % limit);
         advance = f.value_or(0);
-    } else if (entry == -302) {
+    } else if (entry == kEntryFirstFeed) {
         f = StageFeed(job, kBottomStage, 0);
         advance = f.value_or(0);
-    } else if (entry == -301) {
+    } else if (entry == kEntryFeedAtPassCount) {
         f = StageFeed(job, kBottomStage, job.passCounter % limit);
         advance = f.value_or(0);
-    } else if (entry == -300) {
+    } else if (entry == kEntryFeedLessInterleave) {
         advance = feed - interleave;
     }
     if (!f) return job.Fail(RasterStatus::kPackingFailed);
@@ -599,9 +600,9 @@ bool SixStageEnd(RasterJobContext& job, int64_t base, int64_t feed, int32_t body
     const auto total = StageTotalFeed(job, kBottomStage, 0, bottom.limit);
     if (!total) return job.Fail(RasterStatus::kPackingFailed);
     bottom.endLine = Narrow(bottom.start + *total);
-    if (leadOut.entryValue == -400) {
+    if (leadOut.entryValue == kEntryAsPlanned) {
         leadOut.start = bottom.endLine;
-    } else if (leadOut.entryValue == -301) {
+    } else if (leadOut.entryValue == kEntryFeedAtPassCount) {
         const auto first = StageFeed(job, kLeadOutStage, 0);
         if (!first) return job.Fail(RasterStatus::kPackingFailed);
         leadOut.start = bottom.start + *first;

@@ -61,6 +61,19 @@ enum FeedRule : int32_t {
     kFeedAsLater = -11,
 };
 
+// Codes among the entry values, which say how a stage takes over from the one before it; other
+// values are distances in lines.
+enum EntryCode : int32_t {
+    kEntryOwnFeed = -1,               // the body: by its own first feed
+    kEntryAsPlanned = -400,           // by its own first feed, or from where its plan starts it
+    kEntryByMode = -200,              // the edge stage: by a rule of its mode number
+    kEntryFeedLessInterleave = -300,  // the feed at hand less one interleave
+    kEntryFeedAtPassCount = -301,     // its own feed at the pass counter
+    kEntryFirstFeed = -302,           // its own first feed
+    kEntryFeedAtPatternStep = -303,   // its own feed where the stages above left the patterns
+    kEntrySearch = 100,  // the bottom stage: where its passes first cover the lines left
+};
+
 // A 256-entry byte translation for each (column pass k, source byte j) of a stage.
 struct PackingTables {
     GlobalBuffer<uint8_t> plain;  // K x S tables of 256
