@@ -222,6 +222,7 @@ enum JobOption : int32_t {
     kJobOptionCount = 12,
 };
 
+// One open raster job, behind its handle: made by OpenRasterJob, freed by DestroyRasterJob.
 struct RasterJobContext : AllocatedFrom<GlobalPool> {
     // Options.
     bool mirrored = false;
@@ -268,7 +269,8 @@ struct RasterJobContext : AllocatedFrom<GlobalPool> {
     int32_t offsetParity = 0;
     int32_t blankBelowLine = 0;
 
-    // What the open works out.
+    // The RasterJobParams: the open's arguments and what the open works out from them and from
+    // the raster tables.
     int32_t mode = 0;
     int32_t printModeCode = 0;
     int32_t hRes = 0;
