@@ -216,6 +216,9 @@ bool ExtendPage(RasterJobContext& job, int64_t end) {
     return true;
 }
 
+// A work row of `bytes` and room to spare for what packing and PackBits may add to it.
+int64_t WorkRowBytes(int64_t bytes) { return bytes + bytes / 8 + 64; }
+
 }  // namespace
 
 LineStore::~LineStore() {
@@ -227,13 +230,13 @@ LineStore::~LineStore() {
 bool AllocateLineStore(RasterJobContext& job) {
     LineStore& store = job.store;
     const int64_t lineSize = int64_t{job.planeCount} * job.slotWidth + job.spillPad;
-    const int64_t rowBytes = job.slotWidth + job.slotWidth / 8 + 64;
+    const int64_t rowBytes = WorkRowBytes(job.slotWidth);
     int64_t count = int64_t{job.interleave} * job.passes.entryCount;
     if (lineSize > INT32_MAX / 4 || count > INT32_MAX / 4) {
         return job.Fail(RasterStatus::kOutOfMemory);
     }
     store.lineSize = static_cast<int32_t>(lineSize);
-    if (!job.packedRow.Allocate(static_cast<size_t>(lineSize + lineSize / 8 + 64)) ||
+    if (!job.packedRow.Allocate(static_cast<size_t>(WorkRowBytes(lineSize))) ||
         !job.compressedRow.Allocate(static_cast<size_t>(rowBytes)) ||
         !job.emptyRow.Allocate(static_cast<size_t>(rowBytes))) {
         return job.Fail(RasterStatus::kOutOfMemory);

@@ -211,7 +211,8 @@ void ChooseCompression(RasterJobContext& job, int32_t plane) {
     for (int32_t i = 0; i < params.SentRows() && estimate < raw; ++i) {
         const int32_t slot = i < rows ? DataSlot(job, list.entries[i], plane) : -1;
         if (slot < 0) {
-            estimate += 2 * DivideRoundingUp(list.width, 128);
+            // A row of zeros: a header and a byte for each longest repeat.
+            estimate += 2 * DivideRoundingUp(list.width, kLongestRepeat);
             continue;
         }
         if (!job.store.slots[slot].InMemory()) {
