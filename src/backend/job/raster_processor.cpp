@@ -49,6 +49,14 @@ HalftoneParams RasterProcessor::HalftoneParamsOf(const JobParameters& job) {
 
 EngineStatus RasterProcessor::BeginJob(const JobParameters& job, float gain, ByteSpan calibration) {
     static_cast<void>(EndJob());
+    if (!PrepareParameters(job)) return EngineStatus::kTooWide;
+    EngineStatus status = BuildSeparation(job, gain, calibration);
+    if (status == EngineStatus::kOk) status = BuildHalftone();
+    if (status != EngineStatus::kOk) static_cast<void>(EndJob());
+    return status;
+}
+
+bool RasterProcessor::PrepareParameters(const JobParameters& job) {
     params_ = HalftoneParamsOf(job);
     rowStride_ = job.RowBytes();
     gray_ = !job.IsColor();
@@ -56,13 +64,7 @@ EngineStatus RasterProcessor::BeginJob(const JobParameters& job, float gain, Byt
         RoundUp(job.rasterWidth, kPixelGroup) * (gray_ ? kGrayPixelBytes : kColorPixelBytes);
     copiedBytes_ = std::min(job.lineLength, lineBytes_);
     copyLines_ = gray_ || job.lineLength < lineBytes_;
-    if (copyLines_ && 2 * size_t(lineBytes_) > inversionBuffer_.size())
-        return EngineStatus::kTooWide;
-
-    EngineStatus status = BuildSeparation(job, gain, calibration);
-    if (status == EngineStatus::kOk) status = BuildHalftone();
-    if (status != EngineStatus::kOk) static_cast<void>(EndJob());
-    return status;
+    return !copyLines_ || 2 * size_t(lineBytes_) <= inversionBuffer_.size();
 }
 
 EngineStatus RasterProcessor::BuildSeparation(const JobParameters& job, float gain,

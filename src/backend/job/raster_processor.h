@@ -54,6 +54,9 @@ public:
     static HalftoneParams HalftoneParamsOf(const JobParameters& job);
 
 private:
+    // The halftoning's parameters and the shape of its input lines. False when they do not fit
+    // the inversion buffer.
+    [[nodiscard]] bool PrepareParameters(const JobParameters& job);
     EngineStatus BuildSeparation(const JobParameters& job, float gain, ByteSpan calibration);
     EngineStatus BuildHalftone();
 
