@@ -154,8 +154,10 @@ bool PlaneExtent(RasterJobContext& job, int32_t plane) {
     const int32_t right = trailing / period * period;
     const int32_t s = CurrentParams(job).columnCount;
     const int64_t unit = ScaleAsStart(job, int64_t{s} * job.bitsPerDot * 8);
-    // The position must fall on a whole unit of the packed columns: move the start left.
-    for (int32_t steps = 0; left > 0 && unit > 0 && steps < 64; ++steps) {
+    // The position must fall on a whole unit of the packed columns: move the start left, a
+    // bounded number of times, since each step moves it by at least a byte.
+    constexpr int32_t kMostAlignmentSteps = 64;
+    for (int32_t steps = 0; left > 0 && unit > 0 && steps < kMostAlignmentSteps; ++steps) {
         const int64_t off = DotsToUnits(job, int64_t{left} * 8 / job.bitsPerDot) % unit;
         if (off == 0) break;
         const int64_t back = DivideRoundingUp<int64_t>(UnitsToDots(job, off) * job.bitsPerDot, 8);
