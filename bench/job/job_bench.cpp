@@ -3,6 +3,7 @@
 // "vsLittleCms" the colour adjustment's speed as a share of the colour library's called directly.
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
+#include <quilset/options.h>
 
 #include <chrono>
 #include <cstdint>
@@ -22,6 +23,7 @@ constexpr float kLetterHeight = 792;
 constexpr float kPhotoWidth = 432;  // six inches by four
 constexpr float kPhotoHeight = 288;
 constexpr int32_t kRunPixels = 65536;
+constexpr int32_t kPureBlackForObjectKind0 = 1;
 
 using Clock = std::chrono::steady_clock;
 
@@ -103,19 +105,22 @@ double LittleCmsSeconds(const Workspace& workspace, const std::vector<uint8_t>& 
     return best;
 }
 
-void ColorAdjustBatch(benchmark::State& state) {
+// CSOCAAdjust on the photo run in a job, with the pure-black option for object kind 0 as given:
+// off converts the run in one batch, on takes the pixels one at a time.
+void ColorAdjust(benchmark::State& state, int32_t pureBlack) {
     const Workspace workspace;
     const auto module = workspace.Load();
     const AgreedJob agreed(*module, PhotoRequest(kLetterWidth, kLetterHeight, kGlossyPhoto1440));
     const std::vector<uint8_t> photo = PhotoRun();
     const double reference = LittleCmsSeconds(workspace, photo);
-    if (reference == 0 || module->Call().beJobBegin(&agreed.job, nullptr) != 0) {
+    if (reference == 0 ||
+        module->Call().beSetPrOptions(kOptionPureBlack, pureBlack, 0, nullptr) != 0 ||
+        module->Call().beJobBegin(&agreed.job, nullptr) != 0) {
         state.SkipWithError("the colour library or the job cannot start");
         return;
     }
-    std::vector<uint8_t> run(photo.size());
-    double seconds = 0;
-    for (auto _ : state) {
+    std::vector<uint8_t> run;
+    const auto adjust = [&] {
         run = photo;
         ColorAdjustRequest request{};
         request.pixelCount = kRunPixels;
@@ -128,16 +133,31 @@ void ColorAdjustBatch(benchmark::State& state) {
         request.selector = static_cast<uint32_t>(agreed.page.rendering.selector);
         const auto start = Clock::now();
         const int32_t code = module->Call().adjustColors(&request, nullptr);
-        seconds += SecondsSince(start);
-        if (code != 0) {
+        const double elapsed = SecondsSince(start);
+        benchmark::DoNotOptimize(run.data());
+        return code == 0 ? elapsed : -1.0;
+    };
+    // The first request of a job makes the transforms, as the reference makes its own before
+    // it is timed.
+    if (adjust() < 0) {
+        state.SkipWithError("the colours were not adjusted");
+        return;
+    }
+    double seconds = 0;
+    for (auto _ : state) {
+        const double elapsed = adjust();
+        if (elapsed < 0) {
             state.SkipWithError("the colours were not adjusted");
             break;
         }
-        benchmark::DoNotOptimize(run.data());
+        seconds += elapsed;
     }
     module->Call().beJobEnd(nullptr);
     state.counters["vsLittleCms"] = reference * double(state.iterations()) / seconds;
 }
+
+void ColorAdjustBatch(benchmark::State& state) { ColorAdjust(state, 0); }
+void ColorAdjustPerPixel(benchmark::State& state) { ColorAdjust(state, kPureBlackForObjectKind0); }
 
 // A whole colour page, for profiles of where its time goes: "vsFloydSteinberg" is the page's
 // host pixels a second as a share of the reference's.
@@ -161,6 +181,7 @@ void ColorPage(benchmark::State& state) {
 
 BENCHMARK(JobBegin)->Unit(benchmark::kMillisecond);
 BENCHMARK(ColorAdjustBatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(ColorAdjustPerPixel)->Unit(benchmark::kMillisecond);
 BENCHMARK(ColorPage)->Unit(benchmark::kSecond);
 
 }  // namespace
