@@ -298,7 +298,7 @@ constexpr std::array<int32_t, 64> kKnotLevels = {
     121, 125, 129, 133, 138, 142, 146, 150, 155, 159, 163, 167, 172, 176, 180, 184,
     189, 193, 197, 201, 206, 210, 214, 218, 223, 227, 231, 235, 240, 245, 250, 255};
 
-std::array<double, 64> KnotPositions(int32_t steps) {
+std::array<double, 64> MakeKnotPositions(int32_t steps) {
     std::array<double, 64> knots{};
     for (size_t k = 0; k < knots.size(); ++k) {
         const int32_t wholeLevel = (steps - 1) * kKnotLevels[k] / 255;  // rounded down
@@ -307,38 +307,52 @@ std::array<double, 64> KnotPositions(int32_t steps) {
     return knots;
 }
 
-// The piecewise-linear value at x of a table with rising positions, within [0, maximum]. A table
-// of fewer than 64 points is first resampled at the knots; outside every segment x stands for
-// itself.
-double InterpolateClamped(std::span<const double> xs, std::span<const double> ys, double maximum,
-                          double x, int32_t steps) {
-    std::array<double, 64> knotXs{};
-    std::array<double, 64> knotYs{};
-    if (xs.size() < knotXs.size()) {
-        knotXs = KnotPositions(steps);
+// A table with rising positions, for piecewise-linear values at many points. A table of fewer
+// than 64 points is resampled at the knots first, once for all of them.
+class InterpolationTable {
+public:
+    InterpolationTable(std::span<const double> xs, std::span<const double> ys, double maximum,
+                       int32_t steps)
+        : xs_(xs), ys_(ys), maximum_(maximum) {
+        if (xs.size() >= knotXs_.size()) return;
+        knotXs_ = MakeKnotPositions(steps);
         size_t j = 0;
         for (size_t i = 1; i < xs.size(); ++i) {
-            for (; j < knotXs.size() && knotXs[j] < xs[i]; ++j) {
-                knotYs[j] =
-                    ys[i - 1] - (ys[i - 1] - ys[i]) * (knotXs[j] - xs[i - 1]) / (xs[i] - xs[i - 1]);
+            for (; j < knotXs_.size() && knotXs_[j] < xs[i]; ++j) {
+                knotYs_[j] = ys[i - 1] -
+                             (ys[i - 1] - ys[i]) * (knotXs_[j] - xs[i - 1]) / (xs[i] - xs[i - 1]);
             }
         }
-        for (; j < knotYs.size(); ++j) knotYs[j] = ys.back();
-        xs = knotXs;
-        ys = knotYs;
+        for (; j < knotYs_.size(); ++j) knotYs_[j] = ys.back();
+        xs_ = knotXs_;
+        ys_ = knotYs_;
     }
-    double result = x;
-    if (x == xs.back()) {
-        result = ys.back();
-    } else {
-        for (size_t i = 0; i + 1 < xs.size(); ++i) {
-            if (xs[i] <= x && x < xs[i + 1]) {
-                result = ys[i] - (x - xs[i]) / (xs[i + 1] - xs[i]) * (ys[i] - ys[i + 1]);
+    InterpolationTable(const InterpolationTable&) = delete;
+    InterpolationTable& operator=(const InterpolationTable&) = delete;
+
+    // The value at x, within [0, maximum]; outside every segment x stands for itself, and where
+    // segments overlap the last one counts.
+    double InterpolateClamped(double x) const {
+        double result = x;
+        if (x == xs_.back()) {
+            result = ys_.back();
+        } else {
+            for (size_t i = 0; i + 1 < xs_.size(); ++i) {
+                if (xs_[i] <= x && x < xs_[i + 1]) {
+                    result = ys_[i] - (x - xs_[i]) / (xs_[i + 1] - xs_[i]) * (ys_[i] - ys_[i + 1]);
+                }
             }
         }
+        return std::clamp(result, 0.0, maximum_);
     }
-    return std::clamp(result, 0.0, maximum);
-}
+
+private:
+    std::array<double, 64> knotXs_{};
+    std::array<double, 64> knotYs_{};
+    std::span<const double> xs_;  // the knots, or the table as given
+    std::span<const double> ys_;
+    double maximum_;
+};
 
 // The printer's colours at each of the levels 0 .. steps - 1.
 std::vector<Triple> ResampleRamp(Ramp ramp, int32_t steps) {
@@ -347,9 +361,8 @@ std::vector<Triple> ResampleRamp(Ramp ramp, int32_t steps) {
     std::vector<double> component(ramp.colors.size());
     for (size_t c = 0; c < 3; ++c) {
         for (size_t i = 0; i < component.size(); ++i) component[i] = ramp.colors[i][c];
-        for (int32_t k = 0; k < steps; ++k) {
-            resampled[k][c] = InterpolateClamped(ramp.positions, component, 1.0, k, steps);
-        }
+        const InterpolationTable table(ramp.positions, component, 1.0, steps);
+        for (int32_t k = 0; k < steps; ++k) resampled[k][c] = table.InterpolateClamped(k);
     }
     return resampled;
 }
@@ -408,10 +421,8 @@ RampStatus MatchRamps(std::string_view sourcePath, std::string_view printerPath,
         return RampStatus::kResampleOutOfMemory;
     }
     const std::vector<double> matched = MatchNearestColors(printerLevels, source.colors);
-    for (int32_t k = 0; k < steps; ++k) {
-        out[k] = static_cast<int32_t>(
-            InterpolateClamped(source.positions, matched, double(steps - 1), k, steps));
-    }
+    const InterpolationTable curve(source.positions, matched, double(steps - 1), steps);
+    for (int32_t k = 0; k < steps; ++k) out[k] = static_cast<int32_t>(curve.InterpolateClamped(k));
     return RampStatus::kOk;
 }
 
