@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
+#include <span>
 
 #include "backend/services/memory.h"
 #include "common/bytes.h"
@@ -20,72 +23,115 @@ enum Channel : size_t { kCyan, kMagenta, kYellow, kBlack, kChannelCount };
 using Quad = std::array<uint8_t, 4>;
 
 enum class Input { kCmyk, kCmy };
+enum class Layout { kPlanar, kInterleaved };
 
-// The samples of one run, in either layout, each kBytes wide (16-bit samples are little-endian).
-// Interleaved, channel c of pixel p is at c + 4p samples from the buffer; planar, at p in plane c.
-template <size_t kBytes>
+// A pixel of 8-bit samples as one word, C in the lowest byte, and the quads made from it, their
+// first byte in memory lowest. Where memory holds words lowest byte first, the batch form moves
+// interleaved 8-bit pixels as whole words, which the compiler turns into vector code.
+constexpr bool kWordsLowByteFirst = std::endian::native == std::endian::little;
+
+constexpr uint32_t CmykQuadOf(uint32_t cmyk) {
+    return cmyk >> 24 | (cmyk >> 8 & 0xFF00) | (cmyk << 8 & 0xFF0000) | cmyk << 24;
+}
+
+constexpr uint32_t XrgbQuadOf(uint32_t cmyk) {
+    const uint32_t rgb = ~cmyk;
+    return (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16;
+}
+
+// The samples of one run, each kBytes wide (16-bit samples are little-endian). Interleaved,
+// channel c of pixel p is at c + 4p samples from the one buffer; planar, at p in plane c.
+template <size_t kBytes, Layout kLayout>
 class Samples {
 public:
+    static constexpr bool kInterleaved = kLayout == Layout::kInterleaved;
+    static constexpr size_t kStride = kInterleaved ? kChannelCount * kBytes : kBytes;
+
     // False when the request lacks a buffer that its layout needs.
     bool Attach(const ColorAdjustRequest& request) {
-        const bool interleaved = request.layout == kLayoutInterleaved;
-        stride_ = interleaved ? kChannelCount * kBytes : kBytes;
         for (size_t c = 0; c < kChannelCount; ++c) {
-            auto* plane = static_cast<uint8_t*>(request.planes[interleaved ? 0 : c]);
-            if (plane == nullptr) return false;
-            channels_[c] = interleaved ? plane + c * kBytes : plane;
+            planes_[c] = static_cast<uint8_t*>(request.planes[kInterleaved ? 0 : c]);
+            if (planes_[c] == nullptr) return false;
         }
         return true;
     }
 
     uint32_t Get(size_t pixel, Channel c) const {
-        const uint8_t* sample = channels_[c] + pixel * stride_;
+        const uint8_t* sample = At(pixel, c);
         if constexpr (kBytes == 1) return sample[0];
         return ReadLe16(sample);
     }
 
     void Set(size_t pixel, Channel c, uint32_t value) {
-        uint8_t* sample = channels_[c] + pixel * stride_;
+        uint8_t* sample = At(pixel, c);
         sample[0] = static_cast<uint8_t>(value);
         if constexpr (kBytes == 2) sample[1] = static_cast<uint8_t>(value >> 8);
     }
 
     // The library sees the low byte of each sample. CMY goes in as the RGB it complements.
-    Quad MakeQuad(size_t pixel, Input input) const {
+    template <Input kInput>
+    Quad MakeQuad(size_t pixel) const {
         const auto low = [&](Channel c) { return static_cast<uint8_t>(Get(pixel, c)); };
-        if (input == Input::kCmyk) return {low(kBlack), low(kYellow), low(kMagenta), low(kCyan)};
+        if constexpr (kInput == Input::kCmyk) {
+            return {low(kBlack), low(kYellow), low(kMagenta), low(kCyan)};
+        }
         return {static_cast<uint8_t>(~low(kYellow)), static_cast<uint8_t>(~low(kMagenta)),
                 static_cast<uint8_t>(~low(kCyan)), 0};
     }
 
     // A converted CMYK quad: K, Y, M, C in memory.
-    void StoreQuad(size_t pixel, const uint8_t* quad) {
+    void StoreQuad(size_t pixel, Quad quad) {
         Set(pixel, kBlack, quad[0]);
         Set(pixel, kYellow, quad[1]);
         Set(pixel, kMagenta, quad[2]);
         Set(pixel, kCyan, quad[3]);
     }
 
+    // The quads of the first quads.size() pixels.
+    template <Input kInput>
+    void MakeQuads(std::span<Quad> quads) const {
+        if constexpr (kBytes == 1 && kInterleaved && kWordsLowByteFirst) {
+            // Whole pixels: K is read too, and left out of CMY's quads.
+            for (size_t pixel = 0; pixel < quads.size(); ++pixel) {
+                uint32_t word = 0;
+                std::memcpy(&word, At(pixel, kCyan), sizeof word);
+                word = kInput == Input::kCmyk ? CmykQuadOf(word) : XrgbQuadOf(word);
+                std::memcpy(quads[pixel].data(), &word, sizeof word);
+            }
+        } else {
+            for (size_t pixel = 0; pixel < quads.size(); ++pixel) {
+                quads[pixel] = MakeQuad<kInput>(pixel);
+            }
+        }
+    }
+
 private:
-    std::array<uint8_t*, kChannelCount> channels_{};
-    size_t stride_ = 0;
+    uint8_t* At(size_t pixel, Channel c) const {
+        if constexpr (kInterleaved) return planes_[0] + pixel * kStride + c * kBytes;
+        return planes_[c] + pixel * kStride;
+    }
+
+    // Interleaved, each is the one buffer.
+    std::array<uint8_t*, kChannelCount> planes_{};
 };
 
-bool Convert(const ColorMatcher& matcher, Input input, const uint8_t* quads, int32_t count,
-             uint8_t* destination) {
-    if (input == Input::kCmyk) {
-        return matcher.ConvertCmyk(quads, count, destination) == 0;
-    }
-    return matcher.ConvertRgb(quads, count, destination) == 0;
+// Quads converted into `destination`, or in place without one.
+template <Input kInput>
+bool Convert(const ColorMatcher& matcher, Quad* quads, size_t count, Quad* destination = nullptr) {
+    auto* bytes = reinterpret_cast<uint8_t*>(quads);
+    auto* into = reinterpret_cast<uint8_t*>(destination);
+    const auto pixels = static_cast<int32_t>(count);
+    if constexpr (kInput == Input::kCmyk) return matcher.ConvertCmyk(bytes, pixels, into) == 0;
+    return matcher.ConvertRgb(bytes, pixels, into) == 0;
 }
 
 // Whether a pixel carries only black, and then makes it so in place.
-template <size_t kBytes>
-bool KeepBlack(Samples<kBytes>& samples, size_t pixel, Input input, const ColorMatcher& matcher) {
+template <Input kInput, size_t kBytes, Layout kLayout>
+bool KeepBlack(Samples<kBytes, kLayout>& samples, size_t pixel, const ColorMatcher& matcher) {
     const uint32_t c = samples.Get(pixel, kCyan);
     const uint32_t m = samples.Get(pixel, kMagenta);
     const uint32_t y = samples.Get(pixel, kYellow);
-    if (input == Input::kCmy) {
+    if constexpr (kInput == Input::kCmy) {
         if (c != m || m != y) return false;
         samples.Set(pixel, kCyan, 0);
         samples.Set(pixel, kMagenta, 0);
@@ -106,55 +152,41 @@ bool KeepBlack(Samples<kBytes>& samples, size_t pixel, Input input, const ColorM
 
 // Every pixel on its own. Stops at the first pixel that cannot be converted; the pixels before it
 // keep their conversion.
-template <size_t kBytes>
-RunOutcome ConvertEachPixel(const ColorMatcher& matcher, Samples<kBytes>& samples, size_t count,
-                            Input input) {
+template <Input kInput, size_t kBytes, Layout kLayout>
+RunOutcome ConvertEachPixel(const ColorMatcher& matcher, Samples<kBytes, kLayout>& samples,
+                            size_t count) {
     for (size_t pixel = 0; pixel < count; ++pixel) {
-        if (KeepBlack(samples, pixel, input, matcher)) continue;
-        const Quad quad = samples.MakeQuad(pixel, input);
+        if (KeepBlack<kInput>(samples, pixel, matcher)) continue;
+        Quad quad = samples.template MakeQuad<kInput>(pixel);
         Quad converted{};
-        if (!Convert(matcher, input, quad.data(), 1, converted.data())) {
-            return RunOutcome::kNotConverted;
-        }
-        samples.StoreQuad(pixel, converted.data());
+        if (!Convert<kInput>(matcher, &quad, 1, &converted)) return RunOutcome::kNotConverted;
+        samples.StoreQuad(pixel, converted);
     }
     return RunOutcome::kConverted;
 }
 
-// The whole run in one call of the library; it changes nothing unless that call succeeds.
-template <size_t kBytes>
-RunOutcome ConvertBatch(const ColorMatcher& matcher, Samples<kBytes>& samples, size_t count,
-                        Input input) {
-    constexpr size_t kQuadSize = sizeof(Quad);
-    HeapBuffer<uint8_t> quads;
-    HeapBuffer<uint8_t> converted;
-    if (!quads.Allocate(count * kQuadSize)) return RunOutcome::kOutOfMemory;
-    if (input == Input::kCmy && !converted.Allocate(count * kQuadSize)) {
-        return RunOutcome::kOutOfMemory;
-    }
-    for (size_t pixel = 0; pixel < count; ++pixel) {
-        const Quad quad = samples.MakeQuad(pixel, input);
-        std::ranges::copy(quad, quads.data() + pixel * kQuadSize);
-    }
-    uint8_t* results = input == Input::kCmy ? converted.data() : quads.data();
-    if (!Convert(matcher, input, quads.data(), static_cast<int32_t>(count), results)) {
-        return RunOutcome::kNotConverted;
-    }
-    for (size_t pixel = 0; pixel < count; ++pixel) {
-        samples.StoreQuad(pixel, results + pixel * kQuadSize);
-    }
+// The whole run in one call of the library, on one block converted in place; it changes
+// nothing unless that call succeeds.
+template <Input kInput, size_t kBytes, Layout kLayout>
+RunOutcome ConvertBatch(const ColorMatcher& matcher, Samples<kBytes, kLayout>& samples,
+                        size_t count) {
+    HeapBuffer<Quad> quads;
+    if (!quads.Allocate(count)) return RunOutcome::kOutOfMemory;
+    samples.template MakeQuads<kInput>(quads);
+    if (!Convert<kInput>(matcher, quads.data(), count)) return RunOutcome::kNotConverted;
+    for (size_t pixel = 0; pixel < count; ++pixel) samples.StoreQuad(pixel, quads[pixel]);
     return RunOutcome::kConverted;
 }
 
 // The eight converters: CMYK or CMY, 8 or 16 bits, interleaved or planar, in one body.
-template <size_t kBytes>
-RunOutcome ConvertRun(const ColorMatcher& matcher, const ColorAdjustRequest& request, Input input,
+template <Input kInput, size_t kBytes, Layout kLayout>
+RunOutcome ConvertRun(const ColorMatcher& matcher, const ColorAdjustRequest& request,
                       bool perPixel) {
-    Samples<kBytes> samples;
+    Samples<kBytes, kLayout> samples;
     if (request.pixelCount <= 0 || !samples.Attach(request)) return RunOutcome::kNotConverted;
     const auto count = static_cast<size_t>(request.pixelCount);
-    return perPixel ? ConvertEachPixel(matcher, samples, count, input)
-                    : ConvertBatch(matcher, samples, count, input);
+    return perPixel ? ConvertEachPixel<kInput>(matcher, samples, count)
+                    : ConvertBatch<kInput>(matcher, samples, count);
 }
 
 // The bit of the pure-black option that counts for the request's kind of object.
@@ -163,12 +195,21 @@ bool IsPerPixel(const ColorMatcher& matcher, const ColorAdjustRequest& request) 
     return (matcher.PureBlackOption() >> bit & 1) != 0;
 }
 
+template <Input kInput, size_t kBytes>
+RunOutcome ConvertRun(const ColorMatcher& matcher, const ColorAdjustRequest& request,
+                      bool perPixel) {
+    return request.layout == kLayoutInterleaved
+               ? ConvertRun<kInput, kBytes, Layout::kInterleaved>(matcher, request, perPixel)
+               : ConvertRun<kInput, kBytes, Layout::kPlanar>(matcher, request, perPixel);
+}
+
 // Samples of another width than 8 and 16 bits are left as they are.
-RunOutcome AdjustRun(const ColorMatcher& matcher, const ColorAdjustRequest& request, Input input) {
+template <Input kInput>
+RunOutcome AdjustRun(const ColorMatcher& matcher, const ColorAdjustRequest& request) {
     const bool perPixel = IsPerPixel(matcher, request);
     switch (request.bitsPerSample) {
-    case 8: return ConvertRun<1>(matcher, request, input, perPixel);
-    case 16: return ConvertRun<2>(matcher, request, input, perPixel);
+    case 8: return ConvertRun<kInput, 1>(matcher, request, perPixel);
+    case 16: return ConvertRun<kInput, 2>(matcher, request, perPixel);
     default: return RunOutcome::kNotConverted;
     }
 }
@@ -213,8 +254,8 @@ Status AdjustPixelRun(ColorMatcher& matcher, const ColorAdjustRequest& request, 
     RunOutcome outcome = RunOutcome::kNotConverted;
     switch (request.inputKind) {
     case kInputCmyk:
-    case kInputCmykAlways: outcome = AdjustRun(matcher, request, Input::kCmyk); break;
-    case kInputCmy: outcome = AdjustRun(matcher, request, Input::kCmy); break;
+    case kInputCmykAlways: outcome = AdjustRun<Input::kCmyk>(matcher, request); break;
+    case kInputCmy: outcome = AdjustRun<Input::kCmy>(matcher, request); break;
     default: break;
     }
     if (matcher.lastAdjustSelector != selector && !jobOpen) matcher.Release();
