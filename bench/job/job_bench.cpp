@@ -77,44 +77,58 @@ std::vector<uint8_t> PhotoRun() {
 }
 
 // The colour library alone, from the same source profile to the same printer profile, in the
-// rendering intent that the printer's profile names. Seconds for one run, the best of a few.
-double LittleCmsSeconds(const Workspace& workspace, const std::vector<uint8_t>& photo) {
-    const auto folder = workspace.Printer().PathOf(printer_data::kProfileFolderName);
-    cmsHPROFILE source =
-        cmsOpenProfileFromFile((folder / printer_data::kSrgbProfileName).c_str(), "r");
-    cmsHPROFILE printer =
-        cmsOpenProfileFromFile((folder / printer_data::kStandardPrinterProfileName).c_str(), "r");
-    if (source == nullptr || printer == nullptr) return 0;
-    cmsHTRANSFORM transform = cmsCreateTransform(source, TYPE_BGRA_8, printer, TYPE_KYMC_8,
-                                                 cmsGetHeaderRenderingIntent(printer), 0);
-    cmsCloseProfile(source);
-    cmsCloseProfile(printer);
-    if (transform == nullptr) return 0;
-    // The host's complemented RGB, turned back into RGB as the module does before the library.
-    std::vector<uint8_t> rgb(photo.size());
-    std::vector<uint8_t> cmyk(photo.size());
-    double best = 1e9;
-    for (int run = 0; run < 5; ++run) {
-        const auto start = Clock::now();
-        for (size_t i = 0; i < photo.size(); ++i) rgb[i] = uint8_t(255 - photo[i]);
-        cmsDoTransform(transform, rgb.data(), cmyk.data(), kRunPixels);
-        benchmark::DoNotOptimize(cmyk.data());
-        best = std::min(best, SecondsSince(start));
+// rendering intent that the printer's profile names, on the same run.
+class LittleCmsRun {
+public:
+    LittleCmsRun(const Workspace& workspace, const std::vector<uint8_t>& photo)
+        : photo_(photo), rgb_(photo.size()), cmyk_(photo.size()) {
+        const auto folder = workspace.Printer().PathOf(printer_data::kProfileFolderName);
+        cmsHPROFILE source =
+            cmsOpenProfileFromFile((folder / printer_data::kSrgbProfileName).c_str(), "r");
+        cmsHPROFILE printer = cmsOpenProfileFromFile(
+            (folder / printer_data::kStandardPrinterProfileName).c_str(), "r");
+        if (source != nullptr && printer != nullptr) {
+            transform_ = cmsCreateTransform(source, TYPE_BGRA_8, printer, TYPE_KYMC_8,
+                                            cmsGetHeaderRenderingIntent(printer), 0);
+        }
+        if (source != nullptr) cmsCloseProfile(source);
+        if (printer != nullptr) cmsCloseProfile(printer);
     }
-    cmsDeleteTransform(transform);
-    return best;
-}
+    LittleCmsRun(const LittleCmsRun&) = delete;
+    LittleCmsRun& operator=(const LittleCmsRun&) = delete;
+    ~LittleCmsRun() {
+        if (transform_ != nullptr) cmsDeleteTransform(transform_);
+    }
+
+    explicit operator bool() const { return transform_ != nullptr; }
+
+    // One run, timed. The host's complemented RGB is turned back into RGB first, as the module
+    // does before the library.
+    double Seconds() {
+        const auto start = Clock::now();
+        for (size_t i = 0; i < photo_.size(); ++i) rgb_[i] = uint8_t(255 - photo_[i]);
+        cmsDoTransform(transform_, rgb_.data(), cmyk_.data(), kRunPixels);
+        benchmark::DoNotOptimize(cmyk_.data());
+        return SecondsSince(start);
+    }
+
+private:
+    const std::vector<uint8_t>& photo_;
+    std::vector<uint8_t> rgb_;
+    std::vector<uint8_t> cmyk_;
+    cmsHTRANSFORM transform_ = nullptr;
+};
 
 // CSOCAAdjust on the photo run in a job, with the pure-black option for object kind 0 as given:
-// off converts the run in one batch, on takes the pixels one at a time.
+// off converts the run in one batch, on takes the pixels one at a time. Each request is timed
+// next to a run of the reference, so that both meet the same load.
 void ColorAdjust(benchmark::State& state, int32_t pureBlack) {
     const Workspace workspace;
     const auto module = workspace.Load();
     const AgreedJob agreed(*module, PhotoRequest(kLetterWidth, kLetterHeight, kGlossyPhoto1440));
     const std::vector<uint8_t> photo = PhotoRun();
-    const double reference = LittleCmsSeconds(workspace, photo);
-    if (reference == 0 ||
-        module->Call().beSetPrOptions(kOptionPureBlack, pureBlack, 0, nullptr) != 0 ||
+    LittleCmsRun reference(workspace, photo);
+    if (!reference || module->Call().beSetPrOptions(kOptionPureBlack, pureBlack, 0, nullptr) != 0 ||
         module->Call().beJobBegin(&agreed.job, nullptr) != 0) {
         state.SkipWithError("the colour library or the job cannot start");
         return;
@@ -144,6 +158,7 @@ void ColorAdjust(benchmark::State& state, int32_t pureBlack) {
         return;
     }
     double seconds = 0;
+    double referenceSeconds = 0;
     for (auto _ : state) {
         const double elapsed = adjust();
         if (elapsed < 0) {
@@ -151,9 +166,10 @@ void ColorAdjust(benchmark::State& state, int32_t pureBlack) {
             break;
         }
         seconds += elapsed;
+        referenceSeconds += reference.Seconds();
     }
     module->Call().beJobEnd(nullptr);
-    state.counters["vsLittleCms"] = reference * double(state.iterations()) / seconds;
+    state.counters["vsLittleCms"] = referenceSeconds / seconds;
 }
 
 void ColorAdjustBatch(benchmark::State& state) { ColorAdjust(state, 0); }
