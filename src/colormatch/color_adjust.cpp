@@ -4,7 +4,6 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <span>
 
 #include "backend/services/memory.h"
 #include "common/bytes.h"
@@ -25,11 +24,9 @@ using Quad = std::array<uint8_t, 4>;
 enum class Input { kCmyk, kCmy };
 enum class Layout { kPlanar, kInterleaved };
 
-// A pixel of 8-bit samples as one word, C in the lowest byte, and the quads made from it, their
-// first byte in memory lowest. Where memory holds words lowest byte first, the batch form moves
-// interleaved 8-bit pixels as whole words, which the compiler turns into vector code.
-constexpr bool kWordsLowByteFirst = std::endian::native == std::endian::little;
-
+// The library's quads, from the low bytes of a pixel's samples as one word, C in the lowest
+// byte; a quad's word has its first byte lowest. A CMYK quad is K, Y, M, C, the pixel's bytes
+// reversed; an xRGB quad is the complements of Y, M and C, and a byte of 0.
 constexpr uint32_t CmykQuadOf(uint32_t cmyk) {
     return cmyk >> 24 | (cmyk >> 8 & 0xFF00) | (cmyk << 8 & 0xFF0000) | cmyk << 24;
 }
@@ -37,6 +34,20 @@ constexpr uint32_t CmykQuadOf(uint32_t cmyk) {
 constexpr uint32_t XrgbQuadOf(uint32_t cmyk) {
     const uint32_t rgb = ~cmyk;
     return (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16;
+}
+
+// Where memory holds words lowest byte first, pixels and quads move as whole words, which the
+// compiler turns into vector code for a batch.
+constexpr bool kWordsLowByteFirst = std::endian::native == std::endian::little;
+
+Quad QuadFromWord(uint32_t word) {
+    Quad quad{};
+    if constexpr (kWordsLowByteFirst) {
+        std::memcpy(quad.data(), &word, sizeof word);
+    } else {
+        for (size_t i = 0; i < quad.size(); ++i) quad[i] = static_cast<uint8_t>(word >> 8 * i);
+    }
+    return quad;
 }
 
 // The samples of one run, each kBytes wide (16-bit samples are little-endian). Interleaved,
@@ -71,12 +82,8 @@ public:
     // The library sees the low byte of each sample. CMY goes in as the RGB it complements.
     template <Input kInput>
     Quad MakeQuad(size_t pixel) const {
-        const auto low = [&](Channel c) { return static_cast<uint8_t>(Get(pixel, c)); };
-        if constexpr (kInput == Input::kCmyk) {
-            return {low(kBlack), low(kYellow), low(kMagenta), low(kCyan)};
-        }
-        return {static_cast<uint8_t>(~low(kYellow)), static_cast<uint8_t>(~low(kMagenta)),
-                static_cast<uint8_t>(~low(kCyan)), 0};
+        const uint32_t cmyk = LowBytes<kInput>(pixel);
+        return QuadFromWord(kInput == Input::kCmyk ? CmykQuadOf(cmyk) : XrgbQuadOf(cmyk));
     }
 
     // A converted CMYK quad: K, Y, M, C in memory.
@@ -87,25 +94,22 @@ public:
         Set(pixel, kCyan, quad[3]);
     }
 
-    // The quads of the first quads.size() pixels.
+private:
+    // The pixel's low bytes, C in the lowest. CMY's K is left out, but interleaved 8-bit pixels
+    // are read whole where they make a word as they lie.
     template <Input kInput>
-    void MakeQuads(std::span<Quad> quads) const {
+    uint32_t LowBytes(size_t pixel) const {
+        uint32_t cmyk = 0;
         if constexpr (kBytes == 1 && kInterleaved && kWordsLowByteFirst) {
-            // Whole pixels: K is read too, and left out of CMY's quads.
-            for (size_t pixel = 0; pixel < quads.size(); ++pixel) {
-                uint32_t word = 0;
-                std::memcpy(&word, At(pixel, kCyan), sizeof word);
-                word = kInput == Input::kCmyk ? CmykQuadOf(word) : XrgbQuadOf(word);
-                std::memcpy(quads[pixel].data(), &word, sizeof word);
-            }
-        } else {
-            for (size_t pixel = 0; pixel < quads.size(); ++pixel) {
-                quads[pixel] = MakeQuad<kInput>(pixel);
-            }
+            std::memcpy(&cmyk, At(pixel, kCyan), sizeof cmyk);
+            return cmyk;
         }
+        const auto low = [&](Channel c) { return (Get(pixel, c) & 0xFF) << 8 * c; };
+        cmyk = low(kCyan) | low(kMagenta) | low(kYellow);
+        if constexpr (kInput == Input::kCmyk) cmyk |= low(kBlack);
+        return cmyk;
     }
 
-private:
     uint8_t* At(size_t pixel, Channel c) const {
         if constexpr (kInterleaved) return planes_[0] + pixel * kStride + c * kBytes;
         return planes_[c] + pixel * kStride;
@@ -172,13 +176,16 @@ RunOutcome ConvertBatch(const ColorMatcher& matcher, Samples<kBytes, kLayout>& s
                         size_t count) {
     HeapBuffer<Quad> quads;
     if (!quads.Allocate(count)) return RunOutcome::kOutOfMemory;
-    samples.template MakeQuads<kInput>(quads);
+    for (size_t pixel = 0; pixel < count; ++pixel) {
+        quads[pixel] = samples.template MakeQuad<kInput>(pixel);
+    }
     if (!Convert<kInput>(matcher, quads.data(), count)) return RunOutcome::kNotConverted;
     for (size_t pixel = 0; pixel < count; ++pixel) samples.StoreQuad(pixel, quads[pixel]);
     return RunOutcome::kConverted;
 }
 
-// The eight converters: CMYK or CMY, 8 or 16 bits, interleaved or planar, in one body.
+// The eight converters, AdjustCmyk8Interleaved to AdjustCmy16Planar: CMYK or CMY, 8 or 16
+// bits, interleaved or planar, in one body.
 template <Input kInput, size_t kBytes, Layout kLayout>
 RunOutcome ConvertRun(const ColorMatcher& matcher, const ColorAdjustRequest& request,
                       bool perPixel) {
@@ -195,24 +202,27 @@ bool IsPerPixel(const ColorMatcher& matcher, const ColorAdjustRequest& request) 
     return (matcher.PureBlackOption() >> bit & 1) != 0;
 }
 
-template <Input kInput, size_t kBytes>
-RunOutcome ConvertRun(const ColorMatcher& matcher, const ColorAdjustRequest& request,
-                      bool perPixel) {
-    return request.layout == kLayoutInterleaved
-               ? ConvertRun<kInput, kBytes, Layout::kInterleaved>(matcher, request, perPixel)
-               : ConvertRun<kInput, kBytes, Layout::kPlanar>(matcher, request, perPixel);
-}
-
-// Samples of another width than 8 and 16 bits are left as they are.
+// AdjustCmyk and AdjustCmy: the converter for the request's width and layout. Samples of
+// another width than 8 and 16 bits are left as they are.
 template <Input kInput>
-RunOutcome AdjustRun(const ColorMatcher& matcher, const ColorAdjustRequest& request) {
+RunOutcome AdjustPixels(const ColorMatcher& matcher, const ColorAdjustRequest& request) {
     const bool perPixel = IsPerPixel(matcher, request);
+    const bool interleaved = request.layout == kLayoutInterleaved;
+    constexpr auto kInterleaved = Layout::kInterleaved;
+    constexpr auto kPlanar = Layout::kPlanar;
     switch (request.bitsPerSample) {
-    case 8: return ConvertRun<kInput, 1>(matcher, request, perPixel);
-    case 16: return ConvertRun<kInput, 2>(matcher, request, perPixel);
+    case 8:
+        return interleaved ? ConvertRun<kInput, 1, kInterleaved>(matcher, request, perPixel)
+                           : ConvertRun<kInput, 1, kPlanar>(matcher, request, perPixel);
+    case 16:
+        return interleaved ? ConvertRun<kInput, 2, kInterleaved>(matcher, request, perPixel)
+                           : ConvertRun<kInput, 2, kPlanar>(matcher, request, perPixel);
     default: return RunOutcome::kNotConverted;
     }
 }
+
+constexpr auto AdjustCmyk = AdjustPixels<Input::kCmyk>;
+constexpr auto AdjustCmy = AdjustPixels<Input::kCmy>;
 
 // The black of a run of one pixel, at most 255.
 int32_t SinglePixelBlack(const ColorAdjustRequest& request) {
@@ -254,8 +264,8 @@ Status AdjustPixelRun(ColorMatcher& matcher, const ColorAdjustRequest& request, 
     RunOutcome outcome = RunOutcome::kNotConverted;
     switch (request.inputKind) {
     case kInputCmyk:
-    case kInputCmykAlways: outcome = AdjustRun<Input::kCmyk>(matcher, request); break;
-    case kInputCmy: outcome = AdjustRun<Input::kCmy>(matcher, request); break;
+    case kInputCmykAlways: outcome = AdjustCmyk(matcher, request); break;
+    case kInputCmy: outcome = AdjustCmy(matcher, request); break;
     default: break;
     }
     if (matcher.lastAdjustSelector != selector && !jobOpen) matcher.Release();
