@@ -221,8 +221,13 @@ RunOutcome AdjustPixels(const ColorMatcher& matcher, const ColorAdjustRequest& r
     }
 }
 
-constexpr auto AdjustCmyk = AdjustPixels<Input::kCmyk>;
-constexpr auto AdjustCmy = AdjustPixels<Input::kCmy>;
+RunOutcome AdjustCmyk(const ColorMatcher& matcher, const ColorAdjustRequest& request) {
+    return AdjustPixels<Input::kCmyk>(matcher, request);
+}
+
+RunOutcome AdjustCmy(const ColorMatcher& matcher, const ColorAdjustRequest& request) {
+    return AdjustPixels<Input::kCmy>(matcher, request);
+}
 
 // The black of a run of one pixel, at most 255.
 int32_t SinglePixelBlack(const ColorAdjustRequest& request) {
