@@ -116,7 +116,7 @@ constexpr size_t kHeaderSize = kTagCountOffset + 4;
 
 // The A2B tag for the intent; the printer profile's own intent is read from its header.
 std::optional<uint32_t> SelectLutTag(ProfileFile& printer, int32_t intent) {
-    if (intent == kProfileIntent) {
+    if (intent == kIntentPrinter) {
         const std::vector<uint8_t> header = printer.Read(0, kHeaderSize);
         ByteReader reader(header);
         const uint32_t own = reader.At(kRenderingIntentOffset).Be32();
