@@ -75,7 +75,7 @@ void MatchAgainstSound(ByteSpan profile) {
         sound, SmallProfile(printer_data::LutKind::kLut8, printer_data::ConnectionSpace::kLab));
     std::array<int32_t, 256> curve{};
     static_cast<void>(
-        MatchProfileRamps(faulty.string(), sound.string(), 0, kProfileIntent, 256, curve));
+        MatchProfileRamps(faulty.string(), sound.string(), 0, kIntentPrinter, 256, curve));
     static_cast<void>(MatchProfileRamps(sound.string(), faulty.string(), 1, 0, 17, curve));
 }
 
