@@ -56,7 +56,7 @@ public:
         const std::string_view text = AsText(file);
         switch (stage_) {
         case Stage::kFileIndex: {
-            const auto layout = LookUpPatchLayout(text, mediaKey_, type_, value_);
+            const auto layout = LookupFileIndex(text, mediaKey_, type_, value_);
             if (!layout) return EngineStatus::kBadBlock;
             next = *layout;
             stage_ = Stage::kPatchLayout;
@@ -70,7 +70,7 @@ public:
             return NextSet(next);
         }
         case Stage::kRampIndex: {
-            const auto ramp = LookUpRampFile(text, sets_[currentSet_], measurement_.typeCode);
+            const auto ramp = LookupRampFile(text, sets_[currentSet_], measurement_.typeCode);
             if (!ramp) return EngineStatus::kBadBlock;
             next = *ramp;
             stage_ = Stage::kRampFile;

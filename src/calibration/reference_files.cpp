@@ -46,9 +46,12 @@ bool IsEndOfRows(std::string_view token) { return !token.empty() && token.front(
 
 // The rows of a table, until a line whose first token begins with '/'; false when the text ends
 // first or there are more than `capacity`. The reader reads one row's fields after its first.
+// A line that holds only a comment is no row.
 template <typename Row, typename ReadRow>
 bool ReadRows(Cursor& cursor, size_t capacity, std::vector<Row>& rows, ReadRow readRow) {
     for (;;) {
+        while (cursor.SkipCommentLine()) {
+        }
         if (cursor.AtEnd()) return false;
         const std::string_view first = cursor.ReadToken();
         if (IsEndOfRows(first)) break;
@@ -91,7 +94,7 @@ std::optional<MeasurementKind> MeasurementOfType(int32_t type) {
     }
 }
 
-std::optional<int32_t> LookUpPatchLayout(std::string_view index, int32_t mediaKey, int32_t type,
+std::optional<int32_t> LookupFileIndex(std::string_view index, int32_t mediaKey, int32_t type,
                                          int32_t value) {
     struct Record {
         int32_t file;
@@ -179,7 +182,7 @@ EngineStatus ParsePatchLayout(std::string_view layout, int32_t inkCount, int32_t
     return EngineStatus::kOk;
 }
 
-std::optional<int32_t> LookUpRampFile(std::string_view index, const PatchSet& set,
+std::optional<int32_t> LookupRampFile(std::string_view index, const PatchSet& set,
                                       int32_t typeCode) {
     struct Record {
         int32_t file;

@@ -56,7 +56,7 @@ std::optional<MeasurementKind> MeasurementOfType(int32_t type);
 
 // The number of the patch layout for this media, measurement type and value; nothing when the
 // index has no such row or is malformed. The first matching row counts.
-std::optional<int32_t> LookUpPatchLayout(std::string_view index, int32_t mediaKey, int32_t type,
+std::optional<int32_t> LookupFileIndex(std::string_view index, int32_t mediaKey, int32_t type,
                                          int32_t value);
 
 // The patch sets, with their ramp and measurement buffers allocated for `inkCount` inks and
@@ -65,7 +65,7 @@ EngineStatus ParsePatchLayout(std::string_view layout, int32_t inkCount, int32_t
                               std::vector<PatchSet>& sets);
 
 // The number of the reference ramp file of a set.
-std::optional<int32_t> LookUpRampFile(std::string_view index, const PatchSet& set,
+std::optional<int32_t> LookupRampFile(std::string_view index, const PatchSet& set,
                                       int32_t typeCode);
 
 // kBadBlock when the file is shorter than the set's ramps.

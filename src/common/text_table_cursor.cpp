@@ -19,7 +19,9 @@ std::string_view TextTableCursor::ReadToken() {
     const size_t start = position_;
     while (!IsBlank(Peek()) && !AtLineEnd() && !AtComment()) ++position_;
     const std::string_view token = text_.substr(start, position_ - start);
-    if (AtComment()) ReadRestOfLine();
+    if (AtComment()) {
+        while (!AtLineEnd()) ++position_;
+    }
     return token;
 }
 

@@ -19,8 +19,10 @@ public:
     explicit TextTableCursor(std::string_view text, Flavor flavor = Flavor::kCommented)
         : text_(text), flavor_(flavor) {}
 
-    // The next token of this line; empty at the line's end, where the cursor then stays. A token
-    // that runs into a comment takes the comment and the line end with it.
+    // The next token of this line; empty at the line's end, where the cursor then stays. A comment
+    // runs to the line's end: the token before it ends there, the rest of the line reads empty,
+    // and the caller's ReadRestOfLine moves on, as after any row. (A comment that took the line
+    // break with it would make that closing skip swallow the next row.)
     std::string_view ReadToken();
 
     // What is left of this line, with blanks for comment marks. Moves to the next non-empty line.

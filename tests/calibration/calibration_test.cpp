@@ -151,6 +151,17 @@ TEST(PatchLayouts, CountsBeyondTheFormatAreRefused) {
     EXPECT_EQ(parse("1 Linear 1 0 0 1 2 0 0 1"), EngineStatus::kBadBlock);  // a short level line
 }
 
+// A comment ends its line, and only that line; a line of nothing but a comment is no record.
+TEST(ReferenceTables, ACommentEndsItsLineOnly) {
+    const std::string_view index =
+        "//file index\nlayout media measurement value\n"
+        "810 S101 XYZ 0@first\n811 S102 XYZ 0\n  @ a line of its own\n812 S103 XYZ 0\n/end\n"
+        "101 S101 S102 S103@media\nDensity Gray XYZ\n";
+    for (const int32_t media : {101, 102, 103}) {
+        EXPECT_EQ(LookupFileIndex(index, media, 2, 0), 709 + media) << media;
+    }
+}
+
 class Calibration : public testing::Test {
 protected:
     Calibration() {
