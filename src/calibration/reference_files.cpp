@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/calibration_file.h"
 #include "common/text_table_cursor.h"
 
 namespace quilset {
@@ -274,21 +275,15 @@ std::optional<OutputTemplate> ParseOutputTemplate(std::string_view text) {
     if (!read) return std::nullopt;
     const auto names = ReadNameList(cursor, true, 128);
     if (!names || !cursor.SkipToSectionMark()) return std::nullopt;
-    cursor.ReadRestOfLine();
+    cursor.SkipLineAndItsBreak();
+    // The reader of the calibration file knows no comments, and counts three marks from the
+    // start: a mark in a comment would make it read its tables from another place.
+    if (CalibrationSlotAreaStart(text) != cursor.Position()) return std::nullopt;
     parsed.headerLength = cursor.Position();
     for (auto& [row, name] : rows) {
         row.separationKey = names->KeyOf(name);
         parsed.rows.push_back(row);
     }
-
-    // The reader of the calibration file knows no comments, and counts three marks from the
-    // start: a mark in a comment would make it read its tables from another place.
-    Cursor reader(text, Cursor::Flavor::kPlain);
-    for (int mark = 0; mark < 3; ++mark) {
-        if (!reader.SkipToSectionMark()) return std::nullopt;
-        reader.ReadRestOfLine();
-    }
-    if (reader.Position() != parsed.headerLength) return std::nullopt;
     return parsed;
 }
 

@@ -32,6 +32,12 @@ std::string TextTableCursor::ReadRestOfLine() {
     return rest;
 }
 
+void TextTableCursor::SkipLineAndItsBreak() {
+    while (!AtLineEnd()) ++position_;
+    if (Peek() == '\r') ++position_;
+    if (Peek() == '\n') ++position_;
+}
+
 bool TextTableCursor::SkipToSectionMark() {
     constexpr std::string_view kMark = "//";
     const size_t mark = text_.find(kMark, position_);

@@ -28,6 +28,10 @@ public:
     // What is left of this line, with blanks for comment marks. Moves to the next non-empty line.
     std::string ReadRestOfLine();
 
+    // Moves past the rest of this line and its own break (CR, LF or CR LF), and no further: what
+    // follows the last line of a header may be binary.
+    void SkipLineAndItsBreak();
+
     // Moves to just behind the next "//". Without one: false, and the cursor is at the end.
     [[nodiscard]] bool SkipToSectionMark();
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "common/calibration_file.h"
 #include "common/text_table_cursor.h"
 #include "separation/tone_formulas.h"
 
@@ -76,6 +77,7 @@ int32_t CodeForInkCount(int32_t inkCount) {
 struct SlotRow {
     int32_t slot = 0;
     std::string_view name;
+    int32_t separationKey = 0;  // from the name
     int32_t hRes = 0, vRes = 0, planeType = 0, bitsPerPixel = 0;
 };
 
@@ -84,17 +86,82 @@ constexpr size_t kMaxSlotNames = 200;
 constexpr size_t kMaxSlotNameLength = 199;
 constexpr int32_t kSlotRowsWithBits = 200;
 
-// The tables of slot `slot`: inkCount of 256 bytes, in the area behind the third "//" line.
-std::optional<ByteSpan> SlotTables(ByteSpan file, int32_t slot, int32_t inkCount) {
-    TextTableCursor cursor(AsText(file), TextTableCursor::Flavor::kPlain);
-    for (int32_t mark = 0; mark < 3; ++mark) {
-        if (!cursor.SkipToSectionMark()) return std::nullopt;
+// Reads the slot rows of a calibration file's header, at most rows.size() of them, and gives
+// each its separation key: the name list's base number plus the name's last place in the list
+// (0 for a name it lacks). The header length is what was read, up to the third mark's line and
+// its own break. Nothing when the header is malformed.
+std::optional<size_t> ReadCalibrationSlotRows(std::span<SlotRow> rows, std::string_view header,
+                                              size_t& headerLength) {
+    TextTableCursor cursor(header, TextTableCursor::Flavor::kPlain);
+    if (!cursor.SkipToSectionMark()) return std::nullopt;
+    const int32_t version = ParseInt(cursor.ReadToken());
+    cursor.ReadRestOfLine();
+    cursor.ReadRestOfLine();
+
+    size_t rowCount = 0;
+    for (;;) {
+        if (cursor.AtEnd()) return std::nullopt;
+        const std::string_view first = cursor.ReadToken();
+        if (first.starts_with('/')) break;
+        if (rowCount == rows.size()) return std::nullopt;
+        SlotRow& row = rows[rowCount++];
+        row.slot = ParseInt(first);
+        row.name = cursor.ReadToken();
+        row.hRes = ParseInt(cursor.ReadToken());
+        row.vRes = ParseInt(cursor.ReadToken());
+        row.planeType = ParseInt(cursor.ReadToken());
+        row.bitsPerPixel = version == kSlotRowsWithBits ? ParseInt(cursor.ReadToken()) : 1;
         cursor.ReadRestOfLine();
     }
+    cursor.ReadRestOfLine();
+
+    std::array<std::string_view, kMaxSlotNames> names{};
+    size_t nameCount = 0;
+    int32_t base = 0;
+    std::string_view name = cursor.ReadToken();
+    if (!name.starts_with('P')) {
+        base = ParseInt(name);
+        name = cursor.ReadToken();
+    }
+    for (; !name.empty(); name = cursor.ReadToken()) {
+        if (nameCount == kMaxSlotNames || name.size() > kMaxSlotNameLength) return std::nullopt;
+        names[nameCount++] = name;
+    }
+    cursor.ReadRestOfLine();
+    if (!cursor.SkipToSectionMark()) return std::nullopt;
+    cursor.SkipLineAndItsBreak();
+    headerLength = cursor.Position();
+
+    for (SlotRow& row : rows.first(rowCount)) {
+        for (size_t n = 0; n < nameCount; ++n) {
+            if (names[n] == row.name) {
+                row.separationKey = static_cast<int32_t>(static_cast<uint32_t>(base) + n);
+            }
+        }
+    }
+    return rowCount;
+}
+
+// A curve block as big as the largest ink count needs.
+using CurveBlock = std::array<uint8_t, kCurvesOffset + kMaxCurves * kCurveSize>;
+
+// Copies the tables of slot `slot` into the curve block, each as the curve it stands for: tables
+// 0 to 3 always, 4 and 5 for six and eight inks, 6 and 7 for eight. A slot is inkCount tables
+// of 256 bytes. False when the file has no such slot.
+bool CopySlotTables(ByteSpan file, int32_t slot, int32_t inkCount, CurveBlock& block) {
+    const std::optional<size_t> slotArea = CalibrationSlotAreaStart(AsText(file));
+    if (!slotArea || slot < 0) return false;
     const uint64_t slotSize = static_cast<uint64_t>(inkCount) * kCurveSize;
-    const uint64_t start = cursor.Position() + static_cast<uint64_t>(slot) * slotSize;
-    if (slot < 0 || start + slotSize > file.size()) return std::nullopt;
-    return file.subspan(start, slotSize);
+    const uint64_t start = *slotArea + static_cast<uint64_t>(slot) * slotSize;
+    if (start + slotSize > file.size()) return false;
+    const ByteSpan tables = file.subspan(start, slotSize);
+    const int32_t tableCount = inkCount == 8 ? 8 : inkCount == 6 ? 6 : 4;
+    for (int32_t table = 0; table < std::min(tableCount, inkCount); ++table) {
+        const ByteSpan from = tables.subspan(static_cast<size_t>(table) * kCurveSize, kCurveSize);
+        std::ranges::copy(from, block.begin() + kCurvesOffset +
+                                    static_cast<ptrdiff_t>(kCurveOfSlotTable[table]) * kCurveSize);
+    }
+    return true;
 }
 
 // Where the text header of a calibration file starts, after the checks of a "TUNA" header.
@@ -173,19 +240,11 @@ std::optional<EngineStatus> ApplyCalibration(SeparationEngine& engine) {
                            .bitsPerPixel = engine.params.bitsPerPixel};
     const SlotMatch match = FindCalibrationSlot(keys, AsText(file.subspan(header.offset)));
     if (match.status != EngineStatus::kOk) return match.status;
-    const std::optional<ByteSpan> tables = SlotTables(file, match.slot, inkCount);
-    if (!tables) return EngineStatus::kBadBlock;
 
-    // Tables 0 to 3 always, 4 and 5 for six and eight inks, 6 and 7 for eight.
-    std::array<uint8_t, kCurvesOffset + kMaxCurves * kCurveSize> block{};
+    CurveBlock block{};
     block[0] = static_cast<uint8_t>(CodeForInkCount(inkCount));
     block[1] = 1;
-    const int32_t tableCount = inkCount == 8 ? 8 : inkCount == 6 ? 6 : 4;
-    for (int32_t table = 0; table < std::min(tableCount, inkCount); ++table) {
-        const ByteSpan from = tables->subspan(static_cast<size_t>(table) * kCurveSize, kCurveSize);
-        std::ranges::copy(from, block.begin() + kCurvesOffset +
-                                    static_cast<ptrdiff_t>(kCurveOfSlotTable[table]) * kCurveSize);
-    }
+    if (!CopySlotTables(file, match.slot, inkCount, block)) return EngineStatus::kBadBlock;
     // A slot for another ink count changes nothing, deliberately: the job prints uncalibrated.
     static_cast<void>(ApplyCurveBlock(block, engine));
     return EngineStatus::kOk;
@@ -195,58 +254,12 @@ SlotMatch FindCalibrationSlot(const SlotKeys& keys, std::string_view header) {
     SlotMatch match;
     EngineBuffer<SlotRow> rows;
     if (!rows.Allocate(kMaxSlotRows)) return {.status = EngineStatus::kOutOfMemory};
-    TextTableCursor cursor(header, TextTableCursor::Flavor::kPlain);
-    if (!cursor.SkipToSectionMark()) return {.status = EngineStatus::kBadBlock};
-    const int32_t version = ParseInt(cursor.ReadToken());
-    cursor.ReadRestOfLine();
-    cursor.ReadRestOfLine();
-
-    size_t rowCount = 0;
-    for (;;) {
-        if (cursor.AtEnd()) return {.status = EngineStatus::kBadBlock};
-        const std::string_view first = cursor.ReadToken();
-        if (first.starts_with('/')) break;
-        if (rowCount == kMaxSlotRows) return {.status = EngineStatus::kBadBlock};
-        SlotRow& row = rows[rowCount++];
-        row.slot = ParseInt(first);
-        row.name = cursor.ReadToken();
-        row.hRes = ParseInt(cursor.ReadToken());
-        row.vRes = ParseInt(cursor.ReadToken());
-        row.planeType = ParseInt(cursor.ReadToken());
-        row.bitsPerPixel = version == kSlotRowsWithBits ? ParseInt(cursor.ReadToken()) : 1;
-        cursor.ReadRestOfLine();
-    }
-    cursor.ReadRestOfLine();
-
-    std::array<std::string_view, kMaxSlotNames> names{};
-    size_t nameCount = 0;
-    int32_t base = 0;
-    std::string_view name = cursor.ReadToken();
-    if (!name.starts_with('P')) {
-        base = ParseInt(name);
-        name = cursor.ReadToken();
-    }
-    for (; !name.empty(); name = cursor.ReadToken()) {
-        if (nameCount == kMaxSlotNames || name.size() > kMaxSlotNameLength) {
-            return {.status = EngineStatus::kBadBlock};
-        }
-        names[nameCount++] = name;
-    }
-    cursor.ReadRestOfLine();
-    if (!cursor.SkipToSectionMark()) return {.status = EngineStatus::kBadBlock};
-    cursor.ReadRestOfLine();
-    match.headerLength = cursor.Position();
-
-    for (size_t i = 0; i < rowCount; ++i) {
-        const SlotRow& row = rows[i];
-        int32_t separationKey = 0;
-        for (size_t n = 0; n < nameCount; ++n) {
-            if (names[n] == row.name) {
-                separationKey = static_cast<int32_t>(static_cast<uint32_t>(base) + n);
-            }
-        }
-        if (row.hRes == keys.hRes && row.vRes == keys.vRes && separationKey == keys.separationKey &&
-            row.planeType == keys.planeType && row.bitsPerPixel == keys.bitsPerPixel) {
+    const std::optional<size_t> rowCount = ReadCalibrationSlotRows(rows, header, match.headerLength);
+    if (!rowCount) return {.status = EngineStatus::kBadBlock};
+    for (const SlotRow& row : std::span(rows).first(*rowCount)) {
+        if (row.hRes == keys.hRes && row.vRes == keys.vRes &&
+            row.separationKey == keys.separationKey && row.planeType == keys.planeType &&
+            row.bitsPerPixel == keys.bitsPerPixel) {
             match.slot = row.slot;
         }
     }

@@ -11,6 +11,7 @@
 #include "backend/services/paths.h"
 #include "calibration/correction.h"
 #include "calibration/reference_files.h"
+#include "common/calibration_file.h"
 #include "printer_data/calibration_files.h"
 #include "printer_data/sample_media.h"
 #include "support/sandbox.h"
@@ -159,6 +160,19 @@ TEST(ReferenceTables, ACommentEndsItsLineOnly) {
         "101 S101 S102 S103@media\nDensity Gray XYZ\n";
     for (const int32_t media : {101, 102, 103}) {
         EXPECT_EQ(LookupFileIndex(index, media, 2, 0), 709 + media) << media;
+    }
+}
+
+// The calibration file's reader finds its slots where the run put them, whatever byte begins
+// the slot area.
+TEST(OutputTemplates, TheSlotAreaBeginsRightBehindTheHeadersLastLine) {
+    const std::string header = "//200\nheads\n0 S101 720 720 2 2\n//\n101 S101\n//\r\n";
+    for (const char first : {'x', '\n', '\r'}) {
+        const std::string text = header + std::string(2048, first);
+        const auto parsed = ParseOutputTemplate(text);
+        ASSERT_TRUE(parsed) << int{first};
+        EXPECT_EQ(parsed->headerLength, header.size()) << int{first};
+        EXPECT_EQ(CalibrationSlotAreaStart(text), header.size()) << int{first};
     }
 }
 
