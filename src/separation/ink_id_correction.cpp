@@ -326,7 +326,9 @@ EngineStatus StartInkIdCorrection(SeparationEngine& engine, int32_t& nextBlock) 
     if (!engine.inkId) return EngineStatus::kOutOfMemory;
     InkIdCorrection& correction = *engine.inkId;
     std::iota(correction.inkPositions.begin(), correction.inkPositions.end(), 0);
-    if (!ReadCwRecords(engine.Property(PropertyKey::kInkIdRecords), correction)) {
+    // Records without values leave nothing to correct: no correction, as for no records at all.
+    if (!ReadCwRecords(engine.Property(PropertyKey::kInkIdRecords), correction) ||
+        correction.cwValueCount == 0) {
         return EngineStatus::kOk;
     }
     if (!correction.curves.Allocate(static_cast<size_t>(correction.cwValueCount) * 256)) {

@@ -137,14 +137,16 @@ private:
     // Column names up to "mode", then rows opened by '&'; the first row that matches the job's
     // resolution names the mode and its items.
     bool ReadModeBody() {
-        constexpr size_t kMaxColumns = 7;
-        std::array<std::string_view, kMaxColumns> columns{};
+        // At most 7 names, "mode" among them: up to 6 resolution columns before it.
+        constexpr size_t kMaxHeaderNames = 7;
+        std::array<std::string_view, kMaxHeaderNames - 1> columns{};
         size_t columnCount = 0;
         for (;;) {
             SkipBlanks();
             const auto column = Name();
-            if (!column || columnCount == kMaxColumns) return false;
+            if (!column) return false;
             if (*column == "mode") break;
+            if (columnCount == columns.size()) return false;
             if (*column != "h_res" && *column != "v_res") return false;
             columns[columnCount++] = *column;
         }

@@ -89,7 +89,7 @@ TEST(InkIdCorrection, RawTypesBringTheirOwnRankParameters) {
     EXPECT_EQ(FirstNode(run), kUnchanged);
 }
 
-TEST(InkIdCorrection, InvalidRecordsSwitchTheCorrectionOff) {
+TEST(InkIdCorrection, InvalidOrEmptyRecordsSwitchTheCorrectionOff) {
     const std::vector<uint8_t> ids = {40, 40, 40, 40, 40, 40, 40};
     Bytes otherId = CwRecords({ids, ids});
     otherId[3 + 12] = 6;
@@ -103,6 +103,7 @@ TEST(InkIdCorrection, InvalidRecordsSwitchTheCorrectionOff) {
         otherId,
         unended,
         {0xFF},
+        CwRecords({{}}),  // a record without values leaves nothing to correct
     };
     for (const Bytes& records : cases) {
         const Property properties[] = {{PropertyKey::kInkIdRecords, records}};
@@ -138,6 +139,9 @@ TEST(InkIdCorrection, ReferenceTextsChooseTheirRowsByResolution) {
         // Each row shifted to a mean of 50: the measured one by (3 + 350 - 289) / 7 = 9, the
         // reference by 10.
         {"<mode> mode & single a 1 </mode>", {54, 53, 49, 49, 49, 49, 49, 77}},
+        // Seven column names, the most a header holds.
+        {"<mode> h_res h_res v_res v_res h_res v_res mode & * * * * * 720 single n 2 </mode>",
+         {51, 50, 51, 50, 50, 50, 50, 77}},
     };
     for (const Case& c : cases) {
         const ChainRun run = RunChain(JobBlock(properties), ColorParams(), Blocks(Text(c.mode)));
@@ -156,6 +160,8 @@ TEST(InkIdCorrection, RefusesReferenceTextsOutsideTheGrammar) {
     const Bytes cases[] = {
         printer_data::ToBytes(version),
         Text("<mode> v_res mode & 360 single n 1 </mode>"),  // no row for 720
+        Text("<mode> h_res h_res h_res v_res v_res v_res v_res mode & * * * * * * * single n 1 "
+             "</mode>"),  // eight column names
         Text("<mode> mode & single n 2 </mode>"),            // beyond the one CW record
         Text("<colour=1>" + good),
         Text(good + "<ink_num=12345678901>"),
