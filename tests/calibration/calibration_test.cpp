@@ -52,6 +52,21 @@ TEST(CalibrationNumbers, AMeasurementLineGivesItsNumbersOnly) {
     EXPECT_EQ(numbers, (std::vector<int32_t>{5210, -325, 700, 900}));
 }
 
+// The fit of rows x columns given row by row, right-hand side last; its rank and solution.
+std::pair<int32_t, std::vector<int64_t>> Solve(const std::vector<std::vector<int64_t>>& system) {
+    const auto columns = static_cast<int32_t>(system.front().size()) - 1;
+    LeastSquaresFit fit;
+    EXPECT_EQ(CreateLeastSquaresFit(fit, columns, static_cast<int32_t>(system.size())),
+              EngineStatus::kOk);
+    for (int32_t column = 0; column <= columns; ++column) {
+        for (size_t row = 0; row < system.size(); ++row) {
+            fit.Column(column)[row] = system[row][column];
+        }
+    }
+    const int32_t rank = SolveLeastSquares(fit);
+    return {rank, std::vector<int64_t>(fit.solution.begin(), fit.solution.end())};
+}
+
 TEST(CalibrationNumbers, TheIntegerFitsStayExactInSixtyFourBits) {
     for (const auto& [value, root] :
          std::vector<std::pair<int64_t, int64_t>>{{0, 0},
@@ -62,15 +77,27 @@ TEST(CalibrationNumbers, TheIntegerFitsStayExactInSixtyFourBits) {
                                                   {int64_t{1} << 62, int64_t{1} << 31}}) {
         EXPECT_EQ(IntSqrt(value), root) << value;
     }
+    EXPECT_EQ(IntPower(10, 0), 1);
+    EXPECT_EQ(IntPower(10, 3), 1000);
+    EXPECT_EQ(IntPower(10, -2), 1);
+    EXPECT_EQ(DotProduct(std::vector<int64_t>{1, 2, 3}, std::vector<int64_t>{4, 5}), 14);
+
     // Fifteen perfect patches: levels in thousandths, matched amounts in tenths.
-    std::vector<int64_t> x;
-    std::vector<int64_t> y;
-    for (int level = 13; level <= 195; level += 13) {
-        x.push_back(level * 10);
-        y.push_back(level * 1000);
-    }
-    EXPECT_EQ(FitProportional(x, y), 100);
-    EXPECT_EQ(FitProportional(std::vector<int64_t>{0, 0}, std::vector<int64_t>{5, 5}), 0);
+    std::vector<std::vector<int64_t>> patches;
+    for (int level = 13; level <= 195; level += 13) patches.push_back({level * 10, level * 1000});
+    EXPECT_EQ(Solve(patches), std::pair(1, std::vector<int64_t>{100}));
+    EXPECT_EQ(Solve({{0, 5}, {0, 5}}), std::pair(0, std::vector<int64_t>{0}));
+}
+
+// A small system whose solution is known: the reflections come out exact, the column of zeros
+// moves behind the others and stays unsolved, and the residual row is left over.
+TEST(CalibrationNumbers, LeastSquaresSolvesASmallKnownSystem) {
+    EXPECT_EQ(Solve({{1000, 0, 5000}, {0, 2000, -6000}, {0, 0, 9}}),
+              std::pair(2, std::vector<int64_t>{5, -3}));
+    EXPECT_EQ(Solve({{1000, 0, 0, 3000}, {0, 0, 500, 1500}, {0, 0, 0, 7}, {0, 0, 0, 0}}),
+              std::pair(2, std::vector<int64_t>{3, 0, 3}));
+    EXPECT_EQ(Solve({{-1000, 0, 0, 3000}, {0, 0, -500, 1500}, {0, 0, 0, 7}, {0, 0, 0, 0}}),
+              std::pair(2, std::vector<int64_t>{-3, 0, -3}));
 }
 
 TEST(CalibrationNumbers, TheSplinePassesThroughItsKnots) {
