@@ -120,8 +120,7 @@ EngineStatus CreateLeastSquaresFit(LeastSquaresFit& fit, int32_t columns, int32_
     fit.rows = rows;
     fit.columns = columns;
     if (!fit.matrix.Allocate(static_cast<size_t>(rows) * (n + 1)) || !fit.solution.Allocate(n) ||
-        !fit.pivot.Allocate(n) || !fit.initialNorms.Allocate(n) ||
-        !fit.currentNorms.Allocate(n)) {
+        !fit.pivot.Allocate(n) || !fit.initialNorms.Allocate(n) || !fit.currentNorms.Allocate(n)) {
         return EngineStatus::kOutOfMemory;
     }
     return EngineStatus::kOk;

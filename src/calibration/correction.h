@@ -38,8 +38,8 @@ struct LeastSquaresFit {
     int32_t rows = 0;  // in use: at most the rows the fit was created with
     int32_t columns = 0;
     EngineBuffer<int64_t> matrix;
-    EngineBuffer<int64_t> solution;  // by column once solved; 0 for a column not solved
-    EngineBuffer<int32_t> pivot;     // the column that stands at each place
+    EngineBuffer<int64_t> solution;      // by column once solved; 0 for a column not solved
+    EngineBuffer<int32_t> pivot;         // the column that stands at each place
     EngineBuffer<int64_t> initialNorms;  // squared; -1 for a column of zeros
     EngineBuffer<int64_t> currentNorms;  // squared, of what the reflections so far leave
 

@@ -96,7 +96,7 @@ std::optional<MeasurementKind> MeasurementOfType(int32_t type) {
 }
 
 std::optional<int32_t> LookupFileIndex(std::string_view index, int32_t mediaKey, int32_t type,
-                                         int32_t value) {
+                                       int32_t value) {
     struct Record {
         int32_t file;
         std::string media;

@@ -57,7 +57,7 @@ std::optional<MeasurementKind> MeasurementOfType(int32_t type);
 // The number of the patch layout for this media, measurement type and value; nothing when the
 // index has no such row or is malformed. The first matching row counts.
 std::optional<int32_t> LookupFileIndex(std::string_view index, int32_t mediaKey, int32_t type,
-                                         int32_t value);
+                                       int32_t value);
 
 // The patch sets, with their ramp and measurement buffers allocated for `inkCount` inks and
 // `components` numbers a measurement. kBadBlock for a malformed or cut layout, kOutOfMemory.

@@ -254,7 +254,8 @@ SlotMatch FindCalibrationSlot(const SlotKeys& keys, std::string_view header) {
     SlotMatch match;
     EngineBuffer<SlotRow> rows;
     if (!rows.Allocate(kMaxSlotRows)) return {.status = EngineStatus::kOutOfMemory};
-    const std::optional<size_t> rowCount = ReadCalibrationSlotRows(rows, header, match.headerLength);
+    const std::optional<size_t> rowCount =
+        ReadCalibrationSlotRows(rows, header, match.headerLength);
     if (!rowCount) return {.status = EngineStatus::kBadBlock};
     for (const SlotRow& row : std::span(rows).first(*rowCount)) {
         if (row.hRes == keys.hRes && row.vRes == keys.vRes &&

@@ -161,8 +161,8 @@ TEST(InkIdCorrection, RefusesReferenceTextsOutsideTheGrammar) {
         printer_data::ToBytes(version),
         Text("<mode> v_res mode & 360 single n 1 </mode>"),  // no row for 720
         Text("<mode> h_res h_res h_res v_res v_res v_res v_res mode & * * * * * * * single n 1 "
-             "</mode>"),  // eight column names
-        Text("<mode> mode & single n 2 </mode>"),            // beyond the one CW record
+             "</mode>"),                           // eight column names
+        Text("<mode> mode & single n 2 </mode>"),  // beyond the one CW record
         Text("<colour=1>" + good),
         Text(good + "<ink_num=12345678901>"),
         Text("<id=4:1-2>" + good),           // rows 0 to 3 only
