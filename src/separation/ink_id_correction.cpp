@@ -21,10 +21,19 @@ constexpr uint8_t kRecordEnd = 0xFE;
 constexpr uint8_t kListEnd = 0xFF;
 constexpr uint8_t kLargestId = 127;
 
+// The first byte of a raw reference block: a type up to 9, or already the first ID.
+constexpr uint8_t kLastTypeByte = 9;
+constexpr uint8_t kLowestFirstId = 30;
+constexpr uint8_t kHighestFirstId = 70;
+
+// A correction curve maps each of 256 amounts; the block of rank curves holds one a rank.
+constexpr int32_t kCurveLength = 256;
+// The middle of the ID scale: ranks count from it, and the 'a' and 'm' items centre rows on it.
+constexpr int64_t kMiddleId = 50;
+
 constexpr int32_t kInkOrderBlock = 980;
 constexpr int32_t kReferenceIdBlock = 990;
 constexpr int32_t kReferenceIndexOffset = 900;
-constexpr int32_t kLongRowVersion = 500;
 
 // A set of ID rows as the correction uses them.
 struct IdSet {
@@ -64,9 +73,9 @@ struct InkIdCorrection : AllocatedFrom<EnginePool> {
     int32_t idRowCount = 0;
     std::array<IdRow, kMaxIdRows> idRows{};
     IdSet reference;
-    std::array<std::array<int32_t, 256>, kMaxIds> blendedIds{};
+    std::array<std::array<int32_t, kCurveLength>, kMaxIds> blendedIds{};  // by ID, by level
     Mode mode = Mode::kNone;
-    EngineBuffer<uint8_t> curves;  // 256 bytes for each ID position
+    EngineBuffer<uint8_t> curves;  // a curve for each ID position
     RankParams rank;
 };
 
@@ -106,20 +115,20 @@ bool ReadCwRecords(ByteSpan list, InkIdCorrection& correction) {
     return correction.cwRecordCount > 0;
 }
 
-// Row `row` brought to a mean of 50 as `kind` says.
+// Row `row` brought to the middle ID as its mean, as `kind` says.
 std::optional<IdRow> Adjusted(const IdRow& row, char kind, int32_t count) {
     if (kind == 'n') return row;
     if (count == 0) return std::nullopt;
     const int64_t sum = std::accumulate(row.begin(), row.begin() + count, int64_t{0});
     IdRow adjusted = row;
     if (kind == 'a') {
-        const int64_t shift = (count / 2 + 50 * count - sum) / count;
+        const int64_t shift = (count / 2 + kMiddleId * count - sum) / count;
         for (int32_t i = 0; i < count; ++i) adjusted[i] = static_cast<int32_t>(row[i] + shift);
     } else {
-        const int64_t mean = (sum - 50 * count) / count;
+        const int64_t mean = (sum - kMiddleId * count) / count;
         for (int32_t i = 0; i < count; ++i) {
-            adjusted[i] =
-                static_cast<int32_t>(((row[i] - mean + 50) * (mean + 100) + 50) / 100 - 50);
+            adjusted[i] = static_cast<int32_t>(
+                ((row[i] - mean + kMiddleId) * (mean + 100) + 50) / 100 - kMiddleId);
         }
     }
     return adjusted;
@@ -142,7 +151,6 @@ bool BuildSetsFromItems(InkIdCorrection& correction, std::span<const ModeItem> i
 
 // Block 990 in its raw form: a type byte (or the first ID) and the reference IDs.
 bool ReadRawReference(ByteSpan block, InkIdCorrection& correction, int32_t inkCount) {
-    constexpr uint8_t kLowestFirstId = 30;
     const bool idFirst = block[0] >= kLowestFirstId;
     const int32_t type = idFirst ? 1 : block[0];
     const size_t count = static_cast<size_t>(inkCount == 8 ? 7 : inkCount);
@@ -160,9 +168,6 @@ bool ReadRawReference(ByteSpan block, InkIdCorrection& correction, int32_t inkCo
 
 bool ReadReference(ByteSpan block, SeparationEngine& engine) {
     InkIdCorrection& correction = *engine.inkId;
-    constexpr uint8_t kLastTypeByte = 9;
-    constexpr uint8_t kLowestFirstId = 30;
-    constexpr uint8_t kHighestFirstId = 70;
     if (block.empty()) return false;
     if (block[0] <= kLastTypeByte || (block[0] >= kLowestFirstId && block[0] <= kHighestFirstId)) {
         return ReadRawReference(block, correction, engine.state.inkCount);
@@ -188,21 +193,22 @@ bool ReadReference(ByteSpan block, SeparationEngine& engine) {
 // In 64 bits: the values of a reference text may be as large as ten digits make them.
 std::optional<int32_t> RankOf(const RankParams& rank, int64_t measured, int64_t reference) {
     if (rank.step == 0) return std::nullopt;
-    int64_t r = (measured - reference - rank.lowestValue + 50) / rank.step;
+    int64_t r = (measured - reference - rank.lowestValue + kMiddleId) / rank.step;
     r = std::min<int64_t>(r, rank.upperLimit);
     return static_cast<int32_t>(std::max<int64_t>(r, rank.lowerLimit));
 }
 
 std::optional<ByteSpan> RankCurve(ByteSpan block, std::optional<int32_t> rank) {
-    if (!rank || *rank < 0 || (static_cast<size_t>(*rank) + 1) * 256 > block.size()) {
+    if (!rank || *rank < 0 || (static_cast<size_t>(*rank) + 1) * kCurveLength > block.size()) {
         return std::nullopt;
     }
-    return block.subspan(static_cast<size_t>(*rank) * 256, 256);
+    return block.subspan(static_cast<size_t>(*rank) * kCurveLength, kCurveLength);
 }
 
 // The curve of the ID position that each entry stands for.
 std::span<uint8_t> CurveAt(InkIdCorrection& correction, int32_t position) {
-    return std::span(correction.curves).subspan(static_cast<size_t>(position) * 256, 256);
+    return std::span(correction.curves)
+        .subspan(static_cast<size_t>(position) * kCurveLength, kCurveLength);
 }
 
 EngineStatus BuildCurves(InkIdCorrection& correction, ByteSpan block, bool& built) {
@@ -228,7 +234,7 @@ EngineStatus BuildCurves(InkIdCorrection& correction, ByteSpan block, bool& buil
     } else {
         for (int32_t j = 0; j < count; ++j) {
             const std::span<uint8_t> out = CurveAt(correction, correction.inkPositions[j]);
-            for (int32_t i = 0; i < 256; ++i) {
+            for (int32_t i = 0; i < kCurveLength; ++i) {
                 const auto curve = RankCurve(
                     block, RankOf(correction.rank, correction.blendedIds[j][i], reference[j]));
                 if (!curve) return EngineStatus::kBadBlock;
@@ -284,7 +290,7 @@ EngineStatus BlendIds(InkIdCorrection& correction, ByteSpan block) {
     const int32_t count = std::min(correction.measured.count, correction.reference.count);
     for (int32_t j = 0; j < count; ++j) {
         correction.blendedIds[j][0] = correction.measured.rows[0][j];
-        for (int32_t i = 1; i < 256; ++i) {
+        for (int32_t i = 1; i < kCurveLength; ++i) {
             const int32_t entry = thinned ? 2 * i + 1 : i;
             int64_t sum = 0;
             int64_t total = 0;
@@ -331,7 +337,7 @@ EngineStatus StartInkIdCorrection(SeparationEngine& engine, int32_t& nextBlock) 
         correction.cwValueCount == 0) {
         return EngineStatus::kOk;
     }
-    if (!correction.curves.Allocate(static_cast<size_t>(correction.cwValueCount) * 256)) {
+    if (!correction.curves.Allocate(static_cast<size_t>(correction.cwValueCount) * kCurveLength)) {
         return EngineStatus::kOutOfMemory;
     }
     // Positions that no ID sets keep their values.
@@ -360,7 +366,7 @@ EngineStatus StepInkIdCorrection(SeparationEngine& engine, ByteSpan block, int32
             return EngineStatus::kOk;
         }
         correction.step = Step::kReferenceIndex;
-        if (engine.indexVersion < kLongRowVersion) {
+        if (engine.indexVersion < kLongRowIndexVersion) {
             if (correction.mode == Mode::kDual) return EngineStatus::kBadBlock;
             nextBlock = AddBlockNumbers(engine.groupBase, kReferenceIndexOffset);
         } else if (correction.mode == Mode::kDual) {
@@ -373,16 +379,8 @@ EngineStatus StepInkIdCorrection(SeparationEngine& engine, ByteSpan block, int32
         return EngineStatus::kOk;
 
     case Step::kReferenceIndex: {
-        const IndexKeys keys = {.version = engine.params.version,
-                                .indexKey = 0,
-                                .separationKey = engine.job.separationKey,
-                                .planeType = engine.job.planeType,
-                                .hRes = engine.params.hRes,
-                                .vRes = engine.params.vRes,
-                                .bitsPerPixel = engine.params.bitsPerPixel,
-                                .grayJob = engine.params.pixelFormat == PixelFormat::kGray,
-                                .defaultIndexKey = engine.defaultIndexKey};
-        const IndexMatch match = MatchColorBlockIndex(keys, block);
+        // Matched as the colour index is, with index key 0; the engine's fields stay as they are.
+        const IndexMatch match = MatchColorBlockIndex(engine.IndexKeysFor(0), block);
         if (match.status != EngineStatus::kOk) return match.status;
         correction.step = Step::kRankCurves;
         nextBlock = match.row->mainBlock;

@@ -17,7 +17,6 @@ constexpr int32_t kSelectorMeaningKey4 = 2;
 constexpr int32_t kVariantWithKey4 = 1;
 constexpr int32_t kVariantWithKey0 = 4;
 constexpr int32_t kColorIndexKey = 4;
-constexpr int32_t kLongRowVersion = 500;
 
 // Which base number the optional block is counted from.
 size_t OptionalBase(const SeparationEngine& engine) {
@@ -47,23 +46,23 @@ void NameNextBlock(SeparationEngine& engine, ChainStep from, int32_t& nextBlock)
     }
 }
 
+// The optional block goes into auxiliary table A, auxiliary block A into table B.
+EngineStatus FeedAuxColorTable(SeparationEngine& engine, ByteSpan block, AuxColorTable& table,
+                               ChainStep from, int32_t& nextBlock) {
+    const EngineStatus status = ReadAuxColorTable(block, table);
+    if (status == EngineStatus::kOk) NameNextBlock(engine, from, nextBlock);
+    return status;
+}
+
 EngineStatus FeedIndex(SeparationEngine& engine, ByteSpan block, int32_t& nextBlock) {
     engine.chainStep = ChainStep::kOptionalBlock;
-    const IndexKeys keys = {.version = engine.params.version,
-                            .indexKey = engine.indexKey,
-                            .separationKey = engine.job.separationKey,
-                            .planeType = engine.job.planeType,
-                            .hRes = engine.params.hRes,
-                            .vRes = engine.params.vRes,
-                            .bitsPerPixel = engine.params.bitsPerPixel,
-                            .grayJob = engine.params.pixelFormat == PixelFormat::kGray,
-                            .defaultIndexKey = engine.defaultIndexKey};
+    const IndexKeys keys = engine.IndexKeysFor(engine.indexKey);
     const IndexMatch match = MatchColorBlockIndex(keys, block);
     engine.indexVersion = match.version;
     engine.defaultIndexKey = match.defaultIndexKey;
     engine.indexKey = match.indexKey;
     engine.baseNumbers = match.baseNumbers;
-    if (match.version < kLongRowVersion) {
+    if (match.version < kLongRowIndexVersion) {
         engine.optionalOffset = engine.auxBlockA = engine.auxBlockB = kNoBlock;
         engine.inkIdRowOffset = kNoBlock;
         engine.state.dotTableBlock = kNoBlock;
@@ -150,6 +149,18 @@ EngineStatus FeedInkIdBlock(SeparationEngine& engine, ByteSpan block, int32_t& n
 
 }  // namespace
 
+IndexKeys SeparationEngine::IndexKeysFor(int32_t key) const {
+    return {.version = params.version,
+            .indexKey = key,
+            .separationKey = job.separationKey,
+            .planeType = job.planeType,
+            .hRes = params.hRes,
+            .vRes = params.vRes,
+            .bitsPerPixel = params.bitsPerPixel,
+            .grayJob = params.pixelFormat == PixelFormat::kGray,
+            .defaultIndexKey = defaultIndexKey};
+}
+
 ByteSpan SeparationEngine::Property(PropertyKey key) const {
     for (const quilset::Property& property : job.properties) {
         if (property.key == key) return property.value;
@@ -186,19 +197,9 @@ EngineStatus FeedSeparationBlock(SeparationEngine& engine, ByteSpan block, int32
     switch (engine.chainStep) {
     case ChainStep::kIndex: return FeedIndex(engine, block, nextBlock);
     case ChainStep::kOptionalBlock:
-        if (const EngineStatus status = ReadAuxColorTable(block, engine.auxTableA);
-            status != EngineStatus::kOk) {
-            return status;
-        }
-        NameNextBlock(engine, ChainStep::kAuxBlockA, nextBlock);
-        return EngineStatus::kOk;
+        return FeedAuxColorTable(engine, block, engine.auxTableA, ChainStep::kAuxBlockA, nextBlock);
     case ChainStep::kAuxBlockA:
-        if (const EngineStatus status = ReadAuxColorTable(block, engine.auxTableB);
-            status != EngineStatus::kOk) {
-            return status;
-        }
-        NameNextBlock(engine, ChainStep::kAuxBlockB, nextBlock);
-        return EngineStatus::kOk;
+        return FeedAuxColorTable(engine, block, engine.auxTableB, ChainStep::kAuxBlockB, nextBlock);
     case ChainStep::kAuxBlockB:
         if (const EngineStatus status = CheckAuxBlockB(block); status != EngineStatus::kOk) {
             return status;

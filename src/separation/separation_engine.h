@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "backend/services/memory.h"
+#include "separation/color_block_index.h"
 #include "separation/separation.h"
 
 namespace quilset {
@@ -47,6 +48,9 @@ public:
 
     // The first value under `key`, empty when there is none.
     ByteSpan Property(PropertyKey key) const;
+
+    // What a row of a colour block index must hold for this job, under index key `key`.
+    IndexKeys IndexKeysFor(int32_t key) const;
 
     SeparationJobBlock job;
     HalftoneParams params;
