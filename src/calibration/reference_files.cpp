@@ -256,34 +256,16 @@ EngineStatus ParseMeasurements(std::string_view text, int32_t inkCount, int32_t 
 }
 
 std::optional<OutputTemplate> ParseOutputTemplate(std::string_view text) {
+    constexpr SlotHeaderLimits kLimits{.names = 128, .nameLength = 31};
     OutputTemplate parsed;
-    Cursor cursor(text);
-    if (!cursor.SkipToSectionMark()) return std::nullopt;
-    const int32_t version = ReadNumber(cursor);
-    cursor.ReadRestOfLine();
-    cursor.ReadRestOfLine();
-    std::vector<std::pair<CalibrationSlotRow, std::string>> rows;
-    const bool read = ReadRows(cursor, kMaxTemplateRows, rows, [&](std::string_view first) {
-        CalibrationSlotRow row{.slot = ParseInt(first)};
-        std::string name(cursor.ReadToken());
-        row.hRes = ReadNumber(cursor);
-        row.vRes = ReadNumber(cursor);
-        row.planeType = ReadNumber(cursor);
-        row.bitsPerPixel = version == kRowFormWithMode ? ReadNumber(cursor) : 1;
-        return std::pair(row, std::move(name));
-    });
-    if (!read) return std::nullopt;
-    const auto names = ReadNameList(cursor, true, 128);
-    if (!names || !cursor.SkipToSectionMark()) return std::nullopt;
-    cursor.SkipLineAndItsBreak();
+    parsed.rows.resize(kMaxTemplateRows);
+    const auto read =
+        ReadCalibrationSlotRows(text, Cursor::Flavor::kCommented, kLimits, parsed.rows);
     // The reader of the calibration file knows no comments, and counts three marks from the
     // start: a mark in a comment would make it read its tables from another place.
-    if (CalibrationSlotAreaStart(text) != cursor.Position()) return std::nullopt;
-    parsed.headerLength = cursor.Position();
-    for (auto& [row, name] : rows) {
-        row.separationKey = names->KeyOf(name);
-        parsed.rows.push_back(row);
-    }
+    if (!read || CalibrationSlotAreaStart(text) != read->length) return std::nullopt;
+    parsed.rows.resize(read->rowCount);
+    parsed.headerLength = read->length;
     return parsed;
 }
 

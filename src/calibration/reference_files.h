@@ -19,6 +19,7 @@
 
 #include "backend/services/memory.h"
 #include "common/bytes.h"
+#include "common/calibration_file.h"
 #include "common/status.h"
 
 namespace quilset {
@@ -75,19 +76,9 @@ EngineStatus LoadReferenceRamps(ByteSpan file, int32_t inkCount, int32_t compone
 EngineStatus ParseMeasurements(std::string_view text, int32_t inkCount, int32_t components,
                                std::vector<PatchSet>& sets);
 
-// A row of the calibration file's header: which tables a job of these properties takes.
-struct CalibrationSlotRow {
-    int32_t slot = 0;
-    int32_t separationKey = 0;  // the name's base number plus its place in the name list
-    int32_t hRes = 0;
-    int32_t vRes = 0;
-    int32_t planeType = 0;
-    int32_t bitsPerPixel = 1;
-};
-
 struct OutputTemplate {
-    std::vector<CalibrationSlotRow> rows;
-    size_t headerLength = 0;  // bytes of text before the slot area
+    std::vector<CalibrationSlotRow> rows;  // their names view the template
+    size_t headerLength = 0;               // bytes of text before the slot area
 };
 
 // Nothing when a section mark is missing, there are too many rows, or a reader of the finished

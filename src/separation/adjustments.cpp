@@ -11,9 +11,9 @@
 namespace quilset {
 namespace {
 
-using Curve = std::array<uint8_t, 256>;
+constexpr size_t kCurveSize = 256;  // an output amount for each input amount
+using Curve = std::array<uint8_t, kCurveSize>;
 
-constexpr size_t kCurveSize = 256;
 constexpr size_t kCurvesOffset = 2;
 constexpr int32_t kMaxCurves = 8;
 
@@ -74,73 +74,9 @@ int32_t CodeForInkCount(int32_t inkCount) {
     return 3;
 }
 
-struct SlotRow {
-    int32_t slot = 0;
-    std::string_view name;
-    int32_t separationKey = 0;  // from the name
-    int32_t hRes = 0, vRes = 0, planeType = 0, bitsPerPixel = 0;
-};
-
+// The most rows a calibration header holds, and the limits of its name list.
 constexpr size_t kMaxSlotRows = 300;
-constexpr size_t kMaxSlotNames = 200;
-constexpr size_t kMaxSlotNameLength = 199;
-constexpr int32_t kSlotRowsWithBits = 200;
-
-// Reads the slot rows of a calibration file's header, at most rows.size() of them, and gives
-// each its separation key: the name list's base number plus the name's last place in the list
-// (0 for a name it lacks). The header length is what was read, up to the third mark's line and
-// its own break. Nothing when the header is malformed.
-std::optional<size_t> ReadCalibrationSlotRows(std::span<SlotRow> rows, std::string_view header,
-                                              size_t& headerLength) {
-    TextTableCursor cursor(header, TextTableCursor::Flavor::kPlain);
-    if (!cursor.SkipToSectionMark()) return std::nullopt;
-    const int32_t version = ParseInt(cursor.ReadToken());
-    cursor.ReadRestOfLine();
-    cursor.ReadRestOfLine();
-
-    size_t rowCount = 0;
-    for (;;) {
-        if (cursor.AtEnd()) return std::nullopt;
-        const std::string_view first = cursor.ReadToken();
-        if (first.starts_with('/')) break;
-        if (rowCount == rows.size()) return std::nullopt;
-        SlotRow& row = rows[rowCount++];
-        row.slot = ParseInt(first);
-        row.name = cursor.ReadToken();
-        row.hRes = ParseInt(cursor.ReadToken());
-        row.vRes = ParseInt(cursor.ReadToken());
-        row.planeType = ParseInt(cursor.ReadToken());
-        row.bitsPerPixel = version == kSlotRowsWithBits ? ParseInt(cursor.ReadToken()) : 1;
-        cursor.ReadRestOfLine();
-    }
-    cursor.ReadRestOfLine();
-
-    std::array<std::string_view, kMaxSlotNames> names{};
-    size_t nameCount = 0;
-    int32_t base = 0;
-    std::string_view name = cursor.ReadToken();
-    if (!name.starts_with('P')) {
-        base = ParseInt(name);
-        name = cursor.ReadToken();
-    }
-    for (; !name.empty(); name = cursor.ReadToken()) {
-        if (nameCount == kMaxSlotNames || name.size() > kMaxSlotNameLength) return std::nullopt;
-        names[nameCount++] = name;
-    }
-    cursor.ReadRestOfLine();
-    if (!cursor.SkipToSectionMark()) return std::nullopt;
-    cursor.SkipLineAndItsBreak();
-    headerLength = cursor.Position();
-
-    for (SlotRow& row : rows.first(rowCount)) {
-        for (size_t n = 0; n < nameCount; ++n) {
-            if (names[n] == row.name) {
-                row.separationKey = static_cast<int32_t>(static_cast<uint32_t>(base) + n);
-            }
-        }
-    }
-    return rowCount;
-}
+constexpr SlotHeaderLimits kSlotHeaderLimits{.names = 200, .nameLength = 199};
 
 // A curve block as big as the largest ink count needs.
 using CurveBlock = std::array<uint8_t, kCurvesOffset + kMaxCurves * kCurveSize>;
@@ -172,12 +108,18 @@ struct HeaderStart {
 
 HeaderStart FindHeader(ByteSpan file) {
     constexpr std::string_view kBinaryHeaderMark = "TUNA";
+    // Where the binary header keeps what is checked: the format byte (2), the 32-bit offset of
+    // the text, the layout byte (1) and the 16-bit ink-count code (2 to 4).
+    constexpr size_t kFormatAt = 96;
+    constexpr size_t kTextOffsetAt = 100;
+    constexpr size_t kLayoutAt = 256;
+    constexpr size_t kInkCodeAt = 264;
     if (!AsText(file).starts_with(kBinaryHeaderMark)) return {};
     ByteReader reader(file);
-    const uint8_t format = reader.At(96).U8();
-    const uint32_t offset = reader.At(100).Le32();
-    const uint8_t layout = reader.At(256).U8();
-    const uint16_t codes = reader.At(264).Le16();
+    const uint8_t format = reader.At(kFormatAt).U8();
+    const uint32_t offset = reader.At(kTextOffsetAt).Le32();
+    const uint8_t layout = reader.At(kLayoutAt).U8();
+    const uint16_t codes = reader.At(kInkCodeAt).Le16();
     if (!reader.Ok() || offset > file.size()) return {.status = EngineStatus::kBadBlock};
     if (format != 2 || codes < 2 || codes > 4) {
         return {.status = EngineStatus::kBadCalibrationVersion};
@@ -251,13 +193,13 @@ std::optional<EngineStatus> ApplyCalibration(SeparationEngine& engine) {
 }
 
 SlotMatch FindCalibrationSlot(const SlotKeys& keys, std::string_view header) {
-    SlotMatch match;
-    EngineBuffer<SlotRow> rows;
+    EngineBuffer<CalibrationSlotRow> rows;
     if (!rows.Allocate(kMaxSlotRows)) return {.status = EngineStatus::kOutOfMemory};
-    const std::optional<size_t> rowCount =
-        ReadCalibrationSlotRows(rows, header, match.headerLength);
-    if (!rowCount) return {.status = EngineStatus::kBadBlock};
-    for (const SlotRow& row : std::span(rows).first(*rowCount)) {
+    const auto read =
+        ReadCalibrationSlotRows(header, TextTableCursor::Flavor::kPlain, kSlotHeaderLimits, rows);
+    if (!read) return {.status = EngineStatus::kBadBlock};
+    SlotMatch match{.headerLength = read->length};
+    for (const CalibrationSlotRow& row : std::span(rows).first(read->rowCount)) {
         if (row.hRes == keys.hRes && row.vRes == keys.vRes &&
             row.separationKey == keys.separationKey && row.planeType == keys.planeType &&
             row.bitsPerPixel == keys.bitsPerPixel) {
