@@ -134,7 +134,7 @@ uint8_t GainedByte(int64_t gain, int64_t value, int64_t limit) {
 
 }  // namespace
 
-EngineStatus ApplyCurveBlock(ByteSpan block, SeparationEngine& engine) {
+EngineStatus ApplyCurveBlock(ByteSpan block, SeparationContext& engine) {
     SeparationState& state = engine.state;
     const CurveLayout* layout = block.empty() ? nullptr : LayoutOf(block[0]);
     if (layout == nullptr || layout->inkCount != state.inkCount) return EngineStatus::kUnsupported;
@@ -162,13 +162,13 @@ EngineStatus ApplyCurveBlock(ByteSpan block, SeparationEngine& engine) {
     return EngineStatus::kOk;
 }
 
-std::optional<EngineStatus> ApplyCurveBlockProperty(SeparationEngine& engine) {
+std::optional<EngineStatus> ApplyCurveBlockProperty(SeparationContext& engine) {
     const ByteSpan block = engine.Property(PropertyKey::kCurveBlock);
     if (block.empty()) return std::nullopt;
     return ApplyCurveBlock(block, engine);
 }
 
-std::optional<EngineStatus> ApplyCalibration(SeparationEngine& engine) {
+std::optional<EngineStatus> ApplyCalibration(SeparationContext& engine) {
     const ByteSpan file = engine.Property(PropertyKey::kCalibrationTable);
     if (file.empty()) return std::nullopt;
     const int32_t inkCount = engine.state.inkCount;
@@ -209,7 +209,7 @@ SlotMatch FindCalibrationSlot(const SlotKeys& keys, std::string_view header) {
     return match;
 }
 
-EngineStatus ApplyOutputGain(SeparationEngine& engine) {
+EngineStatus ApplyOutputGain(SeparationContext& engine) {
     constexpr int32_t kUnity = 1024;
     constexpr int64_t kFineRampLimit = 4079;
     const ByteSpan value = engine.Property(PropertyKey::kOutputGain);

@@ -60,7 +60,7 @@ enum class Step : int32_t {
 
 }  // namespace
 
-struct InkIdCorrection : AllocatedFrom<EnginePool> {
+struct InkIdContext : AllocatedFrom<EnginePool> {
     Step step = Step::kInkOrder;
     uint8_t idByte = 0;
     std::array<uint8_t, kMaxIds> inkPositions{};
@@ -79,13 +79,13 @@ struct InkIdCorrection : AllocatedFrom<EnginePool> {
     RankParams rank;
 };
 
-void InkIdCorrectionDeleter::operator()(InkIdCorrection* correction) const { delete correction; }
+void InkIdContextDeleter::operator()(InkIdContext* correction) const { delete correction; }
 
 namespace {
 
 // ---- The installed inks' records ------------------------------------------------------------
 
-bool ReadCwRecords(ByteSpan list, InkIdCorrection& correction) {
+bool ReadCwRecords(ByteSpan list, InkIdContext& correction) {
     size_t at = 0;
     const auto next = [&]() -> std::optional<uint8_t> {
         if (at >= list.size()) return std::nullopt;
@@ -134,7 +134,7 @@ std::optional<IdRow> Adjusted(const IdRow& row, char kind, int32_t count) {
     return adjusted;
 }
 
-bool BuildSetsFromItems(InkIdCorrection& correction, std::span<const ModeItem> items) {
+bool BuildSetsFromItems(InkIdContext& correction, std::span<const ModeItem> items) {
     const int32_t count = std::min(correction.idValueCount, correction.cwValueCount);
     correction.measured = {.count = count, .rowCount = static_cast<int32_t>(items.size())};
     correction.reference = correction.measured;
@@ -150,7 +150,7 @@ bool BuildSetsFromItems(InkIdCorrection& correction, std::span<const ModeItem> i
 }
 
 // Block 990 in its raw form: a type byte (or the first ID) and the reference IDs.
-bool ReadRawReference(ByteSpan block, InkIdCorrection& correction, int32_t inkCount) {
+bool ReadRawReference(ByteSpan block, InkIdContext& correction, int32_t inkCount) {
     const bool idFirst = block[0] >= kLowestFirstId;
     const int32_t type = idFirst ? 1 : block[0];
     const size_t count = static_cast<size_t>(inkCount == 8 ? 7 : inkCount);
@@ -166,8 +166,8 @@ bool ReadRawReference(ByteSpan block, InkIdCorrection& correction, int32_t inkCo
     return true;
 }
 
-bool ReadReference(ByteSpan block, SeparationEngine& engine) {
-    InkIdCorrection& correction = *engine.inkId;
+bool ReadReference(ByteSpan block, SeparationContext& engine) {
+    InkIdContext& correction = *engine.inkId;
     if (block.empty()) return false;
     if (block[0] <= kLastTypeByte || (block[0] >= kLowestFirstId && block[0] <= kHighestFirstId)) {
         return ReadRawReference(block, correction, engine.state.inkCount);
@@ -175,9 +175,9 @@ bool ReadReference(ByteSpan block, SeparationEngine& engine) {
     constexpr std::string_view kTextMark = "zzzz";
     const std::string_view text = AsText(block);
     if (!text.starts_with(kTextMark)) return false;
-    const std::optional<ReferenceText> reference =
-        ReadReferenceText(text.substr(kTextMark.size()), engine.params.hRes, engine.params.vRes,
-                          correction.cwRecordCount);
+    const std::optional<IcDataText> reference =
+        ReadIcDataText(text.substr(kTextMark.size()), engine.params.hRes, engine.params.vRes,
+                       correction.cwRecordCount);
     if (!reference) return false;
     correction.referenceCount = reference->referenceCount;
     correction.idRowCount = reference->idRowCount;
@@ -206,12 +206,12 @@ std::optional<ByteSpan> RankCurve(ByteSpan block, std::optional<int32_t> rank) {
 }
 
 // The curve of the ID position that each entry stands for.
-std::span<uint8_t> CurveAt(InkIdCorrection& correction, int32_t position) {
+std::span<uint8_t> CurveAt(InkIdContext& correction, int32_t position) {
     return std::span(correction.curves)
         .subspan(static_cast<size_t>(position) * kCurveLength, kCurveLength);
 }
 
-EngineStatus BuildCurves(InkIdCorrection& correction, ByteSpan block, bool& built) {
+EngineStatus BuildCurves(InkIdContext& correction, ByteSpan block, bool& built) {
     const int32_t count = std::min(correction.measured.count, correction.reference.count);
     const IdRow& measured = correction.measured.rows[0];
     const IdRow& reference = correction.reference.rows[0];
@@ -246,8 +246,8 @@ EngineStatus BuildCurves(InkIdCorrection& correction, ByteSpan block, bool& buil
     return EngineStatus::kOk;
 }
 
-void ApplyCurves(SeparationEngine& engine) {
-    InkIdCorrection& correction = *engine.inkId;
+void ApplyCurves(SeparationContext& engine) {
+    InkIdContext& correction = *engine.inkId;
     SeparationState& state = engine.state;
     const int32_t count = std::min(correction.measured.count, correction.reference.count);
     const int32_t channels = std::min(count, state.inkCount);
@@ -282,7 +282,7 @@ void ApplyCurves(SeparationEngine& engine) {
 
 // ---- The weight table of dual mode --------------------------------------------------------------
 
-EngineStatus BlendIds(InkIdCorrection& correction, ByteSpan block) {
+EngineStatus BlendIds(InkIdContext& correction, ByteSpan block) {
     const std::optional<TripletTable> table = TripletTable::Read(block);
     if (!table) return EngineStatus::kBadBlock;
     const bool thinned = table->EntryCount() == 512;
@@ -307,7 +307,7 @@ EngineStatus BlendIds(InkIdCorrection& correction, ByteSpan block) {
 }
 
 // Reads the ink order block: the record whose key is the records' id gives the positions.
-bool ReadInkOrder(ByteSpan block, InkIdCorrection& correction) {
+bool ReadInkOrder(ByteSpan block, InkIdContext& correction) {
     size_t at = 0;
     for (;;) {
         if (at >= block.size()) return false;
@@ -326,11 +326,11 @@ bool ReadInkOrder(ByteSpan block, InkIdCorrection& correction) {
 
 }  // namespace
 
-EngineStatus StartInkIdCorrection(SeparationEngine& engine, int32_t& nextBlock) {
+EngineStatus StartInkIdCorrection(SeparationContext& engine, int32_t& nextBlock) {
     nextBlock = kNoBlock;
-    engine.inkId.reset(new InkIdCorrection());
+    engine.inkId.reset(new InkIdContext());
     if (!engine.inkId) return EngineStatus::kOutOfMemory;
-    InkIdCorrection& correction = *engine.inkId;
+    InkIdContext& correction = *engine.inkId;
     std::iota(correction.inkPositions.begin(), correction.inkPositions.end(), 0);
     // Records without values leave nothing to correct: no correction, as for no records at all.
     if (!ReadCwRecords(engine.Property(PropertyKey::kInkIdRecords), correction) ||
@@ -349,9 +349,9 @@ EngineStatus StartInkIdCorrection(SeparationEngine& engine, int32_t& nextBlock) 
     return EngineStatus::kOk;
 }
 
-EngineStatus StepInkIdCorrection(SeparationEngine& engine, ByteSpan block, int32_t& nextBlock) {
+EngineStatus StepInkIdCorrection(SeparationContext& engine, ByteSpan block, int32_t& nextBlock) {
     nextBlock = kNoBlock;
-    InkIdCorrection& correction = *engine.inkId;
+    InkIdContext& correction = *engine.inkId;
     switch (correction.step) {
     case Step::kInkOrder:
         if (!ReadInkOrder(block, correction)) return EngineStatus::kBadBlock;

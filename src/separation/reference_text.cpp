@@ -29,7 +29,7 @@ public:
         return ExpectName("ic_data") && Expect('>') && result_.mode != Mode::kNone;
     }
 
-    const ReferenceText& Result() const { return result_; }
+    const IcDataText& Result() const { return result_; }
 
 private:
     static bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
@@ -214,13 +214,13 @@ private:
     int32_t hRes_;
     int32_t vRes_;
     int32_t recordCount_;
-    ReferenceText result_;
+    IcDataText result_;
 };
 
 }  // namespace
 
-std::optional<ReferenceText> ReadReferenceText(std::string_view text, int32_t hRes, int32_t vRes,
-                                               int32_t recordCount) {
+std::optional<IcDataText> ReadIcDataText(std::string_view text, int32_t hRes, int32_t vRes,
+                                         int32_t recordCount) {
     IcDataReader reader(text, hRes, vRes, recordCount);
     if (!reader.Read()) return std::nullopt;
     return reader.Result();

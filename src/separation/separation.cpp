@@ -5,7 +5,7 @@
 #include "separation/color_table.h"
 #include "separation/ink_id_correction.h"
 #include "separation/output_curve.h"
-#include "separation/separation_engine.h"
+#include "separation/separation_context.h"
 
 namespace quilset {
 namespace {
@@ -19,7 +19,7 @@ constexpr int32_t kVariantWithKey0 = 4;
 constexpr int32_t kColorIndexKey = 4;
 
 // Which base number the optional block is counted from.
-size_t OptionalBase(const SeparationEngine& engine) {
+size_t OptionalBase(const SeparationContext& engine) {
     const ByteSpan base = engine.Property(PropertyKey::kOptionalBase);
     if (base.empty()) return 0;
     if (base[0] == 2) return 1;
@@ -27,13 +27,13 @@ size_t OptionalBase(const SeparationEngine& engine) {
     return 0;
 }
 
-bool WantsOptionalBlock(const SeparationEngine& engine) {
+bool WantsOptionalBlock(const SeparationContext& engine) {
     const ByteSpan name = engine.Property(PropertyKey::kOptionalBlockName);
     return !name.empty() && name[0] != 0;
 }
 
 // The next of the auxiliary blocks and the colour table, from `from` on.
-void NameNextBlock(SeparationEngine& engine, ChainStep from, int32_t& nextBlock) {
+void NameNextBlock(SeparationContext& engine, ChainStep from, int32_t& nextBlock) {
     if (from <= ChainStep::kAuxBlockA && engine.auxBlockA != kNoBlock) {
         nextBlock = engine.auxBlockA;
         engine.chainStep = ChainStep::kAuxBlockA;
@@ -47,14 +47,14 @@ void NameNextBlock(SeparationEngine& engine, ChainStep from, int32_t& nextBlock)
 }
 
 // The optional block goes into auxiliary table A, auxiliary block A into table B.
-EngineStatus FeedAuxColorTable(SeparationEngine& engine, ByteSpan block, AuxColorTable& table,
+EngineStatus FeedAuxColorTable(SeparationContext& engine, ByteSpan block, AuxColorTable& table,
                                ChainStep from, int32_t& nextBlock) {
     const EngineStatus status = ReadAuxColorTable(block, table);
     if (status == EngineStatus::kOk) NameNextBlock(engine, from, nextBlock);
     return status;
 }
 
-EngineStatus FeedIndex(SeparationEngine& engine, ByteSpan block, int32_t& nextBlock) {
+EngineStatus FeedIndex(SeparationContext& engine, ByteSpan block, int32_t& nextBlock) {
     engine.chainStep = ChainStep::kOptionalBlock;
     const IndexKeys keys = engine.IndexKeysFor(engine.indexKey);
     const IndexMatch match = MatchColorBlockIndex(keys, block);
@@ -102,14 +102,14 @@ EngineStatus FeedIndex(SeparationEngine& engine, ByteSpan block, int32_t& nextBl
 }
 
 // After the ink adjustments and any ink-ID correction.
-EngineStatus Finish(SeparationEngine& engine, int32_t& nextBlock) {
+EngineStatus Finish(SeparationContext& engine, int32_t& nextBlock) {
     engine.inkId.reset();
     engine.chainStep = ChainStep::kDone;
     nextBlock = kNoBlock;
     return ApplyOutputGain(engine);
 }
 
-EngineStatus FeedColorTable(SeparationEngine& engine, ByteSpan block, int32_t& nextBlock) {
+EngineStatus FeedColorTable(SeparationContext& engine, ByteSpan block, int32_t& nextBlock) {
     engine.chainStep = ChainStep::kInkId;
     if (block.size() <= kColorTableFormByte) return EngineStatus::kBadBlock;
     const EngineStatus read = block[kColorTableFormByte] == kTaggedForm
@@ -136,7 +136,7 @@ EngineStatus FeedColorTable(SeparationEngine& engine, ByteSpan block, int32_t& n
     return Finish(engine, nextBlock);
 }
 
-EngineStatus FeedInkIdBlock(SeparationEngine& engine, ByteSpan block, int32_t& nextBlock) {
+EngineStatus FeedInkIdBlock(SeparationContext& engine, ByteSpan block, int32_t& nextBlock) {
     if (!engine.inkId) return EngineStatus::kBadBlock;
     const EngineStatus status = StepInkIdCorrection(engine, block, nextBlock);
     if (status != EngineStatus::kOk) {
@@ -149,7 +149,7 @@ EngineStatus FeedInkIdBlock(SeparationEngine& engine, ByteSpan block, int32_t& n
 
 }  // namespace
 
-IndexKeys SeparationEngine::IndexKeysFor(int32_t key) const {
+IndexKeys SeparationContext::IndexKeysFor(int32_t key) const {
     return {.version = params.version,
             .indexKey = key,
             .separationKey = job.separationKey,
@@ -161,20 +161,20 @@ IndexKeys SeparationEngine::IndexKeysFor(int32_t key) const {
             .defaultIndexKey = defaultIndexKey};
 }
 
-ByteSpan SeparationEngine::Property(PropertyKey key) const {
+ByteSpan SeparationContext::Property(PropertyKey key) const {
     for (const quilset::Property& property : job.properties) {
         if (property.key == key) return property.value;
     }
     return {};
 }
 
-void SeparationEngineDeleter::operator()(SeparationEngine* engine) const { delete engine; }
+void SeparationContextDeleter::operator()(SeparationContext* engine) const { delete engine; }
 
 EngineStatus CreateSeparationEngine(const SeparationJobBlock& job, const HalftoneParams& params,
-                                    int32_t& firstBlock, SeparationEnginePtr& engine) {
+                                    int32_t& firstBlock, SeparationContextPtr& engine) {
     firstBlock = 0;
     engine.reset();
-    SeparationEnginePtr made(new SeparationEngine(job, params));
+    SeparationContextPtr made(new SeparationContext(job, params));
     if (!made) return EngineStatus::kOutOfMemory;
     if (made->params.version == kUnsetVersion) {
         made->params.version = kVersionForUnset;
@@ -192,7 +192,7 @@ EngineStatus CreateSeparationEngine(const SeparationJobBlock& job, const Halfton
     return EngineStatus::kOk;
 }
 
-EngineStatus FeedSeparationBlock(SeparationEngine& engine, ByteSpan block, int32_t& nextBlock) {
+EngineStatus FeedSeparationBlock(SeparationContext& engine, ByteSpan block, int32_t& nextBlock) {
     nextBlock = kNoBlock;
     switch (engine.chainStep) {
     case ChainStep::kIndex: return FeedIndex(engine, block, nextBlock);
@@ -213,15 +213,15 @@ EngineStatus FeedSeparationBlock(SeparationEngine& engine, ByteSpan block, int32
     return EngineStatus::kBadBlock;
 }
 
-const SeparationState& GetSeparationState(const SeparationEngine& engine) { return engine.state; }
+const SeparationState& GetSeparationState(const SeparationContext& engine) { return engine.state; }
 
-EngineStatus SetSeparationGains(SeparationEngine& engine, float gain0, float gain1, float gain2,
+EngineStatus SetSeparationGains(SeparationContext& engine, float gain0, float gain1, float gain2,
                                 float gain3) {
     engine.state.gains = {gain0, gain1, gain2, gain3};
     return EngineStatus::kOk;
 }
 
-EngineStatus DestroySeparationEngine(SeparationEnginePtr& engine) {
+EngineStatus DestroySeparationEngine(SeparationContextPtr& engine) {
     engine.reset();
     return EngineStatus::kOk;
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "separation/chain_fixture.h"
-#include "separation/separation_engine.h"
+#include "separation/separation_context.h"
 
 namespace quilset::test {
 namespace {
@@ -87,7 +87,7 @@ TEST(CurveBlock, DensityDomainCurvesOfIdentityKeepValuesWithinTwoLevels) {
         for (int v = 0; v < 256; ++v) identity.push_back(static_cast<uint8_t>(v));
     }
     for (int value = 0; value < 256; ++value) {
-        SeparationEnginePtr engine;
+        SeparationContextPtr engine;
         int32_t first = 0;
         ASSERT_EQ(CreateSeparationEngine(JobBlock(), ColorParams(), first, engine),
                   EngineStatus::kOk);

@@ -59,7 +59,7 @@ private:
     // The pair as the halftoning reads it, where the host's lines cannot serve as they are:
     // complemented gray, and white up to the end of the last group of eight pixels.
     HeapBuffer<uint8_t> pairBuffer_;
-    SeparationEnginePtr separation_;
+    SeparationContextPtr separation_;
     std::unique_ptr<HalftoneContext> halftone_;
 };
 

@@ -13,9 +13,9 @@
 
 namespace quilset {
 
-struct InkIdCorrection;
-struct InkIdCorrectionDeleter {
-    void operator()(InkIdCorrection* correction) const;
+struct InkIdContext;
+struct InkIdContextDeleter {
+    void operator()(InkIdContext* correction) const;
 };
 
 // A colour table of an auxiliary block: kept, and read by no later step.
@@ -41,9 +41,9 @@ enum class ChainStep : int32_t {
     kInkId = 6,
 };
 
-class SeparationEngine : public AllocatedFrom<EnginePool> {
+class SeparationContext : public AllocatedFrom<EnginePool> {
 public:
-    SeparationEngine(const SeparationJobBlock& jobBlock, const HalftoneParams& jobParams)
+    SeparationContext(const SeparationJobBlock& jobBlock, const HalftoneParams& jobParams)
         : job(jobBlock), params(jobParams) {}
 
     // The first value under `key`, empty when there is none.
@@ -62,7 +62,7 @@ public:
     EngineBuffer<uint8_t> locator;
     EngineBuffer<uint16_t> fineRampValues;
 
-    std::unique_ptr<InkIdCorrection, InkIdCorrectionDeleter> inkId;
+    std::unique_ptr<InkIdContext, InkIdContextDeleter> inkId;
 
     // From the matched row of the colour block index.
     int32_t indexKey = 0;
