@@ -77,10 +77,10 @@ std::optional<CorrectionTable> SplineFit(std::span<const int32_t> levels,
     for (size_t i = 0; i < levels.size(); ++i) add(matched[i], levels[i]);
     add(kRampLength - 1, kRampLength - 1);
     CubicSpline spline;
-    if (!spline.Prepare(xs, ys)) return std::nullopt;
+    if (!PrepareCubicSpline(spline, xs, ys)) return std::nullopt;
     CorrectionTable table{};
     for (int32_t j = 0; j < kRampLength; ++j) {
-        const float s = spline.Evaluate(static_cast<float>(j));
+        const float s = EvaluateCubicSpline(spline, static_cast<float>(j));
         table[j] = static_cast<uint8_t>(s > 255 ? 255.0F : s < 0 ? 0.0F : s);
     }
     return table;
@@ -186,51 +186,58 @@ int32_t SolveLeastSquares(LeastSquaresFit& fit) {
     return rank;
 }
 
-bool CubicSpline::Prepare(std::span<const float> xs, std::span<const float> ys) {
+bool PrepareCubicSpline(CubicSpline& spline, std::span<const float> xs, std::span<const float> ys) {
     const size_t n = xs.size();
-    if (n < 3 || n > kMaxKnots || ys.size() != n) return false;
-    x_.assign(xs.begin(), xs.end());
-    y_.assign(ys.begin(), ys.end());
-    sigma_.assign(n, 0.0F);
-    h_.assign(n, 0.0F);
+    if (n < 3 || n > CubicSpline::kMaxKnots || ys.size() != n) return false;
+    std::vector<float>& x = spline.x;
+    std::vector<float>& y = spline.y;
+    std::vector<float>& sigma = spline.sigma;
+    std::vector<float>& h = spline.h;
+    x.assign(xs.begin(), xs.end());
+    y.assign(ys.begin(), ys.end());
+    sigma.assign(n, 0.0F);
+    h.assign(n, 0.0F);
     std::vector<float> w(n, 0.0F);
     for (size_t i = 0; i + 1 < n; ++i) {
-        h_[i] = x_[i + 1] - x_[i];
-        w[i + 1] = (y_[i + 1] - y_[i]) / h_[i];
+        h[i] = x[i + 1] - x[i];
+        w[i + 1] = (y[i + 1] - y[i]) / h[i];
     }
-    sigma_[1] = w[2] - w[1] - h_[0] * sigma_[0];
-    w[1] = 2 * (x_[2] - x_[0]);
+    sigma[1] = w[2] - w[1] - h[0] * sigma[0];
+    w[1] = 2 * (x[2] - x[0]);
     for (size_t j = 1; j + 2 < n; ++j) {
-        const float t = h_[j] / w[j];
-        sigma_[j + 1] = w[j + 2] - w[j + 1] - t * sigma_[j];
-        w[j + 1] = 2 * (x_[j + 2] - x_[j]) - t * h_[j];
+        const float t = h[j] / w[j];
+        sigma[j + 1] = w[j + 2] - w[j + 1] - t * sigma[j];
+        w[j + 1] = 2 * (x[j + 2] - x[j]) - t * h[j];
     }
-    sigma_[n - 2] = sigma_[n - 2] - h_[n - 2] * sigma_[n - 1];
-    for (size_t i = n - 2; i >= 1; --i) sigma_[i] = (sigma_[i] - h_[i] * sigma_[i + 1]) / w[i];
+    sigma[n - 2] = sigma[n - 2] - h[n - 2] * sigma[n - 1];
+    for (size_t i = n - 2; i >= 1; --i) sigma[i] = (sigma[i] - h[i] * sigma[i + 1]) / w[i];
     return true;
 }
 
-float CubicSpline::Evaluate(float at) const {
-    const size_t n = x_.size();
-    if (at < x_[0]) return y_[0] + (y_[1] - y_[0]) * (at - x_[0]) / (x_[1] - x_[0]);
-    if (at > x_[n - 1]) {
-        return y_[n - 1] + (y_[n - 1] - y_[n - 2]) * (at - x_[n - 1]) / (x_[n - 1] - x_[n - 2]);
+float EvaluateCubicSpline(const CubicSpline& spline, float at) {
+    const std::vector<float>& x = spline.x;
+    const std::vector<float>& y = spline.y;
+    const std::vector<float>& sigma = spline.sigma;
+    const size_t n = x.size();
+    if (at < x[0]) return y[0] + (y[1] - y[0]) * (at - x[0]) / (x[1] - x[0]);
+    if (at > x[n - 1]) {
+        return y[n - 1] + (y[n - 1] - y[n - 2]) * (at - x[n - 1]) / (x[n - 1] - x[n - 2]);
     }
     size_t lo = 0;
     size_t hi = n - 1;
     while (lo < hi) {
         const size_t mid = (lo + hi) / 2;
-        if (at <= x_[mid]) {
+        if (at <= x[mid]) {
             hi = mid;
         } else {
             lo = mid + 1;
         }
     }
     const size_t i = lo > 0 ? lo - 1 : 0;
-    const float u = at - x_[i];
-    const float h = x_[i + 1] - x_[i];
-    return y_[i] + u * ((y_[i + 1] - y_[i]) / h - h * (2 * sigma_[i] + sigma_[i + 1]) +
-                        u * (3 * sigma_[i] + u * (sigma_[i + 1] - sigma_[i]) / h));
+    const float u = at - x[i];
+    const float h = x[i + 1] - x[i];
+    return y[i] + u * ((y[i + 1] - y[i]) / h - h * (2 * sigma[i] + sigma[i + 1]) +
+                       u * (3 * sigma[i] + u * (sigma[i + 1] - sigma[i]) / h));
 }
 
 EngineStatus ComputeCorrectionTables(const std::vector<PatchSet>& sets, int32_t inkCount,

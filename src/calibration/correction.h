@@ -62,16 +62,18 @@ int64_t IntPower(int64_t a, int32_t k);
 int64_t IntSqrt(int64_t a);
 
 // A natural cubic spline in single precision, through knots of rising x.
-class CubicSpline {
-public:
+struct CubicSpline {
     static constexpr size_t kMaxKnots = 32;
 
-    // False for fewer than 3 or more than kMaxKnots knots.
-    [[nodiscard]] bool Prepare(std::span<const float> xs, std::span<const float> ys);
-    float Evaluate(float at) const;
-
-private:
-    std::vector<float> x_, y_, sigma_, h_;
+    std::vector<float> x, y;
+    std::vector<float> sigma;  // the second derivative over 6 at each knot
+    std::vector<float> h;      // the widths of the intervals
 };
+
+// False for fewer than 3 or more than kMaxKnots knots.
+[[nodiscard]] bool PrepareCubicSpline(CubicSpline& spline, std::span<const float> xs,
+                                      std::span<const float> ys);
+// The value at `at`; straight on beyond the end knots.
+float EvaluateCubicSpline(const CubicSpline& spline, float at);
 
 }  // namespace quilset

@@ -52,8 +52,6 @@ struct IndexRowBlocks {
     int32_t inkIdRowOffset = kNoBlock;
     int32_t colorDotTable = kNoBlock;
     int32_t grayDotTable = kNoBlock;
-
-    static constexpr int32_t kNoBlockNumber = -1;
 };
 
 struct IndexMatch {

@@ -104,10 +104,11 @@ TEST(CalibrationNumbers, TheSplinePassesThroughItsKnots) {
     CubicSpline spline;
     const std::vector<float> xs = {0, 1, 60, 130, 255};
     const std::vector<float> ys = {0, 1, 80, 150, 255};
-    ASSERT_TRUE(spline.Prepare(xs, ys));
-    for (size_t i = 0; i < xs.size(); ++i) EXPECT_NEAR(spline.Evaluate(xs[i]), ys[i], 1e-3);
-    EXPECT_FALSE(spline.Prepare(std::vector<float>{0, 1}, std::vector<float>{0, 1}));
-    EXPECT_FALSE(spline.Prepare(std::vector<float>(33, 0), std::vector<float>(33, 0)));
+    ASSERT_TRUE(PrepareCubicSpline(spline, xs, ys));
+    for (size_t i = 0; i < xs.size(); ++i)
+        EXPECT_NEAR(EvaluateCubicSpline(spline, xs[i]), ys[i], 1e-3);
+    EXPECT_FALSE(PrepareCubicSpline(spline, std::vector<float>{0, 1}, std::vector<float>{0, 1}));
+    EXPECT_FALSE(PrepareCubicSpline(spline, std::vector<float>(33, 0), std::vector<float>(33, 0)));
 }
 
 // A set of one ink whose reference measures ten hundredths an amount.
