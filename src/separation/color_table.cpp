@@ -10,7 +10,7 @@
 namespace quilset {
 namespace {
 
-constexpr int32_t kMaxChannels = 16;
+constexpr int32_t kMaxChannels = SeparationState::kMaxChannels;
 constexpr int32_t kFillCodeKeepsRampFill = 50;
 constexpr int32_t kJobVariantWithoutFill = 1;
 

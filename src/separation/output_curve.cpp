@@ -8,7 +8,7 @@
 namespace quilset {
 namespace {
 
-constexpr int32_t kMaxChannels = 16;
+constexpr int32_t kMaxChannels = SeparationState::kMaxChannels;
 using ChannelSums = std::array<int32_t, kMaxChannels>;
 
 // The smallest j of at least 1 whose node lies at or above x: the cell from node j - 1 to j.

@@ -86,7 +86,8 @@ EngineStatus FeedIndex(SeparationContext& engine, ByteSpan block, int32_t& nextB
     }
     if (match.status == EngineStatus::kOutOfMemory) found = -1;
     nextBlock = found;
-    engine.groupBase = found / 1000 * 1000;
+    constexpr int32_t kBlockGroup = 1000;  // the blocks of one colour set share a thousand
+    engine.groupBase = found / kBlockGroup * kBlockGroup;
 
     // The next block is named even when no row matched; the caller stops on the status.
     if (engine.optionalOffset != kNoBlock && WantsOptionalBlock(engine)) {
