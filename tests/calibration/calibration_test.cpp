@@ -272,6 +272,18 @@ TEST_F(Calibration, APrinterAsTheReferenceKeepsItsAmounts) {
     EXPECT_EQ(file, blank);
 }
 
+TEST_F(Calibration, OnlyKnownMeasurementTypesAndInkSetsRun) {
+    const std::string text =
+        test::ReadText(WriteMeasurements([](int, double amount) { return amount; }));
+    const int32_t mediaKey = printer_data::MediaOf(InkSet::kStandard)[3].separationKey;
+    for (const auto& [type, kind] : {std::pair{6, 4}, {-1, 4}, {2, 5}, {2, 1}}) {
+        EXPECT_EQ(RunCalibration(type, mediaKey, kind, text, 4, 0), CalibrationResult::kFailed)
+            << type << ", " << kind;
+    }
+    EXPECT_FALSE(fs::exists(CalibrationFile(4)));
+    EXPECT_EQ(RunCalibration(2, mediaKey, 4, text, 4, 0), CalibrationResult::kWritten);
+}
+
 TEST_F(Calibration, AFailedRunWritesNothingAndKeepsTheFileBefore) {
     const std::string good = WriteMeasurements([](int, double amount) { return 0.95 * amount; });
     ASSERT_EQ(StartCalibration(good, 2), CalibrationResult::kWritten);
