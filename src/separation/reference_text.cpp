@@ -1,5 +1,7 @@
 #include "separation/reference_text.h"
 
+#include "common/text_table_cursor.h"
+
 namespace quilset {
 namespace {
 
@@ -71,12 +73,6 @@ private:
         const size_t digits = at_ - start;
         if (digits == 0 || digits > kMaxDigits) return std::nullopt;
         return ParseInt(text_.substr(start, digits));
-    }
-
-    static int32_t ParseInt(std::string_view digits) {
-        uint32_t value = 0;
-        for (const char c : digits) value = 10 * value + static_cast<uint32_t>(c - '0');
-        return static_cast<int32_t>(value);
     }
 
     bool ReadElement() {
