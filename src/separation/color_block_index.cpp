@@ -97,13 +97,17 @@ public:
             match_.status = EngineStatus::kOutOfMemory;
             return match_;
         }
-        if (!ReadHead() || !ReadRows() || !ReadLists()) return match_;
-        if (match_.version > kBaseNumbersAbove && !ReadBaseNumbers()) return match_;
-        Match();
+        if (ParseColorBlockIndex()) Match();
         return match_;
     }
 
 private:
+    // False for a text outside the format, which then has no rows to match.
+    bool ParseColorBlockIndex() {
+        if (!ReadHead() || !ReadRows() || !ReadLists()) return false;
+        return match_.version <= kBaseNumbersAbove || ReadBaseNumbers();
+    }
+
     bool ReadHead() {
         if (!cursor_.SkipToSectionMark()) return false;
         const bool numbered = static_cast<unsigned char>(cursor_.Peek()) >= '3';
