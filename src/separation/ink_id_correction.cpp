@@ -67,16 +67,16 @@ struct InkIdContext : AllocatedFrom<EnginePool> {
     int32_t cwValueCount = 0;
     int32_t cwRecordCount = 0;
     std::array<IdRow, kMaxRecords> cwRecords{};
-    IdSet measured;
+    IdSet measuredSet;  // the installed inks' IDs as compared
     int32_t referenceCount = 0;
     int32_t idValueCount = 0;
     int32_t idRowCount = 0;
     std::array<IdRow, kMaxIdRows> idRows{};
-    IdSet reference;
+    IdSet referenceSet;  // the reference IDs as compared
     std::array<std::array<int32_t, kCurveLength>, kMaxIds> blendedIds{};  // by ID, by level
     Mode mode = Mode::kNone;
     EngineBuffer<uint8_t> curves;  // a curve for each ID position
-    RankParams rank;
+    RankParams rankParams;
 };
 
 void InkIdContextDeleter::operator()(InkIdContext* correction) const { delete correction; }
@@ -136,15 +136,15 @@ std::optional<IdRow> Adjusted(const IdRow& row, char kind, int32_t count) {
 
 bool BuildSetsFromItems(InkIdContext& correction, std::span<const ModeItem> items) {
     const int32_t count = std::min(correction.idValueCount, correction.cwValueCount);
-    correction.measured = {.count = count, .rowCount = static_cast<int32_t>(items.size())};
-    correction.reference = correction.measured;
+    correction.measuredSet = {.count = count, .rowCount = static_cast<int32_t>(items.size())};
+    correction.referenceSet = correction.measuredSet;
     for (size_t t = 0; t < items.size(); ++t) {
         const auto measured =
             Adjusted(correction.cwRecords[items[t].row - 1], items[t].kind, count);
         const auto reference = Adjusted(correction.idRows[items[t].row - 1], items[t].kind, count);
         if (!measured || !reference) return false;
-        correction.measured.rows[t] = *measured;
-        correction.reference.rows[t] = *reference;
+        correction.measuredSet.rows[t] = *measured;
+        correction.referenceSet.rows[t] = *reference;
     }
     return true;
 }
@@ -157,12 +157,12 @@ bool ReadRawReference(ByteSpan block, InkIdContext& correction, int32_t inkCount
     const size_t start = idFirst ? 0 : 1;
     if (count > kMaxIds || block.size() < start + count) return false;
     correction.referenceCount = static_cast<int32_t>(count);
-    correction.reference = {.count = static_cast<int32_t>(count), .rowCount = 1};
-    for (size_t i = 0; i < count; ++i) correction.reference.rows[0][i] = block[start + i];
-    correction.measured = {.count = correction.cwValueCount, .rowCount = 1};
-    correction.measured.rows[0] = correction.cwRecords[0];
+    correction.referenceSet = {.count = static_cast<int32_t>(count), .rowCount = 1};
+    for (size_t i = 0; i < count; ++i) correction.referenceSet.rows[0][i] = block[start + i];
+    correction.measuredSet = {.count = correction.cwValueCount, .rowCount = 1};
+    correction.measuredSet.rows[0] = correction.cwRecords[0];
     correction.mode = Mode::kSingle;
-    correction.rank = DefaultRankParams(type);
+    correction.rankParams = DefaultRankParams(type);
     return true;
 }
 
@@ -183,7 +183,7 @@ bool ReadReference(ByteSpan block, SeparationContext& engine) {
     correction.idRowCount = reference->idRowCount;
     correction.idValueCount = reference->idValueCount;
     correction.idRows = reference->idRows;
-    correction.rank = reference->rank;
+    correction.rankParams = reference->rank;
     correction.mode = reference->mode;
     return BuildSetsFromItems(correction, reference->Items());
 }
@@ -212,9 +212,9 @@ std::span<uint8_t> CurveAt(InkIdContext& correction, int32_t position) {
 }
 
 EngineStatus BuildCurves(InkIdContext& correction, ByteSpan block, bool& built) {
-    const int32_t count = std::min(correction.measured.count, correction.reference.count);
-    const IdRow& measured = correction.measured.rows[0];
-    const IdRow& reference = correction.reference.rows[0];
+    const int32_t count = std::min(correction.measuredSet.count, correction.referenceSet.count);
+    const IdRow& measured = correction.measuredSet.rows[0];
+    const IdRow& reference = correction.referenceSet.rows[0];
     for (int32_t i = 0; i < count; ++i) {
         if (correction.inkPositions[i] >= correction.cwValueCount) return EngineStatus::kBadBlock;
     }
@@ -223,11 +223,12 @@ EngineStatus BuildCurves(InkIdContext& correction, ByteSpan block, bool& built) 
         const bool differs = std::any_of(measured.begin(), measured.begin() + count,
                                          [&, i = 0](int32_t value) mutable {
                                              return std::abs(int64_t{value} - reference[i++]) >=
-                                                    correction.rank.noCorrectionRange;
+                                                    correction.rankParams.noCorrectionRange;
                                          });
         if (!differs) return EngineStatus::kOk;
         for (int32_t i = 0; i < count; ++i) {
-            const auto curve = RankCurve(block, RankOf(correction.rank, measured[i], reference[i]));
+            const auto curve =
+                RankCurve(block, RankOf(correction.rankParams, measured[i], reference[i]));
             if (!curve) return EngineStatus::kBadBlock;
             std::ranges::copy(*curve, CurveAt(correction, correction.inkPositions[i]).begin());
         }
@@ -236,7 +237,8 @@ EngineStatus BuildCurves(InkIdContext& correction, ByteSpan block, bool& built) 
             const std::span<uint8_t> out = CurveAt(correction, correction.inkPositions[j]);
             for (int32_t i = 0; i < kCurveLength; ++i) {
                 const auto curve = RankCurve(
-                    block, RankOf(correction.rank, correction.blendedIds[j][i], reference[j]));
+                    block,
+                    RankOf(correction.rankParams, correction.blendedIds[j][i], reference[j]));
                 if (!curve) return EngineStatus::kBadBlock;
                 out[i] = (*curve)[i];
             }
@@ -249,7 +251,7 @@ EngineStatus BuildCurves(InkIdContext& correction, ByteSpan block, bool& built) 
 void ApplyCurves(SeparationContext& engine) {
     InkIdContext& correction = *engine.inkId;
     SeparationState& state = engine.state;
-    const int32_t count = std::min(correction.measured.count, correction.reference.count);
+    const int32_t count = std::min(correction.measuredSet.count, correction.referenceSet.count);
     const int32_t channels = std::min(count, state.inkCount);
     std::span<uint8_t> table(engine.lut);
     for (size_t node = 0; node < table.size(); node += static_cast<size_t>(state.inkCount)) {
@@ -287,16 +289,16 @@ EngineStatus BlendIds(InkIdContext& correction, ByteSpan block) {
     if (!table) return EngineStatus::kBadBlock;
     const bool thinned = table->EntryCount() == 512;
     const std::array<int16_t, 3> weights = table->Weights();
-    const int32_t count = std::min(correction.measured.count, correction.reference.count);
+    const int32_t count = std::min(correction.measuredSet.count, correction.referenceSet.count);
     for (int32_t j = 0; j < count; ++j) {
-        correction.blendedIds[j][0] = correction.measured.rows[0][j];
+        correction.blendedIds[j][0] = correction.measuredSet.rows[0][j];
         for (int32_t i = 1; i < kCurveLength; ++i) {
             const int32_t entry = thinned ? 2 * i + 1 : i;
             int64_t sum = 0;
             int64_t total = 0;
             for (int32_t k = 0; k < 3; ++k) {
                 const int64_t share = int64_t{table->Sample(entry, k)} * weights[k];
-                sum += int64_t{correction.measured.rows[k][j]} * share;
+                sum += int64_t{correction.measuredSet.rows[k][j]} * share;
                 total += share;
             }
             if (total == 0) return EngineStatus::kBadBlock;
