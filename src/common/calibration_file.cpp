@@ -1,5 +1,6 @@
 #include "common/calibration_file.h"
 
+#include <algorithm>
 #include <array>
 
 namespace quilset {
