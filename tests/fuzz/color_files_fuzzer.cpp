@@ -110,9 +110,9 @@ void Run(ByteSpan input) {
     const std::string_view text = AsText(file);
     switch (kind) {
     case Kind::kProfile: MatchAgainstSound(file); break;
-    case Kind::kFileIndex: static_cast<void>(LookUpPatchLayout(text, 101, 2, 0)); break;
+    case Kind::kFileIndex: static_cast<void>(LookupFileIndex(text, 101, 2, 0)); break;
     case Kind::kPatchLayout: ParseSets(text, AsText(Sample().measurements)); break;
-    case Kind::kRampIndex: static_cast<void>(LookUpRampFile(text, PatchSet{.key1 = 1}, 1)); break;
+    case Kind::kRampIndex: static_cast<void>(LookupRampFile(text, PatchSet{.key1 = 1}, 1)); break;
     case Kind::kTemplate: static_cast<void>(ParseOutputTemplate(text)); break;
     case Kind::kMeasurements: ParseSets(AsText(Sample().patchLayout), text); break;
     case Kind::kCalibrationRun: Calibrate(file); break;
