@@ -428,7 +428,7 @@ EngineStatus SetupMode10(HalftoneContext& context, ByteSpan block, int32_t& next
         const std::span<DotFraction, 256> fractions =
             context.slots[kDotTableSlot].As<DotFraction>().first<256>();
         QUILSET_TRY(BuildLevelCounts(context.matrixCells, counts));
-        QUILSET_TRY(ReadThreeChannelDotFractions(block, fractions));
+        QUILSET_TRY(ReadDotFractions10(block, fractions));
         return BuildCumulativeCounts(counts, fractions,
                                      context.slots[kRampSlot].As<uint32_t>().first<768>());
     }
