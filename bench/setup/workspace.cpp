@@ -1,8 +1,8 @@
 #include "setup/workspace.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -10,6 +10,7 @@
 
 #include "printer_data/byte_writer.h"
 #include "printer_data/sample_media.h"
+#include "setup/timing.h"
 
 namespace quilset::bench {
 namespace {
@@ -103,9 +104,9 @@ double FloydSteinbergSeconds(std::span<const uint8_t> picture, int32_t width, in
     std::vector<uint8_t> dots(width);
     std::vector<int32_t> below(width + 2);
     std::vector<int32_t> here(width + 2);
-    double best = 1e9;
-    for (int run = 0; run < 5; ++run) {
-        const auto start = std::chrono::steady_clock::now();
+    double best = std::numeric_limits<double>::infinity();
+    for (int run = 0; run < kTimedRuns; ++run) {
+        const auto start = Clock::now();
         for (int32_t plane = 0; plane < kPlanes; ++plane) {
             std::ranges::fill(here, 0);
             for (int32_t y = 0; y < lines; ++y) {
@@ -125,8 +126,7 @@ double FloydSteinbergSeconds(std::span<const uint8_t> picture, int32_t width, in
             }
         }
         benchmark::DoNotOptimize(dots.data());
-        best = std::min(
-            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        best = std::min(best, SecondsSince(start));
     }
     return best;
 }
