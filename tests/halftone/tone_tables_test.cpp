@@ -239,8 +239,7 @@ TEST(ThreeChannelTables, CountLevelsAndRefuseOverflow) {
 
     std::array<DotFraction, 256> fractions{};
     std::vector<DotSplit> splits = printer_data::SampleDotSplits(256);
-    ASSERT_EQ(ReadDotFractions10(TripletTableBlock(splits), fractions),
-              EngineStatus::kOk);
+    ASSERT_EQ(ReadDotFractions10(TripletTableBlock(splits), fractions), EngineStatus::kOk);
     std::array<uint32_t, 768> tables{};
     ASSERT_EQ(BuildCumulativeCounts(counts, fractions, tables), EngineStatus::kOk);
     const DotFraction f = fractions[200];
@@ -252,8 +251,7 @@ TEST(ThreeChannelTables, CountLevelsAndRefuseOverflow) {
     splits[9] = {128, 128, 0};
     EXPECT_EQ(ReadDotFractions10(TripletTableBlock(splits), fractions),
               EngineStatus::kTableOverflow);
-    EXPECT_EQ(ReadDotFractions10(TripletTableBlock(printer_data::SampleDotSplits(512)),
-                                           fractions),
+    EXPECT_EQ(ReadDotFractions10(TripletTableBlock(printer_data::SampleDotSplits(512)), fractions),
               EngineStatus::kBadBlock);
 }
 
