@@ -54,8 +54,7 @@ public:
     LinePipeline(Module& module, const HostRecord& host, const JobParameters& job,
                  double& printerBytes)
         : job_(job), processor_(host), output_(host) {
-        const size_t bufferBytes =
-            size_t(job.RowBytes()) * RasterOutput::PlaneCountOf(job);
+        const size_t bufferBytes = size_t(job.RowBytes()) * RasterOutput::PlaneCountOf(job);
         bufferA_.assign(bufferBytes, 0);
         bufferB_.assign(bufferBytes, 0);
         int16_t density = 0;
@@ -64,7 +63,6 @@ public:
                 ? DensityGain(density)
                 : 1.0F;
         calibration_ = LoadCalibrationTable(job.mediaIndex + 1);
-        Require(processor_.Prepare(job.rasterWidth), "the halftoning has no room");
         Require(processor_.BeginJob(job, gain, calibration_) == EngineStatus::kOk,
                 "the halftoning does not begin");
         output_.Init([&printerBytes](ByteSpan bytes) { printerBytes += double(bytes.size()); });
