@@ -57,7 +57,7 @@ struct LayerState {
 struct StepDraw {
     uint8_t e = 0;          // the pool value & 31
     bool quarters = false;  // an idle cell that passes its error in four equal shares
-    int16_t raise = 0;      // the threshold raise of pixels with recent dots
+    int16_t thresholdRaise = 0;  // added to the threshold of pixels with recent dots
 };
 
 // One layer of one ink at the cell of column t. The state is the caller's local copy, so that

@@ -70,7 +70,7 @@ void ApplyErrorRowContinuity(HalftoneContext& context, int32_t rowCount, int32_t
                              int32_t startColumn, int32_t count);
 
 template <typename Engine>
-class LinePairScreen {
+class CellDiffusionHalftoner {
 public:
     static constexpr int kLayers = Engine::kLayers;
     static constexpr bool kBilevel = kLayers == 1;
@@ -78,7 +78,7 @@ public:
     static constexpr uint32_t kWordPixels = 32 / kBitsPerPixel;
     static constexpr int kChunkCells = 32;
 
-    LinePairScreen(HalftoneContext& context, const BandRequest& pair)
+    CellDiffusionHalftoner(HalftoneContext& context, const BandRequest& pair)
         : context_(context), pair_(pair) {
         const auto entry = [&](size_t index) {
             return index < pair.inputLines.size() ? pair.inputLines[index] : nullptr;
@@ -293,13 +293,16 @@ private:
         bitSource_ = drawn;
     }
 
+    // Each layer step takes the next four bits of the RandomPool, which draws anew when it runs
+    // out.
     void RefillPool() {
-        pool_ >>= 4;
-        if (pool_ == 0) pool_ = static_cast<uint32_t>(std::rand());
+        randomPool_ >>= 4;
+        if (randomPool_ == 0) randomPool_ = static_cast<uint32_t>(std::rand());
     }
 
-    int16_t Raise() const {
-        return static_cast<int16_t>((static_cast<int32_t>(pool_ & 31) + Engine::kRaiseBase) * 32);
+    int16_t ThresholdRaise() const {
+        return static_cast<int16_t>((static_cast<int32_t>(randomPool_ & 31) + Engine::kRaiseBase) *
+                                    32);
     }
 
     void PrepareCell(int32_t cell, int32_t slot) {
@@ -355,9 +358,12 @@ private:
                 RefillPool();
                 // The raise is drawn with layer 1 of the first ink and with every last layer;
                 // the other layers use the one drawn last.
-                if (kBilevel || layer == 2 || (ink == 0 && layer == 0)) raise_ = Raise();
-                cells.draws[layer][slot] = {
-                    .e = static_cast<uint8_t>(pool_ & 31), .quarters = false, .raise = raise_};
+                if (kBilevel || layer == 2 || (ink == 0 && layer == 0)) {
+                    thresholdRaise_ = ThresholdRaise();
+                }
+                cells.draws[layer][slot] = {.e = static_cast<uint8_t>(randomPool_ & 31),
+                                            .quarters = false,
+                                            .thresholdRaise = thresholdRaise_};
             }
         }
     }
@@ -505,8 +511,8 @@ private:
     std::array<LayerSizes, HalftoneContext::kDotSizeCount> layerSizes_{};
 
     // Random draws and the cell-to-cell memory of the first pass.
-    uint32_t pool_ = 0;
-    int16_t raise_ = 0;
+    uint32_t randomPool_ = 0;
+    int16_t thresholdRaise_ = 0;
     int32_t offset_ = 0;
     uint32_t bitSource_ = 0;
     bool previousFlat_ = false;
