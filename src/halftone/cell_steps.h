@@ -58,9 +58,15 @@ struct StepStart {
 // What every engine's layer step does before its own class rules: an empty cell passes its error
 // on while the activity register lasts and drops it afterwards; any other cell renews the
 // register; a full cell takes four dots without a test and passes what reaches it. `Engine`
-// gives its register start, its pass (Pass) and the rules of the other classes (Screen).
+// gives its register start, its pass (kPass, or Pass where it differs by layer) and the rules of
+// the other classes (Screen).
 template <typename Engine>
 struct LayerStep {
+    template <int kLayer>
+    static void Pass(LayerCell& cell, int32_t total, const StepStart& /*step*/) {
+        PassOn(cell, total, Engine::kPass);
+    }
+
     template <int kLayer>
     static uint32_t Step(LayerState& state, int32_t* row, CellValues amounts, StepDraw draw,
                          const int16_t* thresholds, uint32_t previousDots) {
@@ -112,16 +118,11 @@ struct DiffuseCell1x1 : LayerStep<DiffuseCell1x1> {
     static constexpr uint32_t kRegisterStart = 16;
     static constexpr int32_t kRaiseBase = 6;
     static constexpr int kLayers = 3;
-
-    template <int kLayer>
-    static void Pass(LayerCell& cell, int32_t total, const StepStart& /*step*/) {
-        PassOn(cell, total, kPassQuarters);
-    }
+    static constexpr PassShares kPass = kPassQuarters;
 
     template <int kLayer>
     static uint32_t Screen(LayerCell& cell, const StepStart& step, uint32_t previousDots) {
         const uint32_t m = step.sum;
-        const CellValues& amounts = step.amounts;
         if (m <= 768) {
             const int32_t total = step.Total(cell);
             if (PassesUndotted<kLayer>(cell, step, total)) return 0;
@@ -142,17 +143,17 @@ struct DiffuseCell1x1 : LayerStep<DiffuseCell1x1> {
                 cell.s.history <<= 4;
                 return 0;
             }
-            return KernelK1<false>(cell, amounts, MidLimits<kLayer>(any3, step.e), 0);
+            return KernelK1<false>(cell, step.amounts, MidLimits<kLayer>(any3, step.e), 0);
         }
         if (m <= 2304)
-            return KernelK1<false>(cell, amounts, any3, ForcedDots<kLayer>(previousDots));
+            return KernelK1<false>(cell, step.amounts, any3, ForcedDots<kLayer>(previousDots));
         // heavy
         if constexpr (kLayer < 3) {
-            return KernelK1<false>(cell, amounts, step.Limits(cell, kTopLeftInThree),
+            return KernelK1<false>(cell, step.amounts, step.Limits(cell, kTopLeftInThree),
                                    ForcedDots<kLayer>(previousDots));
         }
         const Masks& masks = m > 6528 && m <= 10240 ? kSameInLastTwo : kTopLeftInThree;
-        return KernelK1<true>(cell, amounts, step.Limits(cell, masks), previousDots);
+        return KernelK1<true>(cell, step.amounts, step.Limits(cell, masks), previousDots);
     }
 
     // The single dot of a light cell: the lighter the cell, the wider its error goes.
@@ -225,7 +226,6 @@ struct DiffuseCell1x2 : LayerStep<DiffuseCell1x2> {
     template <int kLayer>
     static uint32_t Screen(LayerCell& cell, const StepStart& step, uint32_t previousDots) {
         const uint32_t m = step.sum;
-        const CellValues& amounts = step.amounts;
         if (m <= 832) {
             const int32_t total = step.Total(cell);
             if (PassesUndotted<kLayer>(cell, step, total)) return 0;
@@ -248,19 +248,19 @@ struct DiffuseCell1x2 : LayerStep<DiffuseCell1x2> {
                 SpreadMid<kLayer>(cell, total);
                 return 0;
             }
-            return KernelK1<false>(cell, amounts, MidLimits<kLayer>(any3, step.e), 0);
+            return KernelK1<false>(cell, step.amounts, MidLimits<kLayer>(any3, step.e), 0);
         }
         const uint32_t forced = ForcedDots<kLayer>(previousDots, true);
         if (m <= 2048) {  // dense
-            if constexpr (kLayer == 1) return KernelK2(cell, amounts, any3, 0);
-            return KernelK3<false>(cell, amounts, any3, ForcedDots<kLayer>(previousDots), step.e);
+            if constexpr (kLayer == 1) return KernelK2(cell, step.amounts, any3, 0);
+            return KernelK3<false>(cell, step.amounts, any3, ForcedDots<kLayer>(previousDots), step.e);
         }
         // heavy
-        if constexpr (kLayer == 1) return KernelK2(cell, amounts, any3, 0);
+        if constexpr (kLayer == 1) return KernelK2(cell, step.amounts, any3, 0);
         const CellValues any2 = step.Limits(cell, kSameInLastTwo);
-        if (m <= 6528 || m > 11520) return KernelK3<true>(cell, amounts, any2, forced, step.e);
-        if constexpr (kLayer == 2) return KernelK2(cell, amounts, any3, forced);
-        return KernelK1<true>(cell, amounts, any2, forced);
+        if (m <= 6528 || m > 11520) return KernelK3<true>(cell, step.amounts, any2, forced, step.e);
+        if constexpr (kLayer == 2) return KernelK2(cell, step.amounts, any3, forced);
+        return KernelK1<true>(cell, step.amounts, any2, forced);
     }
 
     template <int kLayer>
@@ -338,16 +338,11 @@ struct DiffuseCell2x1 : LayerStep<DiffuseCell2x1> {
     static constexpr uint32_t kRegisterStart = 64;
     static constexpr int32_t kRaiseBase = 6;
     static constexpr int kLayers = 3;
-
-    template <int kLayer>
-    static void Pass(LayerCell& cell, int32_t total, const StepStart& /*step*/) {
-        PassOn(cell, total, kPassAhead);
-    }
+    static constexpr PassShares kPass = kPassAhead;
 
     template <int kLayer>
     static uint32_t Screen(LayerCell& cell, const StepStart& step, uint32_t previousDots) {
         const uint32_t m = step.sum;
-        const CellValues& amounts = step.amounts;
         if constexpr (kLayer == 3) return ScreenLikeLayer3(cell, step, previousDots);
         if (m <= 832) {  // light and sparse
             const int32_t total = step.Total(cell);
@@ -361,11 +356,11 @@ struct DiffuseCell2x1 : LayerStep<DiffuseCell2x1> {
             return (step.e & 1) != 0 ? kDotB : kDotD;
         }
         if (m <= 3072) {  // mid
-            return KernelK1<false>(cell, amounts, step.Limits(cell, kSameInLastThree),
+            return KernelK1<false>(cell, step.amounts, step.Limits(cell, kSameInLastThree),
                                    ForcedDots<kLayer>(previousDots));
         }
         // heavy
-        return KernelK1<false>(cell, amounts, step.Limits(cell, kTopLeftInThree),
+        return KernelK1<false>(cell, step.amounts, step.Limits(cell, kTopLeftInThree),
                                ForcedDots<kLayer>(previousDots));
     }
 
@@ -375,7 +370,6 @@ struct DiffuseCell2x1 : LayerStep<DiffuseCell2x1> {
     static uint32_t ScreenLikeLayer3(LayerCell& cell, const StepStart& step,
                                      uint32_t previousDots, bool bilevel = false) {
         const uint32_t m = step.sum;
-        const CellValues& amounts = step.amounts;
         if (m <= 832) {  // light and sparse
             const int32_t total = step.Total(cell);
             if (PassesUndotted<3>(cell, step, total)) return 0;
@@ -383,15 +377,15 @@ struct DiffuseCell2x1 : LayerStep<DiffuseCell2x1> {
                 SpreadLightDotWide(cell, total - kFullDot, m);
                 return step.RandomPixel();
             }
-            return KernelK5<false>(cell, amounts, step.JitteredLimits(cell, kTopRowInThree));
+            return KernelK5<false>(cell, step.amounts, step.JitteredLimits(cell, kTopRowInThree));
         }
-        if (m <= 2560) return KernelK5<true>(cell, amounts, step.Limits(cell, kTopRowInThree));
+        if (m <= 2560) return KernelK5<true>(cell, step.amounts, step.Limits(cell, kTopRowInThree));
         if (m <= 3072) {
-            return KernelK7<false>(cell, amounts, step.Limits(cell, kSameInLastThree), 0, step.e);
+            return KernelK7<false>(cell, step.amounts, step.Limits(cell, kSameInLastThree), 0, step.e);
         }
         // heavy
         const bool window = bilevel || (m > 6528 && m <= 11520);
-        return KernelK1<true>(cell, amounts,
+        return KernelK1<true>(cell, step.amounts,
                               step.Limits(cell, window ? kSameInLastTwo : kTopLeftInThree),
                               previousDots);
     }
@@ -447,7 +441,6 @@ struct DiffuseCell4x1 : LayerStep<DiffuseCell4x1> {
     template <int kLayer>
     static uint32_t Screen(LayerCell& cell, const StepStart& step, uint32_t previousDots) {
         const uint32_t m = step.sum;
-        const CellValues& amounts = step.amounts;
         if (m <= 1088) {  // light
             const int32_t total = step.Total(cell);
             if (PassesUndotted<kLayer>(cell, step, total)) return 0;
@@ -456,14 +449,14 @@ struct DiffuseCell4x1 : LayerStep<DiffuseCell4x1> {
         }
         const uint32_t denseEnd = ((step.e & 15) + 21) * 64;  // 1344 to 2304, drawn each step
         if (m <= denseEnd) {
-            return KernelK7<true>(cell, amounts, step.Limits(cell, kTwoAndAHalf),
+            return KernelK7<true>(cell, step.amounts, step.Limits(cell, kTwoAndAHalf),
                                   ForcedDots<kLayer>(previousDots), step.e);
         }
         // heavy
         if (kLayer == 3 && m > 8192 && m <= 11520) {
-            return KernelK1<true>(cell, amounts, step.Limits(cell, kSameInLastTwo), previousDots);
+            return KernelK1<true>(cell, step.amounts, step.Limits(cell, kSameInLastTwo), previousDots);
         }
-        return KernelK7<true>(cell, amounts, step.Limits(cell, kOneAndAHalf),
+        return KernelK7<true>(cell, step.amounts, step.Limits(cell, kOneAndAHalf),
                               ForcedDots<kLayer>(previousDots, true), step.e);
     }
 
