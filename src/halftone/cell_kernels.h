@@ -55,8 +55,8 @@ struct LayerState {
 
 // The random draw that a layer step gets: only the low five bits of the pool are ever read.
 struct StepDraw {
-    uint8_t e = 0;          // the pool value & 31
-    bool quarters = false;  // an idle cell that passes its error in four equal shares
+    uint8_t e = 0;               // the pool value & 31
+    bool quarters = false;       // an idle cell that passes its error in four equal shares
     int16_t thresholdRaise = 0;  // added to the threshold of pixels with recent dots
 };
 
@@ -121,7 +121,8 @@ struct PassShares {
     uint8_t v;
 };
 
-constexpr PassShares kPassQuarters{.carryTop = kQuarter, .x = kQuarter, .y = kQuarter, .v = kQuarter};
+constexpr PassShares kPassQuarters{
+    .carryTop = kQuarter, .x = kQuarter, .y = kQuarter, .v = kQuarter};
 constexpr PassShares kPassBelow{
     .carryTop = kEighth, .x = kEighth, .y = kQuarter | kEighth, .v = kQuarter | kEighth};
 constexpr PassShares kPassAhead{

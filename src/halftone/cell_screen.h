@@ -56,10 +56,6 @@ constexpr int32_t kFlatSpread = 23;
 // A flat cell continues the previous flat cell's smoothing while its a stays this close.
 constexpr std::array<int32_t, 4> kSteadyDrift{8, 8, 20, 8};
 
-// The dot code of a two-bit pixel by the layers that dotted it (bit 0 layer 1 ... bit 2 layer 3):
-// the first of them decides, layer 1 giving the largest dot.
-constexpr std::array<uint32_t, 8> kCodeByLayers{0, 3, 2, 3, 1, 3, 2, 3};
-
 // The checks of the cell-engine contract, in their order, and then what this module adds: a
 // first pixel within the first output word, and the tables that the set-up builds.
 EngineStatus CheckLinePairCall(const HalftoneContext& context, const BandRequest& pair,
@@ -103,8 +99,8 @@ public:
         }
         for (size_t table = 0; table < 2; ++table) {
             const size_t lastNode = (kSeparationGridSize - 1) * size_t{nodeBytes_[table]};
-            wholeWords_[table] = lastNode + 8 <= (table == 0 ? context.stateA : context.stateB)
-                                                     .lutData.size();
+            wholeWords_[table] =
+                lastNode + 8 <= (table == 0 ? context.stateA : context.stateB).lutData.size();
         }
         for (int ink = 0; ink < kInkCount; ++ink) {
             for (int layer = 0; layer < kLayers; ++layer) {
@@ -411,16 +407,41 @@ private:
         for (int ink = 0; ink < kInkCount; ++ink) PutCodes(ink, stretch, dots_[ink]);
     }
 
+    // A cell's codes on each line, column t first: a then b on line 0, c then d on line 1.
+    struct CellCodes {
+        uint32_t top;
+        uint32_t bottom;
+    };
+
+    // The two bits of a pixel's code: the high one for a dot of layer 1 or 2 (codes 3 and 2),
+    // the low one for a dot of layer 1 or one of layer 3 alone (codes 3 and 1).
+    static CellCodes Codes(const std::array<std::array<uint32_t, kChunkCells>, kLayers>& dots,
+                           int32_t cell) {
+        uint32_t high = 0;
+        uint32_t low = dots[0][cell];
+        if constexpr (!kBilevel) {
+            high = dots[0][cell] | dots[1][cell];
+            low |= dots[2][cell] & ~dots[1][cell];
+        }
+        const auto code = [&](uint32_t pixel) {
+            return (high / pixel & 1) << 1 | (low / pixel & 1);
+        };
+        return {.top = code(kDotA) << kBitsPerPixel | code(kDotB),
+                .bottom = code(kDotC) << kBitsPerPixel | code(kDotD)};
+    }
+
     void PutCodes(int ink, int32_t stretch,
                   const std::array<std::array<uint32_t, kChunkCells>, kLayers>& dots) {
         uint32_t pixelInWord = pixelInWord_;
         int32_t writePosition = writePosition_;
         std::array<uint32_t, 2>& words = words_[ink];
-        const auto put = [&](uint32_t top, uint32_t bottom) {
-            const uint32_t shift = 32 - kBitsPerPixel * (pixelInWord + 1);
+        // The codes of `pixels` pixels on each line, the first in the top bits.
+        const auto put = [&](uint32_t top, uint32_t bottom, uint32_t pixels) {
+            const uint32_t shift = 32 - kBitsPerPixel * (pixelInWord + pixels);
             words[0] |= top << shift;
             words[1] |= bottom << shift;
-            if (++pixelInWord == kWordPixels) {
+            pixelInWord += pixels;
+            if (pixelInWord == kWordPixels) {
                 StoreWord(ink, 0, writePosition, 4);
                 StoreWord(ink, 1, writePosition, 4);
                 writePosition += 4;
@@ -429,18 +450,14 @@ private:
             }
         };
         for (int32_t cell = 0; cell < stretch; ++cell) {
-            std::array<uint32_t, 4> values{};
-            for (uint32_t pixel = 0; pixel < 4; ++pixel) {
-                if constexpr (kBilevel) {
-                    values[pixel] = dots[0][cell] >> pixel & 1;
-                } else {
-                    values[pixel] = kCodeByLayers[(dots[0][cell] >> pixel & 1) |
-                                                  (dots[1][cell] >> pixel & 1) << 1 |
-                                                  (dots[2][cell] >> pixel & 1) << 2];
-                }
+            const CellCodes codes = Codes(dots, cell);
+            if (pixelInWord + 2 <= kWordPixels) {
+                put(codes.top, codes.bottom, 2);
+            } else {  // the word ends between the cell's columns
+                constexpr uint32_t kCode = (1U << kBitsPerPixel) - 1;
+                put(codes.top >> kBitsPerPixel, codes.bottom >> kBitsPerPixel, 1);
+                put(codes.top & kCode, codes.bottom & kCode, 1);
             }
-            put(values[0], values[2]);  // column t: a on line 0, c on line 1
-            put(values[1], values[3]);  // column t + 1
         }
         chunkPixelInWord_ = pixelInWord;
         chunkWritePosition_ = writePosition;

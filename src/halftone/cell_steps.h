@@ -73,9 +73,8 @@ struct LayerStep {
         LayerCell cell(state, row);
         const StepStart step(amounts, draw, thresholds);
         if (step.sum == 0) {
-            return EmptyCell(cell, [&](int32_t total) {
-                Engine::template Pass<kLayer>(cell, total, step);
-            });
+            return EmptyCell(
+                cell, [&](int32_t total) { Engine::template Pass<kLayer>(cell, total, step); });
         }
         state.activity = state.activity >> 1 | Engine::kRegisterStart;
         if (step.sum == kFullCell) {
@@ -253,7 +252,8 @@ struct DiffuseCell1x2 : LayerStep<DiffuseCell1x2> {
         const uint32_t forced = ForcedDots<kLayer>(previousDots, true);
         if (m <= 2048) {  // dense
             if constexpr (kLayer == 1) return KernelK2(cell, step.amounts, any3, 0);
-            return KernelK3<false>(cell, step.amounts, any3, ForcedDots<kLayer>(previousDots), step.e);
+            return KernelK3<false>(cell, step.amounts, any3, ForcedDots<kLayer>(previousDots),
+                                   step.e);
         }
         // heavy
         if constexpr (kLayer == 1) return KernelK2(cell, step.amounts, any3, 0);
@@ -367,8 +367,8 @@ struct DiffuseCell2x1 : LayerStep<DiffuseCell2x1> {
     // Layer 3, which the bilevel engine shares but for its heavy cells: up to four dots in
     // sparse cells, the wide kernels in mid cells, and c's error split in heavy cells, where
     // pixel a looks three cells back outside the window.
-    static uint32_t ScreenLikeLayer3(LayerCell& cell, const StepStart& step,
-                                     uint32_t previousDots, bool bilevel = false) {
+    static uint32_t ScreenLikeLayer3(LayerCell& cell, const StepStart& step, uint32_t previousDots,
+                                     bool bilevel = false) {
         const uint32_t m = step.sum;
         if (m <= 832) {  // light and sparse
             const int32_t total = step.Total(cell);
@@ -381,7 +381,8 @@ struct DiffuseCell2x1 : LayerStep<DiffuseCell2x1> {
         }
         if (m <= 2560) return KernelK5<true>(cell, step.amounts, step.Limits(cell, kTopRowInThree));
         if (m <= 3072) {
-            return KernelK7<false>(cell, step.amounts, step.Limits(cell, kSameInLastThree), 0, step.e);
+            return KernelK7<false>(cell, step.amounts, step.Limits(cell, kSameInLastThree), 0,
+                                   step.e);
         }
         // heavy
         const bool window = bilevel || (m > 6528 && m <= 11520);
@@ -454,7 +455,8 @@ struct DiffuseCell4x1 : LayerStep<DiffuseCell4x1> {
         }
         // heavy
         if (kLayer == 3 && m > 8192 && m <= 11520) {
-            return KernelK1<true>(cell, step.amounts, step.Limits(cell, kSameInLastTwo), previousDots);
+            return KernelK1<true>(cell, step.amounts, step.Limits(cell, kSameInLastTwo),
+                                  previousDots);
         }
         return KernelK7<true>(cell, step.amounts, step.Limits(cell, kOneAndAHalf),
                               ForcedDots<kLayer>(previousDots, true), step.e);
