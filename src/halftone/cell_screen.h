@@ -7,11 +7,12 @@
 //
 //   1. cell by cell: gather the pixels, look them up, work out every layer's amounts and draw
 //      every random number, in exactly the order the screen has always drawn them;
-//   2. ink by ink, layer by layer: run the layer step over the stretch, then turn the dots of the
-//      ink's layers into its output codes.
+//   2. layer by layer: run the layer step of all seven inks over the stretch, the inks taking
+//      turns cell by cell; then turn the dots of each ink's layers into its output codes.
 //
 // The layers of different inks never meet, so the second pass gives the same dots as screening
-// cell by cell; it keeps one layer's state in registers and its error row in the cache.
+// cell by cell; it keeps the layers' error rows in the cache, and the seven inks' steps of a cell
+// are independent work that the processor can overlap.
 #pragma once
 
 #include <algorithm>
