@@ -138,8 +138,9 @@ private:
         std::array<uint8_t, 4> tags;
     };
 
-    // The amounts of one pixel's dot layers, layer 1 first (the bilevel engine has one layer).
-    using LayerSizes = std::array<int16_t, 4>;
+    // The amounts of one pixel's dot layers, layer 1 first: the bilevel engine has one layer, and
+    // the others' three are padded to a word.
+    using LayerSizes = std::array<int16_t, kBilevel ? 1 : 4>;
 
     // What the second pass needs of one ink over the stretch.
     struct InkCells {
@@ -369,9 +370,10 @@ private:
     // the dot-size table, or the one dot of the inverse tone table.
     LayerSizes Sizes(int32_t amount) const {
         if constexpr (kBilevel) {
-            return {static_cast<int16_t>(halftone_tables::kInverseToneTable[amount]), 0, 0, 0};
+            return {static_cast<int16_t>(halftone_tables::kInverseToneTable[amount])};
+        } else {
+            return layerSizes_[amount >> 1];
         }
-        return layerSizes_[amount >> 1];
     }
 
     // ---- second pass -----------------------------------------------------------------------
@@ -526,7 +528,7 @@ private:
     std::array<uint32_t, 2> nodeBytes_{};
     std::array<bool, 2> wholeWords_{};  // a node's bytes may be read as one word
     // By dot-size table index, the three layers' amounts.
-    std::array<LayerSizes, HalftoneContext::kDotSizeCount> layerSizes_{};
+    std::array<std::array<int16_t, 4>, HalftoneContext::kDotSizeCount> layerSizes_{};
 
     // Random draws and the cell-to-cell memory of the first pass.
     uint32_t randomPool_ = 0;
