@@ -2,7 +2,7 @@
 
 #include <gmock/gmock.h>
 
-#include "dialog_fixture.h"
+#include "dialogs/dialog_fixture.h"
 
 namespace quilset {
 namespace {

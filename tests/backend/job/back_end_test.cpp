@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
+#include "backend/job/module_fixture.h"
 #include "backend/services/paths.h"
-#include "module_fixture.h"
 #include "printer_data/printer_tables.h"
 
 namespace quilset {
