@@ -99,6 +99,26 @@ TEST_F(BackEndTest, WithoutAMessageFunctionTheLibraryIsBoundButNotInitialised) {
     EXPECT_EQ(TakeTransportCalls(), Strings{"Status"});
 }
 
+TEST_F(BackEndTest, AMessageReachesTheHostCutTo512Characters) {
+    static std::string received;
+    static int32_t length = 0;
+    static int32_t code = 0;
+    sink.send = [](HostMessage* message) {
+        received.assign(message->text, sizeof message->text);
+        length = message->length;
+        code = message->code;
+    };
+    ASSERT_EQ(Start(), Status::kOk);
+    Back().SendHostMessage(std::string(600, 'm'));
+    EXPECT_EQ(received, std::string(512, 'm'));
+    EXPECT_EQ(length, 512);
+    EXPECT_EQ(code, -1);
+
+    Back().SendHostMessage("short");
+    EXPECT_EQ(received.substr(0, 5), "short");
+    EXPECT_EQ(length, 5);
+}
+
 TEST_F(BackEndTest, AFileGoesInBlocksWithItsPercentageBeforeEach) {
     ASSERT_EQ(Start(), Status::kOk);
     TakeTransportCalls();
