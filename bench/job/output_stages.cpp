@@ -63,7 +63,6 @@ public:
                 ? DensityGain(density)
                 : 1.0F;
         calibration_ = LoadCalibrationTable(job.mediaIndex + 1);
-        Require(processor_.Prepare(job.rasterWidth), "the halftoning has no room");
         Require(processor_.BeginJob(job, gain, calibration_) == EngineStatus::kOk,
                 "the halftoning does not begin");
         output_.Init([&printerBytes](ByteSpan bytes) { printerBytes += double(bytes.size()); });
