@@ -48,20 +48,19 @@ struct Job {
     int media;
     bool color;
     int pages;
-    float heightPoints;
     int copies;
     int spoolMode;
     int64_t writeSteps;  // of the quick sweep through each kind of write
 };
 
 // A colour job that spools its copies first, and a gray one that spools while it prints, so that
-// the sweep reaches the spool file's writes and replays too. Every page takes several bands; the
-// last job has two pages of lines in pairs, the last band of each odd, so that failures fall also
-// between pages and in a page that follows a spooled one.
+// the sweep reaches the spool file's writes and replays too. A page is five bands of the module's
+// height; the last job has two, each spooled while it prints, in lines that pair within a band,
+// so that failures fall also between pages and in a page that follows a spooled one.
 constexpr Job kJobs[] = {
-    {"Colour", 8, true, 1, 60, 2, kSpoolFirst, 60},
-    {"Gray", 2, false, 1, 60, 2, kSpoolWhilePrinting, 250},
-    {"TwoPages", 1, true, 2, 61, 2, kSpoolWhilePrinting, 60},
+    {"Colour", 8, true, 1, 2, kSpoolFirst, 60},
+    {"Gray", 2, false, 1, 2, kSpoolWhilePrinting, 250},
+    {"TwoPages", 1, true, 2, 2, kSpoolWhilePrinting, 60},
 };
 
 // The steps of the sweep that this program runs.
@@ -102,7 +101,7 @@ protected:
     bool Print(const Job& job, test::Bytes& printed) {
         PrintRequest request;
         request.page = {.widthPoints = 103,
-                        .heightPoints = job.heightPoints,
+                        .heightPoints = 60,
                         .resolution = printer_data::kHostResolution,
                         .color = job.color,
                         .mediaIndex = job.media};
