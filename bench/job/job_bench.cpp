@@ -1,6 +1,7 @@
 // The job's own costs through the built module, each against the reference measured here:
 // "ofMillionPixels" is a job begin's time as a share of the reference's for a million pixels,
-// "vsLittleCms" the colour adjustment's speed as a share of the colour library's called directly.
+// "vsLittleCms" the colour adjustment's speed as a share of the colour library's called directly,
+// "outputShare" the output stages' share of a colour page's time.
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "host/page_setup.h"
+#include "job/output_stages.h"
 #include "printer_data/printer_folder.h"
 #include "printer_data/sample_profiles.h"
 #include "setup/workspace.h"
@@ -159,9 +161,42 @@ void ColorPage(benchmark::State& state) {
     state.counters["vsFloydSteinberg"] = pixels * reference / 1e6 / seconds;
 }
 
+// The byte swap, the line store, the packing and PackBits of a colour page, as a share of the
+// page's time through the exports: the same page, in the same run, its halftoned lines fed to the
+// output stages alone.
+void OutputShare(benchmark::State& state) {
+    const Workspace workspace;
+    const auto module = workspace.Load();
+    host::PrintRequest request = PhotoRequest(kPhotoWidth, kPhotoHeight, kGlossyPhoto1440);
+    std::vector<HostBand> bands;
+    request.bands = [&bands](std::span<const uint8_t> band, int firstLine, int lines) {
+        bands.push_back({{band.begin(), band.end()}, firstLine, lines});
+    };
+    double pageSeconds = 0;
+    double swapSeconds = 0;
+    double stageSeconds = 0;
+    for (auto _ : state) {
+        bands.clear();
+        const AgreedJob agreed(*module, request);
+        const auto start = Clock::now();
+        host::PrintJob(*module, request);
+        pageSeconds += SecondsSince(start);
+        workspace.ForgetOutput();
+        const OutputStageTimes times =
+            TimeOutputStages(workspace.Printer().Prefix().c_str(), agreed.job, bands);
+        swapSeconds += times.swapSeconds;
+        stageSeconds += times.swapSeconds + times.writeSeconds;
+        state.counters["printerMB"] = times.printerBytes / 1e6;
+        workspace.ForgetOutput();
+    }
+    state.counters["outputShare"] = stageSeconds / pageSeconds;
+    state.counters["swapShare"] = swapSeconds / pageSeconds;
+}
+
 BENCHMARK(JobBegin)->Unit(benchmark::kMillisecond);
 BENCHMARK(ColorAdjustBatch)->Unit(benchmark::kMillisecond);
 BENCHMARK(ColorPage)->Unit(benchmark::kSecond);
+BENCHMARK(OutputShare)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace quilset::bench

@@ -45,6 +45,9 @@ Workspace::Workspace() : root_(MakeFreshFolder()), printer_(root_ / "Sample") {
         fs::copy(built.PathOf(part), printer_.PathOf(part), fs::copy_options::recursive);
     }
     fs::create_directories(printer_.PathOf(printer_data::kWorkFolderName));
+    // A module linked into the benchmark looks for the printer's I/O library in the host folder.
+    fs::copy_file(fs::path(QUILSET_BUILD_DIR) / "lib/libKvIO_Lib.so",
+                  root_ / "host/libKvIO_Lib.so");
     printer_data::WriteFile(root_ / "registry.ini",
                             printer_data::ToBytes("[Software\\NORVA\\Quilset\\Printer]\n"
                                                   "InkCombination=0\n"));

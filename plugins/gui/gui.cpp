@@ -421,7 +421,8 @@ struct Window : public Fl_Double_Window {
 
     struct Control;
 
-    // The menu refers to its labels, which the control keeps.
+    // The menu refers to its labels, which the control keeps. FLTK opens the list as wide as its
+    // longest item already, which is what the least width asks for.
     static void UpdateList(Control& list, const GuiControlState& state) {
         auto* choice = static_cast<Fl_Choice*>(list.widget);
         list.labels.clear();

@@ -28,7 +28,6 @@ public:
     static std::optional<TripletTable> Read(ByteSpan block);
 
     int32_t EntryCount() const { return entryCount_; }
-    bool SixteenBit() const { return sixteenBit_; }
     int32_t Shift() const { return shift_; }  // 0 for 8-bit samples
     // Sample `component` of entry `entry`; 16-bit samples read as signed.
     int32_t Sample(int32_t entry, int32_t component) const;

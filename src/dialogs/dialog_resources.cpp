@@ -1,7 +1,6 @@
 // The templates of the three dialogs and the images of the Ink Information button.
 
 #include <array>
-#include <cstdlib>
 
 #include "dialogs/dialogs.h"
 #include "dialogs/ink_information_dialog.h"
@@ -73,29 +72,30 @@ constexpr ControlTemplate kInkInformationControls[] = {
 constexpr int16_t kSliderX = 14;
 constexpr int16_t kSliderWidth = 128;
 constexpr int16_t kFieldX = 146;
-constexpr int16_t kFieldWidth = 28;
-constexpr int16_t kUnitX = 177;
+constexpr int16_t kFieldWidth = 26;
+constexpr int16_t kUnitX = 175;
+constexpr int16_t kUnitWidth = 30;  // up to the group's frame: "(0.1sec)" takes all of it
 
 constexpr ControlTemplate kPaperConfigurationControls[] = {
     {kGroup, kDensityGroup, "Color Density", {7, 7, 200, 42}},
     {kSlider, kDensitySlider, "", {kSliderX, 19, kSliderWidth, 14}},
     {kEdit, kDensityField, "", {kFieldX, 20, kFieldWidth, 13}},
-    {kLabel, kDensityUnitLabel, "%", {kUnitX, 20, 26, 13}},
-    {kLabel, 3030, "-50", {kSliderX, 33, 24, 9}},
-    {kLabel, 3031, "+50", {118, 33, 24, 9}, kAlignRight},
+    {kLabel, kDensityUnitLabel, "%", {kUnitX, 20, kUnitWidth, 13}},
+    {kLabel, kDensityMinimumLabel, "-50", {kSliderX, 33, 24, 9}},
+    {kLabel, kDensityMaximumLabel, "+50", {118, 33, 24, 9}, kAlignRight},
 
     {kGroup, kDryingTimeGroup, "Drying Time per Print Head Pass", {7, 53, 200, 42}},
     {kSlider, kDryingTimeSlider, "", {kSliderX, 65, kSliderWidth, 14}},
     {kEdit, kDryingTimeField, "", {kFieldX, 66, kFieldWidth, 13}},
-    {kLabel, kDryingTimeUnitLabel, "(0.1sec)", {kUnitX, 66, 28, 13}},
-    {kLabel, 3032, "0", {kSliderX, 79, 24, 9}},
-    {kLabel, 3033, "+50", {118, 79, 24, 9}, kAlignRight},
+    {kLabel, kDryingTimeUnitLabel, "(0.1sec)", {kUnitX, 66, kUnitWidth, 13}},
+    {kLabel, kDryingTimeMinimumLabel, "0", {kSliderX, 79, 24, 9}},
+    {kLabel, kDryingTimeMaximumLabel, "+50", {118, 79, 24, 9}, kAlignRight},
 
     {kGroup, kFeedAdjustmentGroup, "Paper Feed Adjustment", {7, 99, 200, 42}},
     {kSlider, kFeedAdjustmentSlider, "", {kSliderX, 111, kSliderWidth, 14}},
     {kEdit, kFeedAdjustmentField, "", {kFieldX, 112, kFieldWidth, 13}},
-    {kLabel, 3034, "-70", {kSliderX, 125, 24, 9}},
-    {kLabel, 3035, "+70", {118, 125, 24, 9}, kAlignRight},
+    {kLabel, kFeedAdjustmentMinimumLabel, "-70", {kSliderX, 125, 24, 9}},
+    {kLabel, kFeedAdjustmentMaximumLabel, "+70", {118, 125, 24, 9}, kAlignRight},
 
     {kGroup, kThicknessGroup, "Paper Thickness", {7, 145, 200, 30}},
     {kEdit, kThicknessField, "", {kSliderX, 157, kFieldWidth, 13}},
@@ -106,10 +106,10 @@ constexpr ControlTemplate kPaperConfigurationControls[] = {
     {kGroup, kSuctionGroup, "Paper Suction", {7, 179, 200, 44}},
     {kSlider, kSuctionSlider, "", {kSliderX, 191, 180, 14}},
     {kLabel, kSuctionStandardLabel, "Standard", {kSliderX, 205, 40, 9}},
-    {kLabel, 3036, "-1", {53, 205, 16, 9}, kAlignCenter},
-    {kLabel, 3037, "-2", {96, 205, 16, 9}, kAlignCenter},
-    {kLabel, 3038, "-3", {139, 205, 16, 9}, kAlignCenter},
-    {kLabel, 3039, "-4", {182, 205, 16, 9}, kAlignCenter},
+    {kLabel, kSuctionStep1Label, "-1", {53, 205, 16, 9}, kAlignCenter},
+    {kLabel, kSuctionStep2Label, "-2", {96, 205, 16, 9}, kAlignCenter},
+    {kLabel, kSuctionStep3Label, "-3", {139, 205, 16, 9}, kAlignCenter},
+    {kLabel, kSuctionStep4Label, "-4", {182, 205, 16, 9}, kAlignCenter},
 
     {kGroup, kCutMethodGroup, "Cut Method", {7, 227, 200, 30}},
     {kList, kCutMethodList, "", {kSliderX, 239, 120, 13}},
@@ -132,7 +132,7 @@ constexpr DialogTemplate kPaperConfiguration{"Paper Configuration", 272, 265,
 
 constexpr int32_t kButtonSize = 23;
 
-// Sixteen colours, as the button's images have.
+// Colours of the standard sixteen-colour palette, to which the button's images keep.
 enum class Colour : uint8_t {
     kBlack,
     kFace,

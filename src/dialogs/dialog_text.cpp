@@ -7,14 +7,14 @@ namespace quilset {
 void SetCaption(platform::Dialog& dialog, int32_t id, StringFile file, int32_t entry) {
     const auto text = GetStringEntry(file, entry);
     if (!text) return;
-    if (id == 0) {
+    if (id == kTitle) {
         dialog.SetTitle(*text);
     } else {
         dialog.Item(id).SetText(*text);
     }
 }
 
-void FillList(platform::Control& list, StringFile file, int32_t index) {
+void FillCombo(platform::Control& list, StringFile file, int32_t index) {
     const auto count = GetStringEntry(file, 1);
     const int32_t itemCount = count ? ParseDecimal(*count) : 0;
     for (int32_t item = 1; item <= itemCount; ++item) {

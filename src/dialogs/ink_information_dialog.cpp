@@ -22,7 +22,7 @@ constexpr int32_t kSecondSeries = 10;  // 10, 11 and 12 stand for 0, 1 and 2 too
 
 void InkInformationDialog::OnInitDialog() {
     Dialog::OnInitDialog();
-    SetCaption(*this, 0, kCaptions, kTitleEntry);
+    SetCaption(*this, kTitle, kCaptions, kTitleEntry);
     SetCaption(*this, kInkCombinationLabel, kCaptions, kLabelEntry);
     SetCaption(*this, platform::kIdCancel, kCaptions, kCancelEntry);
 

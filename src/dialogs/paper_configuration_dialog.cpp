@@ -16,11 +16,22 @@ constexpr StringFile kCutMethods{6121};
 
 // The captions, in the order in which they are set.
 constexpr std::pair<int32_t, int32_t> kCaptionEntries[] = {
-    {platform::kIdCancel, 3},  {platform::kIdOk, 2},      {kDefaultValuesButton, 4},
-    {kDensityGroup, 5},        {kDensityUnitLabel, 6},    {kDryingTimeGroup, 7},
-    {kDryingTimeUnitLabel, 8}, {kFeedAdjustmentGroup, 9}, {kThicknessGroup, 10},
-    {kThicknessUnitLabel, 11}, {kSuctionGroup, 12},       {kSuctionStandardLabel, 13},
-    {kCutMethodGroup, 14},     {kLoadButton, 15},         {kSaveButton, 16},
+    {kTitle, 1},
+    {platform::kIdCancel, 3},
+    {platform::kIdOk, 2},
+    {kDefaultValuesButton, 4},
+    {kDensityGroup, 5},
+    {kDensityUnitLabel, 6},
+    {kDryingTimeGroup, 7},
+    {kDryingTimeUnitLabel, 8},
+    {kFeedAdjustmentGroup, 9},
+    {kThicknessGroup, 10},
+    {kThicknessUnitLabel, 11},
+    {kSuctionGroup, 12},
+    {kSuctionStandardLabel, 13},
+    {kCutMethodGroup, 14},
+    {kLoadButton, 15},
+    {kSaveButton, 16},
 };
 
 // A number field, the record value it edits and its range; three have a slider beside them.
@@ -67,6 +78,14 @@ const NumberField* FieldOf(int32_t id) {
     return found != std::end(kNumberFields) ? &*found : nullptr;
 }
 
+// Reads a field, puts its number into range, writes it back and moves the slider to it.
+void PutIntoRange(platform::Dialog& dialog, const NumberField& number) {
+    const int32_t value = PaperConfigurationDialog::ClampValue(
+        ReadNumber(dialog.Item(number.field)), number.minimum, number.maximum);
+    dialog.Item(number.field).SetText(std::to_string(value));
+    if (number.slider != 0) dialog.Item(number.slider).SetPosition(value);
+}
+
 // By what the key types, so that it works on every keyboard layout: digits, and in a signed
 // field the minus sign; keys that type nothing, such as Backspace and the arrows, edit as usual.
 bool IsRefusedInField(const KeyPress& key, bool isSigned) {
@@ -87,7 +106,6 @@ int32_t PaperConfigurationDialog::ClampValue(int32_t value, int32_t minimum, int
 
 void PaperConfigurationDialog::OnInitDialog() {
     Dialog::OnInitDialog();
-    SetCaption(*this, 0, kCaptions, 1);
     for (const auto& [id, entry] : kCaptionEntries) SetCaption(*this, id, kCaptions, entry);
 
     for (const NumberField& number : kSliderFields) {
@@ -109,7 +127,7 @@ void PaperConfigurationDialog::OnInitDialog() {
     suction.SetLineSize(1);
     suction.SetPosition(SuctionPosition(values_[kPaperSuction]));
 
-    FillList(Item(kCutMethodList), kCutMethods, values_[kPaperCutMethod]);
+    FillCombo(Item(kCutMethodList), kCutMethods, values_[kPaperCutMethod]);
 }
 
 void PaperConfigurationDialog::OnOK() {
@@ -127,14 +145,23 @@ void PaperConfigurationDialog::OnClicked(int32_t id) {
     if (id == kDefaultValuesButton) OnDefault();
 }
 
-// Leaving a field puts its number into range, and moves its slider there.
 void PaperConfigurationDialog::OnKillFocus(int32_t id) {
-    const NumberField* number = FieldOf(id);
-    if (number == nullptr) return;
-    const int32_t value = ClampValue(ReadNumber(Item(id)), number->minimum, number->maximum);
-    Item(id).SetText(std::to_string(value));
-    if (number->slider != 0) Item(number->slider).SetPosition(value);
+    switch (id) {
+    case kDensityField: OnKillFocusDensity(); break;
+    case kDryingTimeField: OnKillFocusDryingTime(); break;
+    case kFeedAdjustmentField: OnKillFocusFeedAdjustment(); break;
+    case kThicknessField: OnKillFocusThickness(); break;
+    default: break;
+    }
 }
+
+void PaperConfigurationDialog::OnKillFocusDensity() { PutIntoRange(*this, kDensity); }
+
+void PaperConfigurationDialog::OnKillFocusDryingTime() { PutIntoRange(*this, kDryingTime); }
+
+void PaperConfigurationDialog::OnKillFocusFeedAdjustment() { PutIntoRange(*this, kFeedAdjustment); }
+
+void PaperConfigurationDialog::OnKillFocusThickness() { PutIntoRange(*this, kThickness); }
 
 void PaperConfigurationDialog::OnHScroll(int32_t id) {
     for (const NumberField& number : kSliderFields) {
@@ -144,14 +171,16 @@ void PaperConfigurationDialog::OnHScroll(int32_t id) {
     }
 }
 
-bool PaperConfigurationDialog::PreTranslateKey(const KeyPress& key) {
+bool PaperConfigurationDialog::PreTranslateMessage(const KeyPress& key) {
     if (const NumberField* number = FieldOf(Focus())) {
         if (IsRefusedInField(key, number->isSigned)) return true;
     }
     if (key.key != Key::kEnter) return false;
     // Deliberate: Enter never closes this dialog. It puts the slider fields into range, and the
     // thickness field stays as it is typed.
-    for (const NumberField& number : kSliderFields) OnKillFocus(number.field);
+    OnKillFocusDensity();
+    OnKillFocusDryingTime();
+    OnKillFocusFeedAdjustment();
     return true;
 }
 

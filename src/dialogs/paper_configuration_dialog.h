@@ -38,8 +38,17 @@ enum PaperConfigurationControl : int32_t {
     kDensityUnitLabel = 3027,
     kDryingTimeUnitLabel = 3028,
     kThicknessUnitLabel = 3029,
-    kFirstScaleLabel = 3030,  // to 3039, which keep the template's text
-    kLastScaleLabel = 3039,
+    // The scales under the sliders keep the template's text.
+    kDensityMinimumLabel = 3030,
+    kDensityMaximumLabel = 3031,
+    kDryingTimeMinimumLabel = 3032,
+    kDryingTimeMaximumLabel = 3033,
+    kFeedAdjustmentMinimumLabel = 3034,
+    kFeedAdjustmentMaximumLabel = 3035,
+    kSuctionStep1Label = 3036,
+    kSuctionStep2Label = 3037,
+    kSuctionStep3Label = 3038,
+    kSuctionStep4Label = 3039,
 };
 
 class PaperConfigurationDialog : public platform::Dialog {
@@ -58,13 +67,18 @@ public:
 protected:
     void OnInitDialog() override;
     void OnOK() override;
-    void OnClicked(int32_t id) override;
-    void OnKillFocus(int32_t id) override;
+    void OnClicked(int32_t id) override;    // the Default button
+    void OnKillFocus(int32_t id) override;  // the four number fields
     void OnHScroll(int32_t id) override;
-    bool PreTranslateKey(const platform::KeyPress& key) override;
+    bool PreTranslateMessage(const platform::KeyPress& key) override;
 
 private:
     void OnDefault();
+    // Each puts its field's number into range, and moves its slider there.
+    void OnKillFocusDensity();
+    void OnKillFocusDryingTime();
+    void OnKillFocusFeedAdjustment();
+    void OnKillFocusThickness();
     void Show(int32_t field, int16_t value);
 
     const DialogServices& services_;

@@ -6,8 +6,7 @@
 #include "backend/services/data_files.h"
 #include "backend/services/files.h"
 #include "backend/services/ink_combination.h"
-#include "backend/services/paths.h"
-#include "backend/services/registry.h"
+#include "backend/settings/printer_tables.h"
 #include "dialogs/dialog_text.h"
 #include "dialogs/ink_information_dialog.h"
 
@@ -17,9 +16,6 @@ namespace {
 constexpr StringFile kCaptions{1008};
 constexpr StringFile kStandardMediaList{6101};
 constexpr StringFile kAlternateMediaList{6103};
-
-// What the factory tables of the alternate ink set have appended to their paths.
-constexpr std::string_view kAlternateTableSuffix = "PPI";
 
 struct ListBinding {
     int32_t list;
@@ -50,13 +46,25 @@ constexpr int32_t kExchangeOrder[] = {
     kAutoTurnList,       kBidirectionalList, kDrawCutLineList, kColorIntentList,
 };
 
-// Labels and groups, with their caption entries.
+// The title, Cancel, the labels and the groups, with their caption entries, in the order in which
+// they are set. OK keeps its text.
 constexpr std::pair<int32_t, int32_t> kCaptionEntries[] = {
-    {platform::kIdCancel, 3}, {kPaperSettingGroup, 4},    {kPaperSizeLabel, 5},
-    {kPaperSourceLabel, 6},   {kPrintSettingGroup, 7},    {kMediaTypeLabel, 8},
-    {kRgbSimulationLabel, 9}, {kCmykSimulationLabel, 10}, {kPureBlackLabel, 11},
-    {kColorModeLabel, 12},    {kBidirectionalLabel, 13},  {kAutoSheetCutLabel, 14},
-    {kDrawCutLineLabel, 15},  {kAutoTurnLabel, 16},       {kColorIntentLabel, 19},
+    {kTitle, 1},
+    {platform::kIdCancel, 3},
+    {kPaperSettingGroup, 4},
+    {kPaperSizeLabel, 5},
+    {kPaperSourceLabel, 6},
+    {kPrintSettingGroup, 7},
+    {kMediaTypeLabel, 8},
+    {kRgbSimulationLabel, 9},
+    {kCmykSimulationLabel, 10},
+    {kPureBlackLabel, 11},
+    {kColorModeLabel, 12},
+    {kBidirectionalLabel, 13},
+    {kAutoSheetCutLabel, 14},
+    {kDrawCutLineLabel, 15},
+    {kAutoTurnLabel, 16},
+    {kColorIntentLabel, 19},
 };
 
 size_t PlaceOf(int32_t list) {
@@ -64,13 +72,10 @@ size_t PlaceOf(int32_t list) {
 }
 
 // Read from the registry at the moment of asking, not from the module's copy.
-int32_t RegistryInkCombination() {
-    const auto key = CreateRegistryKey(ModuleKeyPath("Printer"));
-    return key ? ReadRegistryDword(*key, "InkCombination").value_or(0) : 0;
-}
+int32_t RegistryInkCombination() { return PeekInkCombination().value_or(0); }
 
 bool IsStandardInkSet(int32_t inkCombination) {
-    return inkCombination == 0 || inkCombination == 10;
+    return InkSetOf(inkCombination) == InkSet::kStandard;
 }
 
 StringFile MediaListFor(int32_t inkCombination) {
@@ -102,13 +107,12 @@ void PrinterSettingDialog::GetRecord(PrinterSettingRecord& record) const {
 
 void PrinterSettingDialog::OnInitDialog() {
     Dialog::OnInitDialog();  // the lists are still empty: this selects nothing
-    SetCaption(*this, 0, kCaptions, 1);
     for (const auto& [id, entry] : kCaptionEntries) SetCaption(*this, id, kCaptions, entry);
     for (size_t i = 0; i < kListCount; ++i) {
         const StringFile items = kLists[i].list == kMediaTypeList
                                      ? MediaListFor(RegistryInkCombination())
                                      : kLists[i].items;
-        FillList(Item(kLists[i].list), items, indices_[i]);
+        FillCombo(Item(kLists[i].list), items, indices_[i]);
     }
 }
 
@@ -129,7 +133,7 @@ void PrinterSettingDialog::OnInkInformation() {
 
     platform::Control& mediaList = Item(kMediaTypeList);
     mediaList.ResetContent();
-    FillList(mediaList, MediaListFor(after), 0);
+    FillCombo(mediaList, MediaListFor(after), 0);
     mediaList.SetSelection(0);
     inkChanged_ = true;
 

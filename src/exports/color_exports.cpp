@@ -11,6 +11,6 @@ using namespace quilset;
 int32_t CSOCAAdjust(const ColorAdjustRequest* request, void* /*unused*/) {
     return WithModule([&](Module& module) {
         if (request == nullptr || !module.colorMatcher) return Status::kOk;
-        return AdjustPixelRun(*module.colorMatcher, *request, module.jobOpen);
+        return AdjustPixelRun(*module.colorMatcher, *request, module.jobOpenFlag);
     });
 }

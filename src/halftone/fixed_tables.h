@@ -1,5 +1,6 @@
 // Fixed number tables of the halftoning: the tone curves, the built-in row thresholds and the
-// knots of the cell thresholds.
+// knots of the cell thresholds. Each is measured data of its own; tables that look alike (the
+// row thresholds, the knots of each ratio) differ in their values, not in how they are read.
 #pragma once
 
 #include <array>
@@ -51,7 +52,8 @@ constexpr std::array<int32_t, 256> kInverseToneTable{
     3603, 3635, 3666, 3698, 3729, 3761, 3793, 3824, 3856, 3888, 3920, 3952, 3984, 4016, 4048, 4080,
 };
 
-// Row thresholds of the gray engines at 2880 dpi, by tone level.
+// The built-in row thresholds of the gray engines at 2880 dpi, by tone level: they replace the
+// computed table.
 constexpr std::array<int16_t, 256> kRowThresholds2880{
     128, 30,  36,  39,  41,  43,  46,  48,  50,  52,  54,  55,  56,  57,  59,  61,  61,  63,  64,
     66,  68,  69,  69,  71,  72,  74,  75,  76,  78,  79,  81,  82,  83,  85,  86,  88,  89,  90,
@@ -69,7 +71,7 @@ constexpr std::array<int16_t, 256> kRowThresholds2880{
     192, 192, 193, 193, 193, 193, 193, 193, 193,
 };
 
-// Row thresholds of the gray engines at 1440 dpi, by tone level.
+// The built-in row thresholds of the gray engines at 1440 dpi, by tone level, likewise.
 constexpr std::array<int16_t, 256> kRowThresholds1440{
     128, 29,  35,  36,  38,  39,  41,  42,  43,  45,  46,  48,  49,  50,  52,  53,  54,  56,  57,
     59,  61,  61,  62,  62,  63,  64,  64,  65,  65,  66,  67,  67,  68,  68,  69,  70,  70,  71,
@@ -87,7 +89,7 @@ constexpr std::array<int16_t, 256> kRowThresholds1440{
     207, 208, 209, 210, 211, 212, 213, 214, 215,
 };
 
-// Row thresholds of the three-channel engine, which serves 360 dpi only.
+// The built-in row thresholds of the three-channel engine, which serves 360 dpi only.
 constexpr std::array<int16_t, 256> kRowThresholds360{
     128, 30,  38,  47,  50,  53,  56,  58,  61,  64,  67,  68,  68,  68,  69,  69,  70,  71,  71,
     72,  72,  72,  73,  74,  74,  75,  75,  75,  76,  77,  77,  78,  79,  78,  79,  80,  80,  81,

@@ -10,6 +10,8 @@ namespace quilset {
 namespace {
 
 constexpr int32_t kMaxInks = 16;
+// The seven-ink set has a channel more, unused.
+constexpr int32_t kSevenInkChannels = 8;
 
 // Where a sample position falls on a source axis: the cell between nodes cell - 1 and cell, the
 // offset from the cell's lower node and the cell's width. Positions past the last node take
@@ -75,8 +77,14 @@ struct Tetrahedron {
 };
 
 Tetrahedron Walk(int64_t whole, std::array<int64_t, 3> offsets, std::array<size_t, 3> strides) {
+    // Largest offset first; equal offsets keep their axis order.
     std::array<int32_t, 3> order{0, 1, 2};
-    std::ranges::stable_sort(order, [&](int32_t a, int32_t b) { return offsets[a] > offsets[b]; });
+    const auto sortPair = [&](int32_t first, int32_t second) {
+        if (offsets[order[second]] > offsets[order[first]]) std::swap(order[first], order[second]);
+    };
+    sortPair(0, 1);
+    sortPair(1, 2);
+    sortPair(0, 1);
     const int64_t x1 = offsets[order[0]];
     const int64_t x2 = offsets[order[1]];
     const int64_t x3 = offsets[order[2]];
@@ -86,6 +94,29 @@ Tetrahedron Walk(int64_t whole, std::array<int64_t, 3> offsets, std::array<size_
     walk.corners[3] = walk.corners[2] + strides[order[2]];
     return walk;
 }
+
+// The last step of a node's interpolation divides by the product of two cells' widths, each at
+// most 255, and keeps the quotient only within 0 to 255. There a numerator n lies below 256 d,
+// so n x d stays below 2^40 and floor(n x ceil(2^40 / d) / 2^40) is exactly floor(n / d): a
+// multiply and a shift in place of a division, which is most of the regrid's time otherwise.
+class CellDivisor {
+public:
+    CellDivisor() = default;
+    explicit CellDivisor(int64_t divisor)
+        : divisor_(divisor), reciprocal_(((uint64_t{1} << kShift) + divisor - 1) / divisor) {}
+
+    // n / d truncated toward zero, then clamped to 0 to 255: a numerator below 0 gives 0 as it
+    // would, and one of 256 d or more gives 255 as it would.
+    int32_t ClampedQuotient(int64_t n) const {
+        const auto clamped = static_cast<uint64_t>(std::clamp<int64_t>(n, 0, 256 * divisor_ - 1));
+        return static_cast<int32_t>((clamped * reciprocal_) >> kShift);
+    }
+
+private:
+    static constexpr int kShift = 40;
+    int64_t divisor_ = 1;
+    uint64_t reciprocal_ = uint64_t{1} << kShift;
+};
 
 // Channels whose faintest amount prints as nothing at all.
 constexpr bool DropsFaintestAmount(int32_t channel) {
@@ -125,6 +156,82 @@ EngineStatus ApplyFineRamp(const FineRampTable& ramp, int32_t inkCount, std::spa
     return EngineStatus::kOk;
 }
 
+// What the nodes of the new table are made from: the source, the sample positions on each axis
+// and the byte that each channel stores for an interpolated amount.
+struct RegridPlan {
+    RegridPlan(const SeparationState& source, const std::array<uint8_t, 256>& tone)
+        : table(source.lutData.data()), inks(source.inkCount), planes(source.gridCounts[3]) {
+        for (int32_t axis = 0; axis < SeparationState::kAxisCount; ++axis) {
+            axes[axis] = SampleFixedGrid(source, axis);
+        }
+        strides[2] = size_t(inks) * planes;
+        strides[1] = strides[2] * source.gridCounts[2];
+        strides[0] = strides[1] * source.gridCounts[1];
+        toneDroppingFaintest = tone;
+        std::ranges::replace(toneDroppingFaintest, uint8_t{1}, uint8_t{0});
+        for (int32_t k = 0; k < inks; ++k) {
+            storedByte[k] = DropsFaintestAmount(k) ? toneDroppingFaintest.data() : tone.data();
+        }
+    }
+
+    const uint8_t* table;
+    int32_t inks;
+    int32_t planes;  // nodes on axis 3, whose stride is `inks`
+    std::array<std::array<AxisSample, kFixedGridSize>, SeparationState::kAxisCount> axes;
+    std::array<size_t, 3> strides{};  // of axes 0 to 2
+    std::array<uint8_t, 256> toneDroppingFaintest{};
+    std::array<const uint8_t*, kMaxInks> storedByte{};
+};
+
+// Writes the 32^4 nodes in node order. `kInks` is the ink count where it is known when compiled,
+// so that the ink loops unroll; 0 reads it from the plan.
+template <int32_t kInks>
+void FillRegriddedTable(const RegridPlan& plan, uint8_t* out) {
+    const int32_t inks = kInks != 0 ? kInks : plan.inks;
+    // Local copies: the compiler cannot tell that the bytes written do not overwrite the plan.
+    const auto [axis0, axis1, axis2, axis3] = plan.axes;
+    const std::array<size_t, 3> strides = plan.strides;
+    const std::array<const uint8_t*, kMaxInks> storedByte = plan.storedByte;
+    // The sums over axes 0 to 2 do not depend on axis 3: each plane's sum is made once for the
+    // 32 nodes along it.
+    std::array<std::array<int64_t, kMaxInks>, SeparationState::kMaxNodes> planeSums{};
+    std::array<CellDivisor, kFixedGridSize> divisors;
+    for (const AxisSample& a0 : axis0) {
+        const int64_t whole = a0.width;
+        for (int32_t l3 = 0; l3 < kFixedGridSize; ++l3) {
+            divisors[l3] = CellDivisor(axis3[l3].width * whole);
+        }
+        for (const AxisSample& a1 : axis1) {
+            const int64_t b = a1.offset * whole / a1.width;
+            for (const AxisSample& a2 : axis2) {
+                const int64_t c = a2.offset * whole / a2.width;
+                const Tetrahedron walk = Walk(whole, {a0.offset, b, c}, strides);
+                const uint8_t* base = plan.table + (a0.cell - 1) * strides[0] +
+                                      (a1.cell - 1) * strides[1] + (a2.cell - 1) * strides[2];
+                for (int32_t plane = 0; plane < plan.planes; ++plane) {
+                    const uint8_t* at = base + size_t(plane) * inks;
+                    for (int32_t k = 0; k < inks; ++k) {
+                        int64_t sum = 0;
+                        for (int32_t corner = 0; corner < 4; ++corner) {
+                            sum += walk.weights[corner] * at[walk.corners[corner] + k];
+                        }
+                        planeSums[plane][k] = sum;
+                    }
+                }
+                for (int32_t l3 = 0; l3 < kFixedGridSize; ++l3) {
+                    const AxisSample& a3 = axis3[l3];
+                    const auto& low = planeSums[a3.cell - 1];
+                    const auto& high = planeSums[a3.cell];
+                    for (int32_t k = 0; k < inks; ++k) {
+                        const int64_t n = a3.offset * high[k] + (a3.width - a3.offset) * low[k];
+                        *out++ = storedByte[k][divisors[l3].ClampedQuotient(n)];
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 
 EngineStatus RegridSeparationLut4(SeparationState& state, BufferSlot& slot) {
@@ -140,53 +247,11 @@ EngineStatus RegridSeparationLut4(SeparationState& state, BufferSlot& slot) {
     if (allocated != EngineStatus::kOk) return allocated;
     state.lutData = slot.bytes;
 
-    std::array<std::array<AxisSample, kFixedGridSize>, 4> axes;
-    for (int32_t axis = 0; axis < 4; ++axis) axes[axis] = SampleFixedGrid(source, axis);
-    const int32_t planes = source.gridCounts[3];
-    const size_t stride3 = inks;
-    const size_t stride2 = stride3 * planes;
-    const size_t stride1 = stride2 * source.gridCounts[2];
-    const size_t stride0 = stride1 * source.gridCounts[1];
-    const std::array<uint8_t, 256>& tone = ToneCurveForwardBytes();
-
-    // The sums over axes 0 to 2 do not depend on axis 3: each plane's sum is made once for the
-    // 32 nodes along it.
-    std::array<std::array<int64_t, kMaxInks>, SeparationState::kMaxNodes> planeSums{};
-    uint8_t* out = slot.bytes.data();
-    for (const AxisSample& a0 : axes[0]) {
-        for (const AxisSample& a1 : axes[1]) {
-            const int64_t whole = a0.width;
-            const int64_t b = a1.offset * whole / a1.width;
-            for (const AxisSample& a2 : axes[2]) {
-                const int64_t c = a2.offset * whole / a2.width;
-                const Tetrahedron walk =
-                    Walk(whole, {a0.offset, b, c}, {stride0, stride1, stride2});
-                const uint8_t* base = source.lutData.data() + (a0.cell - 1) * stride0 +
-                                      (a1.cell - 1) * stride1 + (a2.cell - 1) * stride2;
-                for (int32_t plane = 0; plane < planes; ++plane) {
-                    const uint8_t* at = base + plane * stride3;
-                    for (int32_t k = 0; k < inks; ++k) {
-                        int64_t sum = 0;
-                        for (int32_t corner = 0; corner < 4; ++corner) {
-                            sum += walk.weights[corner] * at[walk.corners[corner] + k];
-                        }
-                        planeSums[plane][k] = sum;
-                    }
-                }
-                for (const AxisSample& a3 : axes[3]) {
-                    const auto& low = planeSums[a3.cell - 1];
-                    const auto& high = planeSums[a3.cell];
-                    const int64_t divisor = a3.width * whole;
-                    for (int32_t k = 0; k < inks; ++k) {
-                        // Only a position past the last node can leave 0 to 255.
-                        const int64_t v =
-                            (a3.offset * high[k] + (a3.width - a3.offset) * low[k]) / divisor;
-                        const uint8_t byte = tone[std::clamp<int64_t>(v, 0, 255)];
-                        *out++ = DropsFaintestAmount(k) && byte == 1 ? 0 : byte;
-                    }
-                }
-            }
-        }
+    const RegridPlan plan(source, ToneCurveForwardBytes());
+    if (inks == kSevenInkChannels) {
+        FillRegriddedTable<kSevenInkChannels>(plan, slot.bytes.data());
+    } else {
+        FillRegriddedTable<0>(plan, slot.bytes.data());
     }
     if (source.fineRamp) return ApplyFineRamp(*source.fineRamp, inks, slot.bytes);
     return EngineStatus::kOk;

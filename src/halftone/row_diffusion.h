@@ -17,6 +17,24 @@
 
 namespace quilset::row_diffusion {
 
+// A sample of white, which prints nothing; and what a dot of any size takes from the value
+// that set it (the one-bit engines take the ramp's value for the tone instead).
+constexpr int32_t kWhite = 255;
+constexpr int32_t kDotValue = 255;
+
+// An error entry in whole levels. The engines read it three ways, each deliberately: the
+// two-bit gray engines round to nearest, the one-bit ones round down, and the three-channel
+// engine truncates toward zero.
+constexpr int32_t ErrorToNearest(int32_t entry) { return (entry + 16) >> 5; }
+constexpr int32_t ErrorDown(int32_t entry) { return entry >> 5; }
+constexpr int32_t ErrorTowardZero(int32_t entry) { return entry / 32; }
+
+// The grid level of a channel value, rounded up or down by a dither index (0 to 254): the
+// larger the lower node's weight, the more indices keep the lower level.
+constexpr int32_t GridLevel(const GridStep& step, int32_t index) {
+    return step.level + (index >= step.weight ? 1 : 0);
+}
+
 // A weight of half adds r >> 1.
 constexpr int32_t kHalf = -1;
 

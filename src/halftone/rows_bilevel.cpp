@@ -19,7 +19,9 @@ using namespace row_diffusion;
 
 // Kernels of their own, weights in 32nds by column offset; the square engine's others are the
 // shared ones.
-// The faintest dots spread widest. Its weights total 30 32nds: a little error is lost.
+
+// W, for the square engine's faintest dots, which spread widest. Its weights total 30 32nds: a
+// little error is lost.
 constexpr Kernel kWEven{.sameLine = {{{1, 14, 1}}}, .nextLine = {{{-15, -15, 1}, {-13, 1, 1}}}};
 constexpr Kernel kWOdd{.sameLine = {{{1, 14, 1}}}, .nextLine = {{{-14, 1, 1}}}};
 
@@ -41,7 +43,9 @@ static_assert(kWEven.Total() == 60 && kWOdd.Total() == 60);
 static_assert(kLightGap.Total() == 64 && kFaintGap.Total() == 64 && kDarkDot.Total() == 64 &&
               kMidDot.Total() == 64 && kLightDot.Total() == 64 && kFaintDot.Total() == 64);
 
-struct Square {
+// Which kernel spreads a pixel's residual, at hRes = vRes and at every other ratio served but
+// the wide one.
+struct Kernels1x1 {
     static Spreader Select(bool dot, int32_t u, const DiffusionThresholds& t, bool odd) {
         if (u > t.t0) return SpreadWith<kA>;
         if (!dot) return SpreadWith<kNm>;
@@ -53,7 +57,8 @@ struct Square {
     }
 };
 
-struct Wide {
+// At hRes = 2 x vRes.
+struct Kernels2x1 {
     static Spreader Select(bool dot, int32_t u, const DiffusionThresholds& t, bool /*odd*/) {
         if (!dot) return u > t.t3 ? SpreadWith<kLightGap> : SpreadWith<kFaintGap>;
         if (u > t.t0) return SpreadWith<kDarkDot>;
@@ -66,8 +71,8 @@ struct Wide {
 // Before the first pixel no level is near enough to smooth with.
 constexpr int32_t kNoLevel = 32767;
 
-// The checks of the call are made before its first line.
-template <typename Engine>
+// One output row; the checks of the call are made before its first line.
+template <typename Kernels>
 void DiffuseBilevelRow(HalftoneContext& context, const uint8_t* input, uint8_t* output,
                        const BandRequest& band, int32_t lineNumber) {
     context.lastLineNumber = lineNumber;
@@ -89,7 +94,7 @@ void DiffuseBilevelRow(HalftoneContext& context, const uint8_t* input, uint8_t* 
         const uint8_t v = input[i / repeat];
         const int32_t t = context.DitherAt(lineNumber, x);
         const GridStep step = steps[v];
-        const int32_t level = step.level + ((t & 254) >= step.weight ? 1 : 0);
+        const int32_t level = GridLevel(step, t & 254);
         int32_t u = curve[level];
         if (const int32_t apart = previousLevel - level; apart >= -1 && apart <= 1) {
             smoothed = (smoothed >> 1) + u;
@@ -99,21 +104,31 @@ void DiffuseBilevelRow(HalftoneContext& context, const uint8_t* input, uint8_t* 
         }
         previousLevel = level;
 
-        if (v == 255) {
+        if (v == kWhite) {
             errors[x] = 0;
             carry = 0;
             writer.Put(0);
             continue;
         }
-        const int32_t value = u + (errors[x] >> 5);
+        const int32_t value = u + ErrorDown(errors[x]);
         const int32_t offset = DitherOffset<129>(t & 255);
         const bool dot = value >= offset + thresholds[u];
         const int32_t residual = dot ? value - ramp[u] : value;
-        Engine::Select(dot, u, context.diffusionThresholds, (t & 1) != 0)(errors + x, residual,
-                                                                          carry);
+        Kernels::Select(dot, u, context.diffusionThresholds, (t & 1) != 0)(errors + x, residual,
+                                                                           carry);
         writer.Put(dot ? 1 : 0);
     }
     writer.Finish();
+}
+
+void DiffuseRowBilevel1x1(HalftoneContext& context, const uint8_t* input, uint8_t* output,
+                          const BandRequest& band, int32_t lineNumber) {
+    DiffuseBilevelRow<Kernels1x1>(context, input, output, band, lineNumber);
+}
+
+void DiffuseRowBilevel2x1(HalftoneContext& context, const uint8_t* input, uint8_t* output,
+                          const BandRequest& band, int32_t lineNumber) {
+    DiffuseBilevelRow<Kernels2x1>(context, input, output, band, lineNumber);
 }
 
 }  // namespace
@@ -121,9 +136,9 @@ void DiffuseBilevelRow(HalftoneContext& context, const uint8_t* input, uint8_t* 
 EngineStatus HalftoneRowsMode11(HalftoneContext& context, const BandRequest& band) {
     const int32_t hRes = context.params.hRes;
     const int32_t vRes = context.params.vRes;
-    auto engine = DiffuseBilevelRow<Square>;
+    auto* engine = DiffuseRowBilevel1x1;
     if (hRes == 2 * vRes) {
-        engine = DiffuseBilevelRow<Wide>;
+        engine = DiffuseRowBilevel2x1;
     } else if (hRes == 2880 && vRes == 720) {
         return EngineStatus::kUnsupported;
     }

@@ -6,7 +6,7 @@
 // idle passes its error on unchanged, half to the next column.
 #include <algorithm>
 #include <array>
-#include <type_traits>
+#include <span>
 
 #include "halftone/row_diffusion.h"
 #include "halftone/row_engines.h"
@@ -23,6 +23,7 @@ enum Stream : int32_t { kLarge = 0, kMedium = 1, kSmall = 2, kStreamCount = 3 };
 constexpr std::array<uint32_t, kStreamCount> kStreamCode{3, 2, 1};
 
 // Kernels of the other ratios, weights in 32nds by column offset; the square ones are shared.
+// E: 2 x hRes = vRes.
 constexpr Kernel kE1{.sameLine = {{{1, 2, 4}}}, .nextLine = {{{-1, 1, 8}}}};
 constexpr Kernel kE2{.sameLine = {{{1, 1, 4}, {2, 2, 2}}},
                      .nextLine = {{{-2, -2, 2}, {-1, -1, 4}, {0, 0, 16}, {1, 1, 4}}}};
@@ -32,6 +33,7 @@ constexpr Kernel kE4{.sameLine = {{{1, 4, 2}, {5, 11, 1}}},
                      .nextLine = {{{-9, -5, 1}, {-4, 1, 2}}}};
 constexpr Kernel kEn{.sameLine = {{{1, 1, 8}}}, .nextLine = {{{-1, -1, 8}, {0, 0, 16}}}};
 
+// F: 720 x 360.
 constexpr Kernel kF1{.sameLine = {{{1, 2, 4}, {3, 4, 2}}}, .nextLine = {{{-4, -3, 2}, {-2, 1, 4}}}};
 // Its weights total 34 32nds: a little more error than the residual is passed on.
 constexpr Kernel kF2{.sameLine = {{{1, 2, 4}, {3, 6, 2}}}, .nextLine = {{{-6, -2, 2}, {-1, 0, 4}}}};
@@ -40,6 +42,7 @@ constexpr Kernel kF3{.sameLine = {{{1, 4, 2}, {5, 9, 1}}},
 constexpr Kernel kFn{.sameLine = {{{1, 1, 16}, {2, 3, 2}}},
                      .nextLine = {{{-3, -1, 2}, {0, 0, 4}, {1, 1, 2}}}};
 
+// G: hRes = 2 x vRes.
 constexpr Kernel kG1 = kF1;
 constexpr Kernel kG2{.sameLine = {{{1, 3, 3}, {4, 5, 2}, {6, 7, 1}}},
                      .nextLine = {{{-7, -6, 1}, {-5, -4, 2}, {-3, -1, 3}, {0, 0, 2}}}};
@@ -49,6 +52,7 @@ constexpr Kernel kGnEven{.sameLine = {{{1, 1, 8}, {2, 2, 4}}},
                          .nextLine = {{{-3, -1, 4}, {0, 0, 8}}}};
 constexpr Kernel kGnOdd{.sameLine = {{{1, 3, 4}}}, .nextLine = {{{-2, -2, 4}, {-1, 0, 8}}}};
 
+// H: 2880 x 720.
 constexpr Kernel kH1 = kG3;
 constexpr Kernel kH2 = kF3;
 constexpr Kernel kH3{.sameLine = {{{1, 1, 2}, {2, 13, 1}}},
@@ -73,9 +77,13 @@ struct PixelContext {
     bool odd;        // parity of the dither matrix value
 };
 
-// The engines differ only in these: how the dither offset enters each stream's test, which
-// kernel spreads a dot's residual, and what happens to the residual of no dot.
-struct Square {
+// The pixel steps, one for each ratio of the resolutions. They share the cascade, which
+// DiffuseCascade below runs for each of them, and differ only in how the dither offset enters
+// each stream's test, which kernel spreads a dot's residual, and what happens to the residual of
+// no dot.
+
+// hRes = vRes, and every ratio that has no step of its own.
+struct DiffusePixel1x1 {
     static constexpr std::array<int32_t, kStreamCount> kOffsetSign{0, 1, 1};
 
     static Spreader DotKernel(int32_t level, const PixelContext& pixel) {
@@ -97,7 +105,8 @@ struct Square {
     }
 };
 
-struct Tall {
+// 2 x hRes = vRes.
+struct DiffusePixel1x2 {
     static constexpr std::array<int32_t, kStreamCount> kOffsetSign{0, 1, 1};
 
     static Spreader DotKernel(int32_t level, const PixelContext& pixel) {
@@ -114,8 +123,9 @@ struct Tall {
     }
 };
 
-// Exactly 720 x 360.
-struct Wide720 {
+// Exactly 720 x 360. Its medium dots take the dither offset the other way round, its bands lie
+// at fixed levels, and no residual is ever dropped.
+struct DiffusePixel720x360 {
     static constexpr std::array<int32_t, kStreamCount> kOffsetSign{1, -1, 1};
 
     static Spreader DotKernel(int32_t level, const PixelContext& /*pixel*/) {
@@ -129,7 +139,8 @@ struct Wide720 {
     }
 };
 
-struct Wide {
+// hRes = 2 x vRes, other than 720 x 360.
+struct DiffusePixel2x1 {
     static constexpr std::array<int32_t, kStreamCount> kOffsetSign{0, 1, 1};
 
     static Spreader DotKernel(int32_t level, const PixelContext& pixel) {
@@ -144,8 +155,8 @@ struct Wide {
     }
 };
 
-// Exactly 2880 x 720.
-struct VeryWide {
+// Exactly 2880 x 720, with its bands at fixed levels.
+struct DiffusePixel4x1 {
     static constexpr std::array<int32_t, kStreamCount> kOffsetSign{0, 1, 1};
 
     static Spreader DotKernel(int32_t level, const PixelContext& /*pixel*/) {
@@ -171,7 +182,42 @@ void PassOn(int32_t* errors, int32_t& carry) {
     carry = 0;
 }
 
-template <typename Engine>
+// The cascade of one pixel: large, then medium, then small, each stream deciding only while no
+// larger dot is set. `errors` point at the pixel's column; the result is its code.
+template <typename PixelStep>
+uint32_t DiffuseCascade(const std::array<int32_t*, kStreamCount>& errors,
+                        std::array<int32_t, kStreamCount>& carries,
+                        const std::array<int32_t, kStreamCount>& levels,
+                        std::span<const int16_t> thresholds, const PixelContext& pixel) {
+    uint32_t code = 0;
+    for (int32_t s = 0; s < kStreamCount; ++s) {
+        int32_t* at = errors[s];
+        if (code != 0) {
+            PassOn(at, carries[s]);
+            continue;
+        }
+        const int32_t level = levels[s];
+        const int32_t value = level + ErrorToNearest(at[0]);
+        const int32_t threshold = thresholds[level] + PixelStep::kOffsetSign[s] * pixel.offset;
+        if (threshold < value) {
+            code = kStreamCode[s];
+            PixelStep::DotKernel(level, pixel)(at, value - kDotValue, carries[s]);
+        } else {
+            PixelStep::NoDotKernel(static_cast<Stream>(s), level, pixel)(at, value, carries[s]);
+        }
+    }
+    return code;
+}
+
+// The tone index reads the matrix this many columns to the right of the dither value.
+constexpr int32_t kJitterColumnOffset = 24;
+
+// How a row engine reads its input: a sample a pixel (each twice with repeatCode 1), or, where
+// the engine allows it, two samples a pixel for a halved raster.
+enum class HalvedInput : bool { kRepeated, kPaired };
+
+// One output row. The engine's name tells the ratio it serves; all share this body.
+template <typename PixelStep, HalvedInput kHalvedInput = HalvedInput::kRepeated>
 EngineStatus DiffuseGrayRow(HalftoneContext& context, const uint8_t* input, uint8_t* output,
                             const BandRequest& band, int32_t lineNumber) {
     if (!FitsWidth(context, band.startColumn, band.count)) return EngineStatus::kTooWide;
@@ -183,22 +229,23 @@ EngineStatus DiffuseGrayRow(HalftoneContext& context, const uint8_t* input, uint
     const std::span<const DotFraction> fractions = context.DotFractionTable();
     const std::span<const int16_t> thresholds = context.ThresholdTable();
     const int32_t repeatCode = context.params.repeatCode;
-    const bool halved = repeatCode == HalftoneParams::kHalved && std::is_same_v<Engine, Tall>;
+    const bool halved =
+        kHalvedInput == HalvedInput::kPaired && repeatCode == HalftoneParams::kHalved;
     CodeWriter<2> writer(output, band.rowStride, band.firstPixel, false);
 
     for (int32_t i = 0; i < band.count; ++i) {
         const int32_t x = band.startColumn + i;
         int32_t v = 0;
-        bool opposite = false;  // a pair of input samples, one white and one black
+        bool complementary = false;  // a pair of samples whose bits are each other's inverse
         if (halved) {
             const uint8_t p = input[2 * i];
             const uint8_t q = input[2 * i + 1];
             v = std::min(p, q);
-            opposite = (p ^ q) == 255;
+            complementary = (p ^ q) == 0xff;
         } else {
             v = input[repeatCode == 1 ? i >> 1 : i];
         }
-        if (v == 255) {
+        if (v == kWhite) {
             for (int32_t s = 0; s < kStreamCount; ++s) Drop(errors[s] + x, 0, carries[s]);
             writer.Put(0);
             continue;
@@ -207,46 +254,58 @@ EngineStatus DiffuseGrayRow(HalftoneContext& context, const uint8_t* input, uint
         const PixelContext pixel{.thresholds = context.diffusionThresholds,
                                  .offset = DitherOffset<130>(t & 254),
                                  .odd = (t & 1) != 0};
-        const int32_t jitter = context.DitherAt(lineNumber, x + 24) % jitterSpan;
+        const int32_t jitter = context.DitherAt(lineNumber, x + kJitterColumnOffset) % jitterSpan;
         const int32_t tone = curve[jitter + v + 1];
         const DotFraction& amounts = fractions[tone];
-        const std::array<int32_t, kStreamCount> levels{amounts.large, amounts.medium,
-                                                       amounts.small};
-
-        uint32_t code = 0;
-        for (int32_t s = 0; s < kStreamCount; ++s) {
-            int32_t* at = errors[s] + x;
-            if (code != 0) {
-                PassOn(at, carries[s]);
-                continue;
-            }
-            const int32_t level = levels[s];
-            const int32_t value = level + ((at[0] + 16) >> 5);
-            const int32_t threshold = thresholds[level] + Engine::kOffsetSign[s] * pixel.offset;
-            if (threshold < value) {
-                code = kStreamCode[s];
-                Engine::DotKernel(level, pixel)(at, value - 255, carries[s]);
-            } else {
-                Engine::NoDotKernel(static_cast<Stream>(s), level, pixel)(at, value, carries[s]);
-            }
-        }
-        if (halved && opposite && tone == 0) code = 1;
+        const std::array<int32_t*, kStreamCount> at{errors[kLarge] + x, errors[kMedium] + x,
+                                                    errors[kSmall] + x};
+        uint32_t code = DiffuseCascade<PixelStep>(
+            at, carries, {amounts.large, amounts.medium, amounts.small}, thresholds, pixel);
+        // Such a pair, black beside white for one, keeps the smallest dot even at tone 0.
+        if (halved && complementary && tone == 0) code = 1;
         writer.Put(code);
     }
     writer.Finish();
     return EngineStatus::kOk;
 }
 
+EngineStatus DiffuseRow1x1(HalftoneContext& context, const uint8_t* input, uint8_t* output,
+                           const BandRequest& band, int32_t lineNumber) {
+    return DiffuseGrayRow<DiffusePixel1x1>(context, input, output, band, lineNumber);
+}
+
+EngineStatus DiffuseRow1x2(HalftoneContext& context, const uint8_t* input, uint8_t* output,
+                           const BandRequest& band, int32_t lineNumber) {
+    return DiffuseGrayRow<DiffusePixel1x2, HalvedInput::kPaired>(context, input, output, band,
+                                                                 lineNumber);
+}
+
+EngineStatus DiffuseRow720x360(HalftoneContext& context, const uint8_t* input, uint8_t* output,
+                               const BandRequest& band, int32_t lineNumber) {
+    return DiffuseGrayRow<DiffusePixel720x360>(context, input, output, band, lineNumber);
+}
+
+EngineStatus DiffuseRow2x1(HalftoneContext& context, const uint8_t* input, uint8_t* output,
+                           const BandRequest& band, int32_t lineNumber) {
+    return DiffuseGrayRow<DiffusePixel2x1>(context, input, output, band, lineNumber);
+}
+
+EngineStatus DiffuseRow4x1(HalftoneContext& context, const uint8_t* input, uint8_t* output,
+                           const BandRequest& band, int32_t lineNumber) {
+    return DiffuseGrayRow<DiffusePixel4x1>(context, input, output, band, lineNumber);
+}
+
 using GrayRowEngine = EngineStatus (*)(HalftoneContext&, const uint8_t*, uint8_t*,
                                        const BandRequest&, int32_t);
 
+// The ratio is tested in this order: the two exact resolutions first.
 GrayRowEngine SelectGrayEngine(int32_t hRes, int32_t vRes) {
-    if (hRes == 2880 && vRes == 720) return DiffuseGrayRow<VeryWide>;
-    if (hRes == 720 && vRes == 360) return DiffuseGrayRow<Wide720>;
-    if (hRes == vRes) return DiffuseGrayRow<Square>;
-    if (hRes == 2 * vRes) return DiffuseGrayRow<Wide>;
-    if (2 * hRes == vRes) return DiffuseGrayRow<Tall>;
-    return DiffuseGrayRow<Square>;
+    if (hRes == 2880 && vRes == 720) return DiffuseRow4x1;
+    if (hRes == 720 && vRes == 360) return DiffuseRow720x360;
+    if (hRes == vRes) return DiffuseRow1x1;
+    if (hRes == 2 * vRes) return DiffuseRow2x1;
+    if (2 * hRes == vRes) return DiffuseRow1x2;
+    return DiffuseRow1x1;
 }
 
 // What survives of the error rows from the previous call: the columns it covered, when this

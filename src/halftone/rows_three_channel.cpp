@@ -19,23 +19,29 @@ namespace {
 
 using namespace row_diffusion;
 
+constexpr int32_t kChannels = 3;
 constexpr int32_t kInks = 4;
 constexpr int32_t kDiffusedInks = 3;
-constexpr int32_t kPixelBytes = 4;
+constexpr int32_t kPixelBytes = 4;     // three channels and a byte that is not read
+constexpr int32_t kGridNodes = 32;     // of the packed table, along each channel
+constexpr int32_t kToneEntries = 256;  // of each cumulative table, one an ink amount
 
-// The rows of the diffused inks, the error row of each, where it reads the matrix (row offset,
-// column offset) and how the dither offset enters its small-dot test.
+// The two matrix rows a line reads: its own (0), and the one this far below it (1).
+constexpr int32_t kSecondMatrixRow = 24;
+
+// The rows of the diffused inks, the error row of each, where it reads the matrix (which of
+// the two rows, column offset) and how the dither offset enters its small-dot test.
 struct DiffusedInk {
     int32_t row;
     int32_t errorRow;
-    int32_t matrixRowOffset;
+    int32_t matrixRow;
     int32_t matrixColumnOffset;
     int32_t offsetSign;
 };
 constexpr std::array<DiffusedInk, kDiffusedInks> kDiffusion{{
-    {.row = 3, .errorRow = 2, .matrixRowOffset = 24, .matrixColumnOffset = 40, .offsetSign = 1},
-    {.row = 0, .errorRow = 0, .matrixRowOffset = 0, .matrixColumnOffset = 0, .offsetSign = 1},
-    {.row = 1, .errorRow = 1, .matrixRowOffset = 24, .matrixColumnOffset = 16, .offsetSign = -1},
+    {.row = 3, .errorRow = 2, .matrixRow = 1, .matrixColumnOffset = 40, .offsetSign = 1},
+    {.row = 0, .errorRow = 0, .matrixRow = 0, .matrixColumnOffset = 0, .offsetSign = 1},
+    {.row = 1, .errorRow = 1, .matrixRow = 1, .matrixColumnOffset = 16, .offsetSign = -1},
 }};
 constexpr int32_t kOrderedRow = 2;
 constexpr int32_t kOrderedColumnOffset = 48;
@@ -44,8 +50,13 @@ constexpr int32_t kToneColumnOffset = 24;
 // An activity register: 16 after a tone with small dots, halved at every pixel.
 constexpr uint32_t kActive = 16;
 
-// The three cumulative tables, by ink amount: the large and large + medium dot counts of the
-// matrix, the count with the small dots too, and the small amount with the whole amount.
+// The three cumulative tables that BuildCumulativeCounts makes, by ink amount a, with
+// {S, M, L} its dot fractions and LC the matrix's level counts:
+//
+//     Ta[a] = LC[L] | (LC[L] + LC[M]) << 16     dotCounts: matrix cells of large, and of large
+//                                                or medium dots
+//     Tb[a] = LC[L] + LC[M] + LC[S]              allCounts: cells of any dot
+//     Tc[a] = S | (S + M + L) << 16              amounts: the small and the whole amount
 struct Tones {
     std::span<const uint32_t> dotCounts;
     std::span<const uint32_t> allCounts;
@@ -99,12 +110,13 @@ void DiffuseRow3Channel(HalftoneContext& context, const uint8_t* input, const ui
     const std::span<const GridStep> steps = context.GridStepTable();
     const std::span<const int16_t> thresholds = context.ThresholdTable();
     const std::span<const uint32_t> cumulative = context.CumulativeCounts();
-    const Tones tones{cumulative.first(256), cumulative.subspan(256, 256),
-                      cumulative.subspan(512, 256)};
+    const Tones tones{cumulative.first(kToneEntries),
+                      cumulative.subspan(kToneEntries, kToneEntries),
+                      cumulative.subspan(2 * kToneEntries, kToneEntries)};
     const int32_t shift = std::bit_width(uint32_t(context.matrixCells + 1) >> 9);
     const int32_t repeat = std::max(context.params.repeatCode + 1, 1);
     const int32_t row0 = context.MatrixRow(lineNumber);
-    const int32_t row1 = context.MatrixRow(lineNumber + 24);
+    const int32_t row1 = context.MatrixRow(lineNumber + kSecondMatrixRow);
     const auto matrix = [&](int32_t row, int32_t x, int32_t dx) -> uint32_t {
         return context
             .DitherMatrix()[row * context.matrixWidth + ((x + dx) & (context.matrixWidth - 1))];
@@ -117,7 +129,7 @@ void DiffuseRow3Channel(HalftoneContext& context, const uint8_t* input, const ui
     std::array<int32_t, kDiffusedInks> carries{};
     std::array<uint32_t, kDiffusedInks> activity{kActive, kActive, kActive};
     bool havePrevious = false;
-    std::array<int32_t, 3> previousLevels{};
+    std::array<int32_t, kChannels> previousLevels{};
     std::array<int32_t, kInks> previousAmounts{};
     InkRows rows(output, band.rowStride, band.firstPixel);
 
@@ -125,7 +137,7 @@ void DiffuseRow3Channel(HalftoneContext& context, const uint8_t* input, const ui
         const int32_t x = band.startColumn + i;
         const int32_t source = i / repeat;
         const uint8_t* pixel = input + source * kPixelBytes;
-        if (pixel[0] == 255 && pixel[1] == 255 && pixel[2] == 255) {
+        if (pixel[0] == kWhite && pixel[1] == kWhite && pixel[2] == kWhite) {
             for (int32_t k = 0; k < kDiffusedInks; ++k) Drop(errors[k] + x, 0, carries[k]);
             rows.Put({0, 0, 0, 0});
             continue;
@@ -134,16 +146,17 @@ void DiffuseRow3Channel(HalftoneContext& context, const uint8_t* input, const ui
         const int32_t index = static_cast<int32_t>(toneValue >> shift) & 254;
         const int32_t offset = DitherOffset<129>(index);
 
-        std::array<int32_t, 3> levels{};
-        for (int32_t c = 0; c < 3; ++c) {
+        std::array<int32_t, kChannels> levels{};
+        for (int32_t c = 0; c < kChannels; ++c) {
             const GridStep step = steps[pixel[c]];
-            levels[c] = step.level + (index >= step.weight ? 1 : 0);
+            levels[c] = GridLevel(step, index);
         }
         const bool firstTable = tags == nullptr || tags[source] == HalftoneContext::kFirstTableTag;
         // With one state, the second is a copy of the first.
         const ByteSpan table = firstTable ? context.stateA.lutData : context.stateB.lutData;
         const uint8_t* node =
-            table.data() + size_t((levels[0] * 32 + levels[1]) * 32 + levels[2]) * kInks;
+            table.data() +
+            size_t((levels[0] * kGridNodes + levels[1]) * kGridNodes + levels[2]) * kInks;
         std::array<int32_t, kInks> amounts{node[0], node[1], node[2], node[3]};
         const bool near =
             havePrevious && std::ranges::equal(levels, previousLevels, [](int32_t a, int32_t b) {
@@ -172,8 +185,7 @@ void DiffuseRow3Channel(HalftoneContext& context, const uint8_t* input, const ui
             const int32_t a = amounts[ink.row];
             activity[k] >>= 1;
             if (tones.Small(a) != 0) activity[k] |= kActive;
-            const uint32_t d =
-                matrix(ink.matrixRowOffset == 0 ? row0 : row1, x, ink.matrixColumnOffset);
+            const uint32_t d = matrix(ink.matrixRow == 0 ? row0 : row1, x, ink.matrixColumnOffset);
             int32_t* at = errors[k] + x;
             uint32_t code = OrderedCode(tones, a, d);
             if (activity[k] == 0) {
@@ -181,13 +193,13 @@ void DiffuseRow3Channel(HalftoneContext& context, const uint8_t* input, const ui
                 codes[ink.row] = code;
                 continue;
             }
-            const int32_t value = tones.Whole(a) + at[0] / 32;
+            const int32_t value = tones.Whole(a) + ErrorTowardZero(at[0]);
             if (code == 0 && tones.Small(a) != 0 &&
                 value >= thresholds[a] + ink.offsetSign * offset) {
                 code = 1;
             }
             const bool dot = code != 0;
-            DiffusedKernel(tones, a, dot, toneValue % 2 != 0)(at, dot ? value - 255 : value,
+            DiffusedKernel(tones, a, dot, toneValue % 2 != 0)(at, dot ? value - kDotValue : value,
                                                               carries[k]);
             codes[ink.row] = code;
         }

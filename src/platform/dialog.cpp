@@ -164,25 +164,43 @@ Control& Dialog::Item(int32_t id) {
 
 const Control& Dialog::Item(int32_t id) const { return const_cast<Dialog*>(this)->Item(id); }
 
-void Dialog::SetFocus(int32_t id) { MoveFocus(id, true); }
-
 int32_t Dialog::AskOkCancel(std::string_view text) {
-    // Wide enough for some sixty characters a line.
+    // In dialog units: wide enough for some sixty characters a line, and high enough for the
+    // lines that the text takes, up to twelve.
     constexpr int16_t kWidth = 220;
+    constexpr int16_t kMargin = 10;
+    constexpr int16_t kTextTop = 12;
     constexpr int16_t kCharactersPerLine = 58;
+    constexpr int32_t kMostLines = 12;
+    constexpr int16_t kLineHeight = 10;
+    constexpr int16_t kButtonWidth = 52;
+    constexpr int16_t kButtonHeight = 14;
+    constexpr int16_t kButtonGap = 6;
+    constexpr int16_t kTextToButtons = 12;
+    constexpr int16_t kBottomMargin = 8;
+    constexpr int16_t kCancelX = kWidth - kMargin - kButtonWidth;
+    constexpr int16_t kOkX = kCancelX - kButtonGap - kButtonWidth;
+
     const auto lines = static_cast<int16_t>(std::clamp<int32_t>(
-        (CharacterCount(text) + kCharactersPerLine - 1) / kCharactersPerLine, 1, 12));
-    const auto textHeight = static_cast<int16_t>(lines * 10);
-    const auto buttonsTop = static_cast<int16_t>(14 + textHeight + 10);
+        (CharacterCount(text) + kCharactersPerLine - 1) / kCharactersPerLine, 1, kMostLines));
+    const auto textHeight = static_cast<int16_t>(lines * kLineHeight);
+    const auto buttonsTop = static_cast<int16_t>(kTextTop + textHeight + kTextToButtons);
     const std::array<ControlTemplate, 3> controls = {{
-        {ControlKind::kLabel, 3, text, {10, 12, kWidth - 20, textHeight}, kWrap},
-        {ControlKind::kDefaultButton, kIdOk, "OK", {kWidth - 120, buttonsTop, 52, 14}},
-        {ControlKind::kButton, kIdCancel, "Cancel", {kWidth - 62, buttonsTop, 52, 14}},
+        {ControlKind::kLabel,
+         kQuestionText,
+         text,
+         {kMargin, kTextTop, kWidth - 2 * kMargin, textHeight},
+         kWrap},
+        {ControlKind::kDefaultButton, kIdOk, "OK", {kOkX, buttonsTop, kButtonWidth, kButtonHeight}},
+        {ControlKind::kButton,
+         kIdCancel,
+         "Cancel",
+         {kCancelX, buttonsTop, kButtonWidth, kButtonHeight}},
     }};
     const DialogTemplate layout{
         .title = title_,
         .width = kWidth,
-        .height = static_cast<int16_t>(buttonsTop + 14 + 8),
+        .height = static_cast<int16_t>(buttonsTop + kButtonHeight + kBottomMargin),
         .controls = controls,
     };
     Dialog question(layout);
@@ -223,7 +241,7 @@ void Dialog::UserScrolled(int32_t id, int32_t position) {
 
 bool Dialog::UserKey(const KeyPress& key) {
     if (ended_) return true;
-    if (PreTranslateKey(key)) return true;
+    if (PreTranslateMessage(key)) return true;
     Control& focused = Item(focus_);
     switch (key.key) {
     case Key::kTab: Tab(key.shift); return true;

@@ -22,6 +22,8 @@ namespace quilset::platform {
 constexpr int32_t kIdOk = 1;
 constexpr int32_t kIdCancel = 2;
 constexpr int32_t kDialogFailed = -1;
+// The question's text in the box of Dialog::AskOkCancel.
+constexpr int32_t kQuestionText = 3;
 
 class Dialog;
 
@@ -112,7 +114,6 @@ struct KeyPress {
 class DataExchange {
 public:
     DataExchange(Dialog& dialog, bool save) : dialog_(dialog), save_(save) {}
-    bool Saving() const { return save_; }
     // A list's selection, -1 for none.
     void ListIndex(int32_t id, int32_t& index);
 
@@ -147,8 +148,8 @@ public:
     const Control& Item(int32_t id) const;
     const std::vector<std::unique_ptr<Control>>& Controls() const { return controls_; }
 
+    // The control that has the keyboard focus, 0 for none.
     int32_t Focus() const { return focus_; }
-    void SetFocus(int32_t id);
 
     // Asks a question with OK and Cancel buttons, over this dialog: kIdOk or kIdCancel, or
     // kDialogFailed.
@@ -173,11 +174,12 @@ protected:
     virtual void OnCancel();
     // A click on a button other than OK and Cancel.
     virtual void OnClicked(int32_t /*id*/) {}
+    // An edit lost the focus.
     virtual void OnKillFocus(int32_t /*id*/) {}
     // A slider's position was changed by the user.
     virtual void OnHScroll(int32_t /*id*/) {}
-    // Sees every key before the dialog's own rules; true uses it up.
-    virtual bool PreTranslateKey(const KeyPress& /*key*/) { return false; }
+    // Sees every key press before the dialog's own rules; true uses it up.
+    virtual bool PreTranslateMessage(const KeyPress& /*key*/) { return false; }
 
     void UpdateData(bool save);
 

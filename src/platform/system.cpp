@@ -1,6 +1,7 @@
 #include "platform/system.h"
 
 #include <dlfcn.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -85,5 +86,15 @@ int32_t PhysicalMemory() {
 }
 
 void LimitPhysicalMemory(int32_t bytes) { physicalMemoryLimit = bytes; }
+
+void* AllocateLargeBlock(size_t size) {
+    constexpr size_t kHugePage = size_t{2} << 20;
+    if (size > std::numeric_limits<size_t>::max() - kHugePage) return nullptr;
+    const size_t whole = (size + kHugePage - 1) / kHugePage * kHugePage;
+    void* block = std::aligned_alloc(kHugePage, whole);
+    // Only a hint: without huge pages the block is as good as any other.
+    if (block != nullptr) static_cast<void>(madvise(block, whole, MADV_HUGEPAGE));
+    return block;
+}
 
 }  // namespace quilset::platform

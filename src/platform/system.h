@@ -2,6 +2,7 @@
 // Every answer is worked out at the time of the call. Folders come without a final separator.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,6 +39,15 @@ Language UserLanguage();
 
 // In bytes, at most the limit.
 int32_t PhysicalMemory();
+
+// Blocks this large are laid on huge pages where the system offers them: a table that is read
+// at random then needs a few address translations in place of thousands, and takes few page
+// faults to fill.
+constexpr size_t kLargeBlockBytes = size_t{4} << 20;
+
+// A block of at least kLargeBlockBytes, not cleared, that std::free releases; null when memory
+// runs out.
+void* AllocateLargeBlock(size_t size);
 
 // Lets a test stand in for a small machine. The limit starts as the largest int32.
 void LimitPhysicalMemory(int32_t bytes);

@@ -41,7 +41,7 @@ std::span<const MaskRow> Family(int32_t columnPasses) {
 bool Shares(uint16_t a, uint16_t b) { return (a & b) != 0; }
 
 // The stage's own pattern value at a position, or the body's, or the job's alternating masks.
-std::optional<uint16_t> BaseMask(const RasterJob& job) {
+std::optional<uint16_t> BaseMask(const RasterJobContext& job) {
     const PassStage& stage = job.stages[job.currentStage];
     if (stage.maskPattern.Present()) {
         return static_cast<uint16_t>(stage.maskPattern.At(job.position));
@@ -54,7 +54,7 @@ std::optional<uint16_t> BaseMask(const RasterJob& job) {
 }
 
 // The mask that a pass gives a row meeting a line that has printed `printed` already.
-std::optional<uint16_t> AdjustMask(const RasterJob& job, uint16_t mask, uint16_t printed,
+std::optional<uint16_t> AdjustMask(const RasterJobContext& job, uint16_t mask, uint16_t printed,
                                    MaskPart part) {
     const StageParams& params = CurrentParams(job);
     const int32_t k = params.givenPasses >= 0 ? params.givenPasses : params.columnPasses;
@@ -91,7 +91,7 @@ std::optional<uint16_t> AdjustMask(const RasterJob& job, uint16_t mask, uint16_t
 
 // Rows at the bottom of a top-stage pass that a later stage prints: found by walking the later
 // passes for the K-th one over the same residue.
-std::optional<int32_t> RowsLeftOut(const RasterJob& job) {
+std::optional<int32_t> RowsLeftOut(const RasterJobContext& job) {
     const int32_t stage = job.currentStage;
     const int32_t source = job.stages[stage].sourceStage;
     if (stage >= source) return 0;
@@ -143,7 +143,7 @@ std::optional<uint16_t> ParentMask(uint16_t mask, int32_t columnPasses) {
     return TranslateMask(mask, MaskPart::kWhole, columnPasses);
 }
 
-bool ChooseMasks(RasterJob& job) {
+bool ChooseMasks(RasterJobContext& job) {
     PassList& list = job.passes;
     const StageParams& params = CurrentParams(job);
     const int32_t stage = job.currentStage;
@@ -232,7 +232,7 @@ bool ChooseMasks(RasterJob& job) {
     return true;
 }
 
-bool RebuildMaskPattern(RasterJob& job, int32_t from, int32_t to, int64_t first) {
+bool RebuildMaskPattern(RasterJobContext& job, int32_t from, int32_t to, int64_t first) {
     const PassStage& source = job.stages[from];
     PassStage& target = job.stages[to];
     const int64_t n = int64_t{job.params[from].columnPasses} * job.interleave;

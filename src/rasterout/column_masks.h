@@ -22,9 +22,10 @@ std::optional<uint16_t> TranslateMask(uint16_t mask, MaskPart part, int32_t colu
 std::optional<uint16_t> ParentMask(uint16_t mask, int32_t columnPasses);
 
 // Marks the entries of the prepared pass active or idle and gives each its mask.
-[[nodiscard]] bool ChooseMasks(RasterJob& job);
+[[nodiscard]] bool ChooseMasks(RasterJobContext& job);
 
 // Gives stage `to` the masks of stage `from`, following its planned passes from `first` on.
-[[nodiscard]] bool RebuildMaskPattern(RasterJob& job, int32_t from, int32_t to, int64_t first);
+[[nodiscard]] bool RebuildMaskPattern(RasterJobContext& job, int32_t from, int32_t to,
+                                      int64_t first);
 
 }  // namespace quilset

@@ -58,7 +58,7 @@ uint8_t LowByte(int16_t value) { return static_cast<uint8_t>(value); }
 
 }  // namespace
 
-bool BuildPackingTables(RasterJob& job, int32_t stage, std::span<const int16_t> values) {
+bool BuildPackingTables(RasterJobContext& job, int32_t stage, std::span<const int16_t> values) {
     StageParams& params = job.params[stage];
     int32_t k = params.columnPasses;
     int32_t s = params.columnCount;
@@ -135,7 +135,7 @@ bool BuildPackingTables(RasterJob& job, int32_t stage, std::span<const int16_t> 
     return true;
 }
 
-std::optional<int32_t> PackColumns(const RasterJob& job, std::span<const uint8_t> source,
+std::optional<int32_t> PackColumns(const RasterJobContext& job, std::span<const uint8_t> source,
                                    uint8_t* destination, uint16_t mask) {
     const StageParams& params = CurrentParams(job);
     const PackingTables& tables = params.packing;
@@ -188,7 +188,7 @@ std::optional<int32_t> PackColumns(const RasterJob& job, std::span<const uint8_t
     return static_cast<int32_t>(packed);
 }
 
-int64_t ColumnPhase(const RasterJob& job, uint16_t firstMask, int64_t position) {
+int64_t ColumnPhase(const RasterJobContext& job, uint16_t firstMask, int64_t position) {
     const StageParams& params = CurrentParams(job);
     const int32_t s = params.columnCount;
     if (s < 2) return position;

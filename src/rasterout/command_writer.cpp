@@ -17,7 +17,7 @@ struct CommandTemplate {
 };
 
 // The fixed bytes of each command, and how many argument bytes follow them.
-constexpr CommandTemplate kCommandTemplates[] = {
+constexpr CommandTemplate kCommandTemplateTable[] = {
     {CommandType::kColorSelect, {0x1B, 0x72}, 2, 1},
     {CommandType::kColorSelectPair, {0x1B, 0x28, 0x72, 0x02, 0x00}, 5, 2},
     {CommandType::kRasterHeader, {0x1B, 0x2E}, 2, 6},
@@ -41,7 +41,22 @@ constexpr int32_t kLongestMove = 0x3FFF;
 constexpr int64_t kLongestLongFeed = 0x7FFFFFF;
 constexpr int64_t kFarthestPosition = 0x8000000;
 
-bool Refused(const RasterJob& job, CommandType type) {
+// What a 16-bit count of a command can say.
+constexpr int64_t kLargestCount = 0xFFFF;
+constexpr int32_t kLargestRowCount = 0xFF;  // of the ESC . header
+
+// The units in which the raster headers state the dot spacing: 1/3600 inch for ESC ., and
+// 1/14400 inch for ESC ( D, which also sends its base.
+constexpr int32_t kHeaderUnitsPerInch = 3600;
+constexpr int32_t kResolutionBase = 14400;
+
+// At this horizontal resolution moves go in the finer units of their own command.
+constexpr int32_t kFineMoveResolution = 1440;
+
+// Job option 0's value for ESC ( r colour selection.
+constexpr int32_t kColorSelectByPairs = 12;
+
+bool Refused(const RasterJobContext& job, CommandType type) {
     const bool rasterForm1 = job.jobOptions[kOptionRasterForm] != 0;
     if (rasterForm1) {
         return type == CommandType::kColorSelect || type == CommandType::kColorSelectPair ||
@@ -50,13 +65,13 @@ bool Refused(const RasterJob& job, CommandType type) {
     return type == CommandType::kRasterResolution || type == CommandType::kRasterHeaderCoded;
 }
 
-bool Write(RasterJob& job, CommandType type, ByteSpan bytes) {
+bool Write(RasterJobContext& job, CommandType type, ByteSpan bytes) {
     const CommandKind kind =
         type == CommandType::kFormFeed ? CommandKind::kFormFeed : CommandKind::kOther;
     return WriteOutput(job.channel.get(), kind, bytes);
 }
 
-bool Send(RasterJob& job, CommandType type, std::span<const uint8_t> args) {
+bool Send(RasterJobContext& job, CommandType type, std::span<const uint8_t> args) {
     if (WriteCommand(job, type, args)) return true;
     return job.Fail(RasterStatus::kCommandFailed);
 }
@@ -73,28 +88,29 @@ std::array<uint8_t, 4> Le32(int64_t value) {
 uint8_t Low(int64_t value) { return static_cast<uint8_t>(value); }
 
 // The columns that the current stage packs into one byte.
-int32_t ColumnCount(const RasterJob& job) {
+int32_t ColumnCount(const RasterJobContext& job) {
     return std::max(job.params[job.currentStage].columnCount, 1);
 }
 
 }  // namespace
 
-bool WriteCommand(RasterJob& job, CommandType type, std::span<const uint8_t> args) {
+bool WriteCommand(RasterJobContext& job, CommandType type, std::span<const uint8_t> args) {
     if (Refused(job, type)) return false;
     if (type == CommandType::kData) return Write(job, type, args);
     std::array<uint8_t, 32> bytes{};
     if (type == CommandType::kPageStartData) {
         if (args.size() < 2) return false;
         const int32_t count = static_cast<int16_t>(args[0] | args[1] << 8);
-        const size_t data = count > 0 ? std::min<size_t>(static_cast<size_t>(count), 16) : 0;
+        const size_t data =
+            count > 0 ? std::min<size_t>(static_cast<size_t>(count), kMaxPageStartData) : 0;
         if (args.size() < 2 + data) return false;
-        const std::array<uint8_t, 5> prefix{0x1B, 0x28, 0x69, args[0], args[1]};
+        const std::array<uint8_t, 5> prefix{0x1B, '(', 'i', args[0], args[1]};
         std::ranges::copy(prefix, bytes.begin());
         std::copy_n(args.begin() + 2, data, bytes.begin() + 5);
         return Write(job, type, ByteSpan(bytes.data(), 5 + data));
     }
-    const auto found = std::ranges::find(kCommandTemplates, type, &CommandTemplate::type);
-    if (found == std::end(kCommandTemplates)) return false;
+    const auto found = std::ranges::find(kCommandTemplateTable, type, &CommandTemplate::type);
+    if (found == std::end(kCommandTemplateTable)) return false;
     std::copy_n(found->prefix.begin(), found->prefixLength, bytes.begin());
     size_t length = found->prefixLength;
     if (type == CommandType::kRasterHeaderCoded) {
@@ -109,8 +125,8 @@ bool WriteCommand(RasterJob& job, CommandType type, std::span<const uint8_t> arg
     return Write(job, type, ByteSpan(bytes.data(), length));
 }
 
-bool SendColorSelect(RasterJob& job, int32_t plane) {
-    if (job.jobOptions[kOptionColorSelect] == 12) {
+bool SendColorSelect(RasterJobContext& job, int32_t plane) {
+    if (job.jobOptions[kOptionColorSelect] == kColorSelectByPairs) {
         // The list of pairs ends with the sixth plane; the seventh takes (1, 0).
         constexpr std::array<std::array<uint8_t, 2>, 7> kPairs = {
             {{0, 0}, {0, 2}, {0, 1}, {0, 4}, {1, 2}, {1, 1}, {1, 0}}};
@@ -125,18 +141,19 @@ bool SendColorSelect(RasterJob& job, int32_t plane) {
     return Send(job, CommandType::kColorSelect, std::array{color});
 }
 
-bool SendRasterHeader(RasterJob& job, int32_t widthBytes, int32_t rows, int32_t plane,
+bool SendRasterHeader(RasterJobContext& job, int32_t widthBytes, int32_t rows, int32_t plane,
                       bool compressed) {
+    constexpr int32_t kCodedPlanes = 7;  // that the ESC i colour codes name
     const int32_t columns = ColumnCount(job);
     const uint8_t compression = compressed ? 1 : 0;
     if (job.jobOptions[kOptionRasterForm] == 0) {
-        if (rows > 255) return false;
+        if (rows > kLargestRowCount) return false;
         const int64_t dots = int64_t{widthBytes} * 8 / columns;
-        if (dots > 65535) return job.Fail(RasterStatus::kCommandFailed);
+        if (dots > kLargestCount) return job.Fail(RasterStatus::kCommandFailed);
         const auto n = Le16(dots);
         const std::array<uint8_t, 6> args{compression,
-                                          Low(3600 / (job.vRes / job.interleave)),
-                                          Low(columns * 3600 / job.hRes),
+                                          Low(kHeaderUnitsPerInch / (job.vRes / job.interleave)),
+                                          Low(columns * kHeaderUnitsPerInch / job.hRes),
                                           Low(rows),
                                           n[0],
                                           n[1]};
@@ -144,10 +161,11 @@ bool SendRasterHeader(RasterJob& job, int32_t widthBytes, int32_t rows, int32_t 
     }
     const int64_t bytes = widthBytes / columns;
     const int32_t sentRows = CurrentParams(job).SentRows();
-    if (bytes >= 65536 || bytes == 0 || sentRows == 0 || plane < 0 || plane > 6) {
+    if (bytes > kLargestCount || bytes == 0 || sentRows == 0 || plane < 0 ||
+        plane >= kCodedPlanes) {
         return job.Fail(RasterStatus::kCommandFailed);
     }
-    constexpr std::array<std::array<uint8_t, 7>, 2> kCodes = {
+    constexpr std::array<std::array<uint8_t, kCodedPlanes>, 2> kCodes = {
         {{0x00, 0x02, 0x01, 0x04, 0x12, 0x11, 0x24}, {0x00, 0x02, 0x01, 0x04, 0x12, 0x11, 0x10}}};
     const int32_t table = job.jobOptions[kOptionColorCodes];
     if (table != 0 && table != 1) return job.Fail(RasterStatus::kCommandFailed);
@@ -158,19 +176,21 @@ bool SendRasterHeader(RasterJob& job, int32_t widthBytes, int32_t rows, int32_t 
     return Send(job, CommandType::kRasterHeaderCoded, args);
 }
 
-bool SendRasterData(RasterJob& job, std::span<const uint8_t> bytes) {
-    if (bytes.size() > 65535) return job.Fail(RasterStatus::kCommandFailed);
+bool SendRasterData(RasterJobContext& job, std::span<const uint8_t> bytes) {
+    if (bytes.size() > kLargestCount) return job.Fail(RasterStatus::kCommandFailed);
     return Send(job, CommandType::kData, bytes);
 }
 
-bool SendRasterResolution(RasterJob& job) {
+bool SendRasterResolution(RasterJobContext& job) {
     const int32_t columns = std::max(job.params[kBodyStage].columnCount, 1);
-    const std::array<uint8_t, 4> args{0x40, 0x38, Low(14400 / (job.vRes / job.interleave)),
-                                      Low(columns * 14400 / job.hRes)};
+    const auto base = Le16(kResolutionBase);
+    const std::array<uint8_t, 4> args{base[0], base[1],
+                                      Low(kResolutionBase / (job.vRes / job.interleave)),
+                                      Low(columns * kResolutionBase / job.hRes)};
     return Send(job, CommandType::kRasterResolution, args);
 }
 
-bool SendFeed(RasterJob& job, int64_t lines) {
+bool SendFeed(RasterJobContext& job, int64_t lines) {
     if (job.jobOptions[kOptionLongFeeds] != 0) {
         if (lines < 0) return job.Fail(RasterStatus::kCommandFailed);
         int64_t rest = lines;
@@ -193,28 +213,29 @@ bool SendFeed(RasterJob& job, int64_t lines) {
     return true;
 }
 
-bool SendEndOfPass(RasterJob& job) {
+bool SendEndOfPass(RasterJobContext& job) {
     if (job.passForm != 1) return true;
     return Send(job, CommandType::kEndOfPass, {});
 }
 
-bool SendCarriageReturn(RasterJob& job) {
+bool SendCarriageReturn(RasterJobContext& job) {
     if (job.jobOptions[kOptionReturnAfterColor] == 0) return true;
     return Send(job, CommandType::kCarriageReturn, {});
 }
 
-bool SendFormFeed(RasterJob& job) { return Send(job, CommandType::kFormFeed, {}); }
+bool SendFormFeed(RasterJobContext& job) { return Send(job, CommandType::kFormFeed, {}); }
 
-bool SendHorizontalMove(RasterJob& job, int64_t position) {
+bool SendHorizontalMove(RasterJobContext& job, int64_t position) {
     const int64_t start = job.hStartUnits;
     if (start == 0 && position == 0) return true;
     if (job.jobOptions[kOptionAbsoluteMoves] != 0) {
-        const bool fine = job.hRes == 1440 && job.jobOptions[kOptionUnscaledOffsets] == 0;
-        const int64_t value = (fine ? start * 1440 / job.vRes : start) + position;
+        const bool fine =
+            job.hRes == kFineMoveResolution && job.jobOptions[kOptionUnscaledOffsets] == 0;
+        const int64_t value = (fine ? start * kFineMoveResolution / job.vRes : start) + position;
         if (value >= kFarthestPosition || value < 0) return false;
         return Send(job, CommandType::kAbsoluteMove, Le32(value));
     }
-    const bool fine = job.hRes == 1440;
+    const bool fine = job.hRes == kFineMoveResolution;
     const CommandType type = fine ? CommandType::kFineRelativeMove : CommandType::kRelativeMove;
     int64_t rest = fine ? position + 2 * start : start + position;
     if (rest < 0) return job.Fail(RasterStatus::kCommandFailed);
@@ -225,24 +246,25 @@ bool SendHorizontalMove(RasterJob& job, int64_t position) {
     return rest == 0 || Send(job, type, Le16(rest));
 }
 
-bool SendDotPosition(RasterJob& job, int32_t value) {
-    const int64_t scaled = job.hRes != 1440 ? int64_t{value} * (1440 / job.vRes) : value;
+bool SendDotPosition(RasterJobContext& job, int32_t value) {
+    const int64_t scaled =
+        job.hRes != kFineMoveResolution ? int64_t{value} * (kFineMoveResolution / job.vRes) : value;
     const std::array<uint8_t, 2> args{Low(scaled), Low(job.dotPositionByte)};
     return Send(job, CommandType::kDotPosition, args);
 }
 
-bool SendDirection(RasterJob& job) {
+bool SendDirection(RasterJobContext& job) {
     if (job.jobOptions[kOptionDirection] == 0 || !job.planeOffsetsGiven) return true;
     const uint8_t direction = job.passCounter % 2 == 0 ? 0x31 : 0x33;
     return Send(job, CommandType::kDirection, std::array{direction});
 }
 
-bool SendMonoFlag(RasterJob& job, bool mono) {
+bool SendMonoFlag(RasterJobContext& job, bool mono) {
     const std::array<uint8_t, 2> args{static_cast<uint8_t>(mono ? 1 : 0), Low(job.monoFlagByte)};
     return Send(job, CommandType::kMonoFlag, args);
 }
 
-bool SendPageStartData(RasterJob& job) {
+bool SendPageStartData(RasterJobContext& job) {
     switch (job.jobOptions[kOptionPageStartForm]) {
     case 0: return true;
     case 1: return Send(job, CommandType::kPageStartByte, std::array{job.pageStartData[0]});

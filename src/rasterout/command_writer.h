@@ -33,23 +33,24 @@ enum class CommandType : int32_t {
 };
 
 // Writes a command with these argument bytes. False for a type the job's raster form refuses.
-[[nodiscard]] bool WriteCommand(RasterJob& job, CommandType type, std::span<const uint8_t> args);
+[[nodiscard]] bool WriteCommand(RasterJobContext& job, CommandType type,
+                                std::span<const uint8_t> args);
 
-[[nodiscard]] bool SendColorSelect(RasterJob& job, int32_t plane);
+[[nodiscard]] bool SendColorSelect(RasterJobContext& job, int32_t plane);
 // Fails without touching the status when there are more than 255 rows.
-[[nodiscard]] bool SendRasterHeader(RasterJob& job, int32_t widthBytes, int32_t rows, int32_t plane,
-                                    bool compressed);
-[[nodiscard]] bool SendRasterData(RasterJob& job, std::span<const uint8_t> bytes);
-[[nodiscard]] bool SendRasterResolution(RasterJob& job);
-[[nodiscard]] bool SendFeed(RasterJob& job, int64_t lines);
-[[nodiscard]] bool SendEndOfPass(RasterJob& job);
-[[nodiscard]] bool SendCarriageReturn(RasterJob& job);
-[[nodiscard]] bool SendFormFeed(RasterJob& job);
+[[nodiscard]] bool SendRasterHeader(RasterJobContext& job, int32_t widthBytes, int32_t rows,
+                                    int32_t plane, bool compressed);
+[[nodiscard]] bool SendRasterData(RasterJobContext& job, std::span<const uint8_t> bytes);
+[[nodiscard]] bool SendRasterResolution(RasterJobContext& job);
+[[nodiscard]] bool SendFeed(RasterJobContext& job, int64_t lines);
+[[nodiscard]] bool SendEndOfPass(RasterJobContext& job);
+[[nodiscard]] bool SendCarriageReturn(RasterJobContext& job);
+[[nodiscard]] bool SendFormFeed(RasterJobContext& job);
 // The horizontal start of the job is added.
-[[nodiscard]] bool SendHorizontalMove(RasterJob& job, int64_t position);
-[[nodiscard]] bool SendDotPosition(RasterJob& job, int32_t value);
-[[nodiscard]] bool SendDirection(RasterJob& job);
-[[nodiscard]] bool SendMonoFlag(RasterJob& job, bool mono);
-[[nodiscard]] bool SendPageStartData(RasterJob& job);
+[[nodiscard]] bool SendHorizontalMove(RasterJobContext& job, int64_t position);
+[[nodiscard]] bool SendDotPosition(RasterJobContext& job, int32_t value);
+[[nodiscard]] bool SendDirection(RasterJobContext& job);
+[[nodiscard]] bool SendMonoFlag(RasterJobContext& job, bool mono);
+[[nodiscard]] bool SendPageStartData(RasterJobContext& job);
 
 }  // namespace quilset

@@ -43,12 +43,12 @@ constexpr std::array<uint8_t, 256> ReversedDots(int32_t bitsPerDot) {
 constexpr auto kReversedBits = ReversedDots(1);
 constexpr auto kReversedPairs = ReversedDots(2);
 
-uint8_t* PlaneOf(RasterJob& job, LineSlot& slot, int32_t plane) {
+uint8_t* PlaneOf(RasterJobContext& job, LineSlot& slot, int32_t plane) {
     uint8_t* line = slot.InMemory() ? slot.buffer : job.packedRow.data();
     return line + static_cast<size_t>(plane) * job.slotWidth;
 }
 
-void InitialiseSlot(RasterJob& job, LineSlot& slot, int32_t line) {
+void InitialiseSlot(RasterJobContext& job, LineSlot& slot, int32_t line) {
     slot.flags = static_cast<uint8_t>(slot.flags & ~kSlotFree);
     slot.line = line;
     slot.printedColumns = 0;
@@ -93,7 +93,7 @@ void CountZeros(std::span<const uint8_t> row, PlaneCounts& counts) {
     counts.blank = false;
 }
 
-bool CopyLine(RasterJob& job, LineSlot& slot, const LineSet& lines, int32_t k, bool blank) {
+bool CopyLine(RasterJobContext& job, LineSlot& slot, const LineSet& lines, int32_t k, bool blank) {
     const int32_t line = slot.line;
     const bool stored = !blank && line >= job.blankAboveLine && line >= job.blankBelowLine;
     bool hasData = false;
@@ -149,7 +149,7 @@ bool CopyLine(RasterJob& job, LineSlot& slot, const LineSet& lines, int32_t k, b
 }
 
 // Whether a spilling store should write out one more pass before it takes this line.
-std::optional<bool> WantsMorePasses(RasterJob& job, int32_t line) {
+std::optional<bool> WantsMorePasses(RasterJobContext& job, int32_t line) {
     if (line >= job.PageExtent()) return true;
     const StageParams& params = CurrentParams(job);
     const int32_t stage = job.currentStage;
@@ -167,7 +167,7 @@ std::optional<bool> WantsMorePasses(RasterJob& job, int32_t line) {
     return line > reach;
 }
 
-std::optional<int32_t> AcquireSlot(RasterJob& job, int32_t line, bool emitAllowed) {
+std::optional<int32_t> AcquireSlot(RasterJobContext& job, int32_t line, bool emitAllowed) {
     LineStore& store = job.store;
     const int32_t residue = job.Residue(line);
     const int32_t first = residue * store.ringSize;
@@ -200,7 +200,7 @@ std::optional<int32_t> AcquireSlot(RasterJob& job, int32_t line, bool emitAllowe
 }
 
 // The page may run longer than announced: it grows by the layout's length at a time.
-bool ExtendPage(RasterJob& job, int64_t end) {
+bool ExtendPage(RasterJobContext& job, int64_t end) {
     const int32_t step = job.savedLayoutLength;
     if (end <= job.PageExtent()) return true;
     if (step <= 0) return job.Fail(RasterStatus::kLineTooLong);
@@ -216,6 +216,9 @@ bool ExtendPage(RasterJob& job, int64_t end) {
     return true;
 }
 
+// A work row of `bytes` and room to spare for what packing and PackBits may add to it.
+int64_t WorkRowBytes(int64_t bytes) { return bytes + bytes / 8 + 64; }
+
 }  // namespace
 
 LineStore::~LineStore() {
@@ -224,16 +227,16 @@ LineStore::~LineStore() {
     }
 }
 
-bool AllocateLineStore(RasterJob& job) {
+bool AllocateLineStore(RasterJobContext& job) {
     LineStore& store = job.store;
     const int64_t lineSize = int64_t{job.planeCount} * job.slotWidth + job.spillPad;
-    const int64_t rowBytes = job.slotWidth + job.slotWidth / 8 + 64;
+    const int64_t rowBytes = WorkRowBytes(job.slotWidth);
     int64_t count = int64_t{job.interleave} * job.passes.entryCount;
     if (lineSize > INT32_MAX / 4 || count > INT32_MAX / 4) {
         return job.Fail(RasterStatus::kOutOfMemory);
     }
     store.lineSize = static_cast<int32_t>(lineSize);
-    if (!job.packedRow.Allocate(static_cast<size_t>(lineSize + lineSize / 8 + 64)) ||
+    if (!job.packedRow.Allocate(static_cast<size_t>(WorkRowBytes(lineSize))) ||
         !job.compressedRow.Allocate(static_cast<size_t>(rowBytes)) ||
         !job.emptyRow.Allocate(static_cast<size_t>(rowBytes))) {
         return job.Fail(RasterStatus::kOutOfMemory);
@@ -279,7 +282,7 @@ bool AllocateLineStore(RasterJob& job) {
     return true;
 }
 
-int32_t FindSlot(const RasterJob& job, int32_t line) {
+int32_t FindSlot(const RasterJobContext& job, int32_t line) {
     const LineStore& store = job.store;
     if (store.ringSize == 0 || !store.slots) return -1;
     const int32_t residue = job.Residue(line);
@@ -304,14 +307,14 @@ int32_t FindSlot(const RasterJob& job, int32_t line) {
     return -1;
 }
 
-bool SlotReleasable(const RasterJob& job, const LineSlot& slot) {
+bool SlotReleasable(const RasterJobContext& job, const LineSlot& slot) {
     if (slot.line < job.blankAboveLine && slot.line < job.passes.base) return true;
     if (slot.printedColumns != kAllColumns) return false;
     return std::all_of(slot.planes.begin(), slot.planes.end(),
                        [](const PlaneCounts& plane) { return plane.printed; });
 }
 
-bool ReleaseFinishedSlots(RasterJob& job) {
+bool ReleaseFinishedSlots(RasterJobContext& job) {
     bool allFree = true;
     for (LineSlot& slot : job.store.slots) {
         if (!slot.IsFree() && SlotReleasable(job, slot)) slot.flags |= kSlotFree;
@@ -320,11 +323,11 @@ bool ReleaseFinishedSlots(RasterJob& job) {
     return allFree;
 }
 
-void FreeAllSlots(RasterJob& job) {
+void FreeAllSlots(RasterJobContext& job) {
     for (LineSlot& slot : job.store.slots) slot.flags |= kSlotFree;
 }
 
-bool TakeLines(RasterJob& job, const LineSet& lines, bool emitAllowed, bool blank) {
+bool TakeLines(RasterJobContext& job, const LineSet& lines, bool emitAllowed, bool blank) {
     if (lines.lineCount <= 0) return true;
     if (lines.bytesPerLine < 0 || lines.leftOffset < 0) return job.Fail(RasterStatus::kLineTooLong);
     if (lines.firstLine > job.lastLineWritten + 1) {
@@ -346,7 +349,7 @@ bool TakeLines(RasterJob& job, const LineSet& lines, bool emitAllowed, bool blan
     return true;
 }
 
-bool ReloadSpilledLines(RasterJob& job, int32_t plane) {
+bool ReloadSpilledLines(RasterJobContext& job, int32_t plane) {
     const LineStore& store = job.store;
     const PassList& list = job.passes;
     const int32_t rows = std::min(CurrentParams(job).PrintingRows(), list.entryCount);
@@ -380,7 +383,8 @@ bool ReloadSpilledLines(RasterJob& job, int32_t plane) {
     return true;
 }
 
-const uint8_t* SlotPlaneBytes(const RasterJob& job, int32_t slot, int32_t plane, int32_t row) {
+const uint8_t* SlotPlaneBytes(const RasterJobContext& job, int32_t slot, int32_t plane,
+                              int32_t row) {
     const LineSlot& record = job.store.slots[slot];
     const size_t planeStart = static_cast<size_t>(plane) * job.slotWidth;
     if (record.InMemory()) return record.buffer + planeStart;

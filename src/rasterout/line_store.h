@@ -9,26 +9,28 @@
 namespace quilset {
 
 // At the end of the open. Sets kOutOfMemory on failure.
-[[nodiscard]] bool AllocateLineStore(RasterJob& job);
+[[nodiscard]] bool AllocateLineStore(RasterJobContext& job);
 
 // The slot that holds the line, or -1.
-int32_t FindSlot(const RasterJob& job, int32_t line);
+int32_t FindSlot(const RasterJobContext& job, int32_t line);
 
 // Whether the slot's line needs no more passes.
-bool SlotReleasable(const RasterJob& job, const LineSlot& slot);
+bool SlotReleasable(const RasterJobContext& job, const LineSlot& slot);
 
 // Frees every slot whose line needs no more passes; true when all of them are free then.
-bool ReleaseFinishedSlots(RasterJob& job);
+bool ReleaseFinishedSlots(RasterJobContext& job);
 
-void FreeAllSlots(RasterJob& job);
+void FreeAllSlots(RasterJobContext& job);
 
 // Stores the lines of a set, writing out passes to make room when allowed.
-[[nodiscard]] bool TakeLines(RasterJob& job, const LineSet& lines, bool emitAllowed, bool blank);
+[[nodiscard]] bool TakeLines(RasterJobContext& job, const LineSet& lines, bool emitAllowed,
+                             bool blank);
 
 // Reads the spilled lines that the current pass prints in this plane back into memory.
-[[nodiscard]] bool ReloadSpilledLines(RasterJob& job, int32_t plane);
+[[nodiscard]] bool ReloadSpilledLines(RasterJobContext& job, int32_t plane);
 
 // The stored bytes of a plane of the line in the slot, for pass row `row`.
-const uint8_t* SlotPlaneBytes(const RasterJob& job, int32_t slot, int32_t plane, int32_t row);
+const uint8_t* SlotPlaneBytes(const RasterJobContext& job, int32_t slot, int32_t plane,
+                              int32_t row);
 
 }  // namespace quilset

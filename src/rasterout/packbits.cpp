@@ -8,7 +8,6 @@ namespace quilset {
 namespace {
 
 constexpr int32_t kLongestLiteral = 127;
-constexpr int32_t kLongestRepeat = 128;
 
 int32_t RunAt(std::span<const uint8_t> source, size_t position) {
     const size_t end = std::min(source.size(), position + kLongestRepeat);

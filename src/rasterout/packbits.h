@@ -7,6 +7,9 @@
 
 namespace quilset {
 
+// The most bytes that one header byte can repeat.
+constexpr int32_t kLongestRepeat = 128;
+
 // Runs shorter than |minimumRepeat| go into literals. A positive minimum makes every literal at
 // least that long. Without a destination the bytes are only counted. The destination needs room
 // for size + size / 128 + 1 bytes.

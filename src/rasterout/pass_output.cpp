@@ -15,18 +15,18 @@ namespace {
 
 bool IsIdle(const PassEntry& entry) { return (entry.flags & kEntryIdle) != 0; }
 
-int32_t PrintingRows(const RasterJob& job) {
+int32_t PrintingRows(const RasterJobContext& job) {
     return std::min(CurrentParams(job).PrintingRows(), job.passes.entryCount);
 }
 
 // Lines above the top of the page are never waited for; below it, those that may still come.
-bool OnPage(const RasterJob& job, int32_t line) {
+bool OnPage(const RasterJobContext& job, int32_t line) {
     if (line < 0) return false;
     return job.pageEnded ? line <= job.lastLineWritten : line < job.PageExtent();
 }
 
 // The slot that holds what a plane of an entry prints, if it has dots not yet printed.
-int32_t DataSlot(const RasterJob& job, const PassEntry& entry, int32_t plane) {
+int32_t DataSlot(const RasterJobContext& job, const PassEntry& entry, int32_t plane) {
     if (IsIdle(entry)) return -1;
     const int32_t slot = FindSlot(job, entry.line + job.rowOffset[plane]);
     if (slot < 0) return -1;
@@ -34,10 +34,12 @@ int32_t DataSlot(const RasterJob& job, const PassEntry& entry, int32_t plane) {
     return counts.blank || counts.printed ? -1 : slot;
 }
 
-bool FirstPassWithWidth(const RasterJob& job) { return job.passCounter == 0 && job.lineWidth > 0; }
+bool FirstPassWithWidth(const RasterJobContext& job) {
+    return job.passCounter == 0 && job.lineWidth > 0;
+}
 
 // Whether every line the pass prints is stored; and whether any of them has dots to print.
-bool CheckReady(RasterJob& job, bool& hasData) {
+bool CheckReady(RasterJobContext& job, bool& hasData) {
     hasData = FirstPassWithWidth(job);
     const int32_t rows = PrintingRows(job);
     for (int32_t i = 0; i < rows; ++i) {
@@ -58,7 +60,7 @@ bool CheckReady(RasterJob& job, bool& hasData) {
 
 // ESC ( K: whether the coming passes print the first plane only. Lines not written yet count as
 // colour; released lines need nothing more.
-bool SendMono(RasterJob& job) {
+bool SendMono(RasterJobContext& job) {
     if (job.monoFlagByte == -1 || job.planeCount <= 1 || job.position % job.interleave != 0) {
         return true;
     }
@@ -89,7 +91,7 @@ bool SendMono(RasterJob& job) {
     return SendMonoFlag(job, mono);
 }
 
-bool SendPageStart(RasterJob& job) {
+bool SendPageStart(RasterJobContext& job) {
     if (job.pageStarted) return true;
     const int32_t form = job.jobOptions[kOptionPageStartForm];
     if (form < 0 || form > 2) return false;
@@ -101,30 +103,30 @@ bool SendPageStart(RasterJob& job) {
 }
 
 // Units of the horizontal position for a number of dots.
-int64_t DotsToUnits(const RasterJob& job, int64_t dots) {
+int64_t DotsToUnits(const RasterJobContext& job, int64_t dots) {
     if (job.jobOptions[kOptionUnscaledOffsets] != 0) return dots;
-    const int64_t h = std::min(job.hRes, 720);
+    const int64_t h = std::min(job.hRes, kFinestPositionResolution);
     const int64_t v = job.vRes;
     return v < h ? dots / (h / v) : dots * (v / h);
 }
 
 // A width in dots scaled as the horizontal start is: the other way round from DotsToUnits.
-int64_t ScaleAsStart(const RasterJob& job, int64_t dots) {
+int64_t ScaleAsStart(const RasterJobContext& job, int64_t dots) {
     if (job.jobOptions[kOptionUnscaledOffsets] != 0) return dots;
-    const int64_t h = std::min(job.hRes, 720);
+    const int64_t h = std::min(job.hRes, kFinestPositionResolution);
     const int64_t v = job.vRes;
     return h < v ? dots / (v / h) : dots * (h / v);
 }
 
-int64_t UnitsToDots(const RasterJob& job, int64_t units) {
+int64_t UnitsToDots(const RasterJobContext& job, int64_t units) {
     if (job.jobOptions[kOptionUnscaledOffsets] != 0) return units;
-    const int64_t h = std::min(job.hRes, 720);
+    const int64_t h = std::min(job.hRes, kFinestPositionResolution);
     const int64_t v = job.vRes;
     return v < h ? units * (h / v) : units / (v / h);
 }
 
 // The bytes of a plane that carry dots in this pass: sets the pass list's left start and width.
-bool PlaneExtent(RasterJob& job, int32_t plane) {
+bool PlaneExtent(RasterJobContext& job, int32_t plane) {
     PassList& list = job.passes;
     int32_t leading = job.slotWidth;
     int32_t trailing = job.slotWidth;
@@ -152,8 +154,10 @@ bool PlaneExtent(RasterJob& job, int32_t plane) {
     const int32_t right = trailing / period * period;
     const int32_t s = CurrentParams(job).columnCount;
     const int64_t unit = ScaleAsStart(job, int64_t{s} * job.bitsPerDot * 8);
-    // The position must fall on a whole unit of the packed columns: move the start left.
-    for (int32_t steps = 0; left > 0 && unit > 0 && steps < 64; ++steps) {
+    // The position must fall on a whole unit of the packed columns: move the start left, a
+    // bounded number of times, since each step moves it by at least a byte.
+    constexpr int32_t kMostAlignmentSteps = 64;
+    for (int32_t steps = 0; left > 0 && unit > 0 && steps < kMostAlignmentSteps; ++steps) {
         const int64_t off = DotsToUnits(job, int64_t{left} * 8 / job.bitsPerDot) % unit;
         if (off == 0) break;
         const int64_t back = DivideRoundingUp<int64_t>(UnitsToDots(job, off) * job.bitsPerDot, 8);
@@ -166,7 +170,7 @@ bool PlaneExtent(RasterJob& job, int32_t plane) {
     return true;
 }
 
-int32_t PackedWidth(const RasterJob& job) {
+int32_t PackedWidth(const RasterJobContext& job) {
     const StageParams& params = CurrentParams(job);
     const int32_t k = std::max(params.columnPasses, 1);
     const int32_t s = std::max(params.columnCount, 1);
@@ -175,7 +179,7 @@ int32_t PackedWidth(const RasterJob& job) {
 }
 
 // The bytes of row `row` of a plane, packed to its mask, or nothing when packing fails.
-std::optional<ByteSpan> RowData(RasterJob& job, int32_t row, int32_t plane) {
+std::optional<ByteSpan> RowData(RasterJobContext& job, int32_t row, int32_t plane) {
     const PassList& list = job.passes;
     const size_t width = static_cast<size_t>(list.width);
     const bool listed = row < PrintingRows(job);
@@ -196,7 +200,7 @@ std::optional<ByteSpan> RowData(RasterJob& job, int32_t row, int32_t plane) {
 }
 
 // PackBits unless it would not make the plane smaller; always when columns are packed.
-void ChooseCompression(RasterJob& job, int32_t plane) {
+void ChooseCompression(RasterJobContext& job, int32_t plane) {
     PassList& list = job.passes;
     const StageParams& params = CurrentParams(job);
     if (params.columnCount > 1) {
@@ -209,7 +213,8 @@ void ChooseCompression(RasterJob& job, int32_t plane) {
     for (int32_t i = 0; i < params.SentRows() && estimate < raw; ++i) {
         const int32_t slot = i < rows ? DataSlot(job, list.entries[i], plane) : -1;
         if (slot < 0) {
-            estimate += 2 * DivideRoundingUp(list.width, 128);
+            // A row of zeros: a header and a byte for each longest repeat.
+            estimate += 2 * DivideRoundingUp(list.width, kLongestRepeat);
             continue;
         }
         if (!job.store.slots[slot].InMemory()) {
@@ -223,7 +228,7 @@ void ChooseCompression(RasterJob& job, int32_t plane) {
     list.compressed = estimate < raw;
 }
 
-bool WritePlane(RasterJob& job, int32_t plane, bool& positioned, int32_t& reloadedOffset) {
+bool WritePlane(RasterJobContext& job, int32_t plane, bool& positioned, int32_t& reloadedOffset) {
     PassList& list = job.passes;
     if (!PlaneExtent(job, plane) || list.width == 0) return true;
     ChooseCompression(job, plane);
@@ -272,7 +277,7 @@ bool WritePlane(RasterJob& job, int32_t plane, bool& positioned, int32_t& reload
     return SendCarriageReturn(job);
 }
 
-bool WritePass(RasterJob& job) {
+bool WritePass(RasterJobContext& job) {
     if (!SendPageStart(job)) return false;
     if (!SendMono(job)) return false;
     const int64_t feed = job.topOffset - job.totalFeed + job.passes.base;
@@ -295,7 +300,7 @@ bool WritePass(RasterJob& job) {
     return true;
 }
 
-void ReleasePass(RasterJob& job) {
+void ReleasePass(RasterJobContext& job) {
     PassList& list = job.passes;
     const int32_t rows = PrintingRows(job);
     for (int32_t i = 0; i < rows; ++i) {
@@ -327,7 +332,7 @@ void ReleasePass(RasterJob& job) {
 
 }  // namespace
 
-bool EmitNextPass(RasterJob& job) {
+bool EmitNextPass(RasterJobContext& job) {
     job.status = RasterStatus::kOk;
     if (job.pageEnded && ReleaseFinishedSlots(job)) return job.Fail(RasterStatus::kPageDone);
     if (job.releasePending) {

@@ -8,6 +8,6 @@ namespace quilset {
 
 // True when a pass was handled (written, or skipped for having no dots); false with the reason
 // in the status, kPageDone when the page has no pass left.
-[[nodiscard]] bool EmitNextPass(RasterJob& job);
+[[nodiscard]] bool EmitNextPass(RasterJobContext& job);
 
 }  // namespace quilset

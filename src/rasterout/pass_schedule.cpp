@@ -18,7 +18,8 @@ int64_t FloorDiv(int64_t value, int64_t step) {
     return value >= 0 ? value / step : -((-value + step - 1) / step);
 }
 
-std::optional<int32_t> Feed(const RasterJob& job, int32_t stage, int64_t position, int depth) {
+std::optional<int32_t> Feed(const RasterJobContext& job, int32_t stage, int64_t position,
+                            int depth) {
     if (stage < 0 || stage >= kStageCount || depth > kMaxRuleDepth) return std::nullopt;
     const PassStage& record = job.stages[stage];
     const StageParams& params = job.params[stage];
@@ -60,8 +61,8 @@ std::optional<int32_t> Feed(const RasterJob& job, int32_t stage, int64_t positio
     return static_cast<int32_t>(feed);
 }
 
-std::optional<int64_t> TotalFeed(const RasterJob& job, int32_t stage, int64_t from, int64_t to,
-                                 int depth) {
+std::optional<int64_t> TotalFeed(const RasterJobContext& job, int32_t stage, int64_t from,
+                                 int64_t to, int depth) {
     if (stage < 0 || stage >= kStageCount || depth > kMaxRuleDepth) return std::nullopt;
     if (to <= from) return 0;
     const PassStage& record = job.stages[stage];
@@ -121,8 +122,9 @@ int32_t Narrow(int64_t value) {
 
 // Whether the passes at `bases` print each line of `lines` often enough: line m needs
 // K - (n - 1 - m) / I of them, where n lines are checked.
-bool PassesCover(const RasterJob& job, const StageParams& params, const std::vector<int64_t>& lines,
-                 const std::vector<int64_t>& bases, int64_t shift) {
+bool PassesCover(const RasterJobContext& job, const StageParams& params,
+                 const std::vector<int64_t>& lines, const std::vector<int64_t>& bases,
+                 int64_t shift) {
     const int64_t n = static_cast<int64_t>(lines.size());
     const int64_t interleave = job.interleave;
     for (int64_t m = 0; m < n; ++m) {
@@ -141,7 +143,7 @@ bool PassesCover(const RasterJob& job, const StageParams& params, const std::vec
 }
 
 // The base lines of a stage's passes from its start, with the feeds from `firstPosition` on.
-bool PlanStage(RasterJob& job, int32_t stage, int32_t source, int64_t firstPosition) {
+bool PlanStage(RasterJobContext& job, int32_t stage, int32_t source, int64_t firstPosition) {
     PassStage& record = job.stages[stage];
     const int64_t count = 2LL * job.params[stage].columnPasses * job.interleave;
     if (count >= kMaxPlan) return job.Fail(RasterStatus::kPlanningFailed);
@@ -158,7 +160,7 @@ bool PlanStage(RasterJob& job, int32_t stage, int32_t source, int64_t firstPosit
     return true;
 }
 
-bool SetUpTopStage(RasterJob& job, int32_t stage) {
+bool SetUpTopStage(RasterJobContext& job, int32_t stage) {
     PassStage& record = job.stages[stage];
     const StageParams& params = job.params[stage];
     const int32_t interleave = job.interleave;
@@ -179,17 +181,17 @@ bool SetUpTopStage(RasterJob& job, int32_t stage) {
         if (!leadIn) return job.Fail(RasterStatus::kPackingFailed);
         record.start = Narrow(job.stages[kLeadInStage].start + *leadIn);
     }
-    if ((job.headOffsetMode & 0b1001) != 0) {
+    if ((job.headOffsetMode & (head_offset::kTopFeedsSingly | head_offset::kTopFromHead)) != 0) {
         record.start = -job.FirstRowOffset();
         job.topOffset = job.FirstRowOffset();
-        if ((job.headOffsetMode & 1) != 0) {
+        if ((job.headOffsetMode & head_offset::kTopFeedsSingly) != 0) {
             record.feedRule = params.columnPasses < 2 ? kFeedOne : kFeedEveryK;
         }
     }
     return true;
 }
 
-void SetUpBottomStage(RasterJob& job) {
+void SetUpBottomStage(RasterJobContext& job) {
     PassStage& record = job.stages[kBottomStage];
     const StageParams& params = job.params[kBottomStage];
     if (job.stages[kTopStage].feedRule == kFeedNone) {
@@ -199,14 +201,14 @@ void SetUpBottomStage(RasterJob& job) {
     }
     if (record.limit == kDerivedLimit) record.limit = job.interleave * params.columnPasses;
     record.start = job.pageLength - job.params[kBodyStage].PrintingRows() * job.interleave;
-    if ((job.headOffsetMode & 0b10) != 0) {
-        record.entryValue = 100;
+    if ((job.headOffsetMode & head_offset::kBottomFeedsSingly) != 0) {
+        record.entryValue = kEntrySearch;
         record.feedRule = params.columnPasses < 2 ? kFeedOne : kFeedEveryK;
     }
     record.maskPattern = job.stages[kBodyStage].maskPattern;
 }
 
-bool SetUpEdgeStage(RasterJob& job) {
+bool SetUpEdgeStage(RasterJobContext& job) {
     PassStage& record = job.stages[kEdgeStage];
     if (job.layoutLonger && record.feedPattern.Present()) {
         return job.Fail(RasterStatus::kPlanningFailed);
@@ -219,7 +221,7 @@ bool SetUpEdgeStage(RasterJob& job) {
 
 // Stage 2 starts where its passes, together with the top stage's, give every line just below
 // the top stage's reach the passes it needs.
-bool PlanPageTop(RasterJob& job) {
+bool PlanPageTop(RasterJobContext& job) {
     PassStage& top = job.stages[kTopStage];
     PassStage& body = job.stages[kBodyStage];
     if (top.limit < 1) {
@@ -230,8 +232,9 @@ bool PlanPageTop(RasterJob& job) {
     const auto ownFeed = Feed(job, kBodyStage, 0, 0);
     if (!topFeed || !ownFeed) return job.Fail(RasterStatus::kPackingFailed);
     const int64_t last = top.start + *topFeed;
-    const int64_t step =
-        body.entryValue == -1 || body.entryValue == -400 ? *ownFeed : body.entryValue;
+    const int64_t step = body.entryValue == kEntryOwnFeed || body.entryValue == kEntryAsPlanned
+                             ? *ownFeed
+                             : body.entryValue;
 
     const StageParams& params = job.params[kBodyStage];
     const int64_t n = int64_t{params.columnPasses} * job.interleave;
@@ -255,7 +258,7 @@ bool PlanPageTop(RasterJob& job) {
     return job.Fail(RasterStatus::kPlanningFailed);
 }
 
-void SetPageLimits(RasterJob& job) {
+void SetPageLimits(RasterJobContext& job) {
     const int32_t extent = job.PageExtent();
     if (job.passForm != 1) {
         job.stages[kBodyStage].endLine = extent;
@@ -264,7 +267,7 @@ void SetPageLimits(RasterJob& job) {
         return;
     }
     PassStage& bottom = job.stages[kBottomStage];
-    if (bottom.entryValue != 100) {
+    if (bottom.entryValue != kEntrySearch) {
         bottom.start =
             job.pageLength - (job.params[kBodyStage].PrintingRows() - 1) * job.interleave;
     }
@@ -289,16 +292,16 @@ void SetPageLimits(RasterJob& job) {
 
 }  // namespace
 
-std::optional<int32_t> StageFeed(const RasterJob& job, int32_t stage, int64_t position) {
+std::optional<int32_t> StageFeed(const RasterJobContext& job, int32_t stage, int64_t position) {
     return Feed(job, stage, position, 0);
 }
 
-std::optional<int64_t> StageTotalFeed(const RasterJob& job, int32_t stage, int64_t from,
+std::optional<int64_t> StageTotalFeed(const RasterJobContext& job, int32_t stage, int64_t from,
                                       int64_t to) {
     return TotalFeed(job, stage, from, to, 0);
 }
 
-bool SetUpStages(RasterJob& job) {
+bool SetUpStages(RasterJobContext& job) {
     for (int32_t stage = 0; stage < kStageCount; ++stage) {
         job.stages[stage].index = stage;
         job.stages[stage].sourceStage = stage;
@@ -342,12 +345,12 @@ namespace {
 // More passes than this at one base line mean feeds that never move the paper.
 constexpr int32_t kMaxPassesInPlace = 4096;
 
-bool StepPass(RasterJob& job);
+bool StepPass(RasterJobContext& job);
 
-bool LeadOut(RasterJob& job, int64_t reached);
+bool LeadOut(RasterJobContext& job, int64_t reached);
 
 // Moves on while the current stage has no pass left at this position or base.
-bool SkipStages(RasterJob& job, bool fromStepping) {
+bool SkipStages(RasterJobContext& job, bool fromStepping) {
     while (job.position >= job.stages[job.currentStage].limit ||
            job.passes.base >= job.stages[job.currentStage].endLine) {
         const int64_t reached = job.passes.base;
@@ -366,12 +369,12 @@ bool SkipStages(RasterJob& job, bool fromStepping) {
 }
 
 // The edge stage starts below what the stage before it reached, by its entry value.
-bool LeadOut(RasterJob& job, int64_t reached) {
+bool LeadOut(RasterJobContext& job, int64_t reached) {
     PassStage& edge = job.stages[kEdgeStage];
     const int32_t entry = edge.entryValue;
     const int64_t remaining = job.remainingLines;
     int64_t advance = 0;
-    if (entry == -200) {
+    if (entry == kEntryByMode) {
         switch (job.params[kEdgeStage].modeNumber) {
         case 1: advance = std::min<int64_t>(remaining + 1, 6); break;
         case 18: advance = remaining; break;
@@ -417,7 +420,7 @@ bool LeadOut(RasterJob& job, int64_t reached) {
 
 // Mode 100: the first shift of the bottom stage at which the lines below the body's reach all
 // get their passes.
-int64_t SearchBottomStart(RasterJob& job, int64_t base, int64_t feed, int32_t bodyPosition) {
+int64_t SearchBottomStart(RasterJobContext& job, int64_t base, int64_t feed, int32_t bodyPosition) {
     PassStage& bottom = job.stages[kBottomStage];
     const StageParams& params = job.params[kBottomStage];
     const int64_t interleave = job.interleave;
@@ -450,14 +453,14 @@ struct BottomRule {
     int kind;
 };
 
-bool FiveStageEnd(RasterJob& job, int64_t base, int64_t feed, int32_t bodyPosition, int64_t q,
-                  int32_t g, int64_t& remaining) {
+bool FiveStageEnd(RasterJobContext& job, int64_t base, int64_t feed, int32_t bodyPosition,
+                  int64_t q, int32_t g, int64_t& remaining) {
     PassStage& bottom = job.stages[kBottomStage];
     const int64_t interleave = job.interleave;
     const int64_t k = job.params[kBottomStage].columnPasses;
     const int32_t mode = bottom.entryValue;
     int64_t advance = 0;
-    if (mode == 100) {
+    if (mode == kEntrySearch) {
         int64_t next = SearchBottomStart(job, base, feed, bodyPosition);
         if (next < base) {
             // It would start above the body's pass: feed the body's rows instead.
@@ -563,7 +566,8 @@ bool FiveStageEnd(RasterJob& job, int64_t base, int64_t feed, int32_t bodyPositi
     return true;
 }
 
-bool SixStageEnd(RasterJob& job, int64_t base, int64_t feed, int32_t bodyPosition, int64_t q) {
+bool SixStageEnd(RasterJobContext& job, int64_t base, int64_t feed, int32_t bodyPosition,
+                 int64_t q) {
     PassStage& bottom = job.stages[kBottomStage];
     PassStage& leadOut = job.stages[kLeadOutStage];
     const int64_t interleave = job.interleave;
@@ -571,20 +575,20 @@ bool SixStageEnd(RasterJob& job, int64_t base, int64_t feed, int32_t bodyPositio
     const int32_t limit = std::max(bottom.limit, 1);
     int64_t advance = feed;
     std::optional<int32_t> f = 0;
-    if (entry == -400) {
+    if (entry == kEntryAsPlanned) {
         advance = bottom.start - base;
     } else if (entry >= 1) {
         advance = entry;
-    } else if (entry == -303) {
+    } else if (entry == kEntryFeedAtPatternStep) {
         f = StageFeed(job, kBottomStage, q % limit);
         advance = f.value_or(0);
-    } else if (entry == -302) {
+    } else if (entry == kEntryFirstFeed) {
         f = StageFeed(job, kBottomStage, 0);
         advance = f.value_or(0);
-    } else if (entry == -301) {
+    } else if (entry == kEntryFeedAtPassCount) {
         f = StageFeed(job, kBottomStage, job.passCounter % limit);
         advance = f.value_or(0);
-    } else if (entry == -300) {
+    } else if (entry == kEntryFeedLessInterleave) {
         advance = feed - interleave;
     }
     if (!f) return job.Fail(RasterStatus::kPackingFailed);
@@ -596,9 +600,9 @@ bool SixStageEnd(RasterJob& job, int64_t base, int64_t feed, int32_t bodyPositio
     const auto total = StageTotalFeed(job, kBottomStage, 0, bottom.limit);
     if (!total) return job.Fail(RasterStatus::kPackingFailed);
     bottom.endLine = Narrow(bottom.start + *total);
-    if (leadOut.entryValue == -400) {
+    if (leadOut.entryValue == kEntryAsPlanned) {
         leadOut.start = bottom.endLine;
-    } else if (leadOut.entryValue == -301) {
+    } else if (leadOut.entryValue == kEntryFeedAtPassCount) {
         const auto first = StageFeed(job, kLeadOutStage, 0);
         if (!first) return job.Fail(RasterStatus::kPackingFailed);
         leadOut.start = bottom.start + *first;
@@ -608,7 +612,7 @@ bool SixStageEnd(RasterJob& job, int64_t base, int64_t feed, int32_t bodyPositio
 }
 
 // The body cannot go on: plan the bottom stage so that the last lines get their passes.
-bool PlanPageEnd(RasterJob& job, int64_t feed) {
+bool PlanPageEnd(RasterJobContext& job, int64_t feed) {
     PassStage& bottom = job.stages[kBottomStage];
     if (bottom.limit == 0) return job.Fail(RasterStatus::kPageDone);
     const int64_t base = job.passes.base;
@@ -638,7 +642,7 @@ bool PlanPageEnd(RasterJob& job, int64_t feed) {
 
 }  // namespace
 
-bool AdvancePass(RasterJob& job) {
+bool AdvancePass(RasterJobContext& job) {
     const int32_t before = job.passes.base;
     if (!StepPass(job)) return false;
     // Passes that never move the paper would go on for ever.
@@ -651,7 +655,7 @@ bool AdvancePass(RasterJob& job) {
 
 namespace {
 
-bool StepPass(RasterJob& job) {
+bool StepPass(RasterJobContext& job) {
     ++job.passCounter;
     ++job.position;
     if (job.passCounter == 0) {
@@ -713,7 +717,7 @@ bool StepPass(RasterJob& job) {
 
 }  // namespace
 
-void FillEntries(RasterJob& job) {
+void FillEntries(RasterJobContext& job) {
     PassList& list = job.passes;
     for (int32_t i = 0; i < list.entryCount; ++i) {
         PassEntry& entry = list.entries[i];
@@ -725,7 +729,7 @@ void FillEntries(RasterJob& job) {
     }
 }
 
-bool PreparePass(RasterJob& job) {
+bool PreparePass(RasterJobContext& job) {
     if (job.perResidueStart) {
         int64_t next = INT64_MAX;
         for (int32_t r = 0; r < job.interleave; ++r) {

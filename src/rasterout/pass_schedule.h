@@ -1,5 +1,5 @@
-// Where each pass of the head lies on the page: its base line, the line that the head's first
-// nozzle row prints, and so the paper feed from one pass to the next.
+// The PassScheduler: where each pass of the head lies on the page, that is its base line, the
+// line that the head's first nozzle row prints, and so the paper feed from one pass to the next.
 //
 // The rows of the head lie `interleave` lines apart, so one pass prints every I-th line and the
 // passes of the I residues must fit between each other. A head of four rows at I = 2 (the digits
@@ -36,25 +36,25 @@
 namespace quilset {
 
 // Nothing when the rule is invalid or its feed negative.
-std::optional<int32_t> StageFeed(const RasterJob& job, int32_t stage, int64_t position);
+std::optional<int32_t> StageFeed(const RasterJobContext& job, int32_t stage, int64_t position);
 // The feeds of positions `from` to `to` - 1.
-std::optional<int64_t> StageTotalFeed(const RasterJob& job, int32_t stage, int64_t from,
+std::optional<int64_t> StageTotalFeed(const RasterJobContext& job, int32_t stage, int64_t from,
                                       int64_t to);
 
 // The stage plan at open, after the print mode filled the stages. Sets the status on failure.
-[[nodiscard]] bool SetUpStages(RasterJob& job);
+[[nodiscard]] bool SetUpStages(RasterJobContext& job);
 
 // Moves to the next pass of the page; kPageDone when there is none.
-[[nodiscard]] bool AdvancePass(RasterJob& job);
+[[nodiscard]] bool AdvancePass(RasterJobContext& job);
 
 // Fills the pass list for the current pass and chooses its masks.
-[[nodiscard]] bool PreparePass(RasterJob& job);
+[[nodiscard]] bool PreparePass(RasterJobContext& job);
 
 // The entries of the pass list for the current base line, with their lines' slots.
-void FillEntries(RasterJob& job);
+void FillEntries(RasterJobContext& job);
 
 // The rows of a head for a stage of the current pass.
-inline const StageParams& CurrentParams(const RasterJob& job) {
+inline const StageParams& CurrentParams(const RasterJobContext& job) {
     return job.params[job.currentStage];
 }
 

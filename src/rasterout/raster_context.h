@@ -20,6 +20,22 @@ constexpr int32_t kDerivedLimit = -100;   // a limit that the set-up works out
 constexpr int32_t kMaxPatternLength = 256;
 constexpr int32_t kMaxPlan = 256;
 constexpr uint16_t kAllColumns = 0xFFFF;
+// Every other dot of a column mask at one and at two bits a dot; their complements hold the rest.
+constexpr uint16_t kAlternateDots1Bit = 0xAAAA;
+constexpr uint16_t kAlternateDots2Bit = 0xCCCC;
+constexpr int32_t kMaxPageStartData = 16;  // bytes of the page start's ESC ( i
+// Horizontal positions are counted at this many dots an inch at the most.
+constexpr int32_t kFinestPositionResolution = 720;
+
+// Bits of the head-offset mode: how the weave meets the page's top and bottom edges when pages
+// follow each other on one sheet.
+namespace head_offset {
+constexpr int32_t kTopFeedsSingly = 1 << 0;     // top stage from the head's first row, fine feeds
+constexpr int32_t kBottomFeedsSingly = 1 << 1;  // bottom stage with fine feeds
+constexpr int32_t kTopFromHead = 1 << 3;        // top stage from the head's first row
+// What the open flags of a continued sheet ask for.
+constexpr int32_t kContinuedSheet = kTopFeedsSingly | kBottomFeedsSingly;
+}  // namespace head_offset
 
 // The stages of a page, top to bottom.
 enum Stage : int32_t {
@@ -43,6 +59,19 @@ enum FeedRule : int32_t {
     kFeedOwnRows = -8,
     kFeedNone = -9,
     kFeedAsLater = -11,
+};
+
+// Codes among the entry values, which say how a stage takes over from the one before it; other
+// values are distances in lines.
+enum EntryCode : int32_t {
+    kEntryOwnFeed = -1,               // the body: by its own first feed
+    kEntryAsPlanned = -400,           // by its own first feed, or from where its plan starts it
+    kEntryByMode = -200,              // the edge stage: by a rule of its mode number
+    kEntryFeedLessInterleave = -300,  // the feed at hand less one interleave
+    kEntryFeedAtPassCount = -301,     // its own feed at the pass counter
+    kEntryFirstFeed = -302,           // its own first feed
+    kEntryFeedAtPatternStep = -303,   // its own feed where the stages above left the patterns
+    kEntrySearch = 100,  // the bottom stage: where its passes first cover the lines left
 };
 
 // A 256-entry byte translation for each (column pass k, source byte j) of a stage.
@@ -193,7 +222,8 @@ enum JobOption : int32_t {
     kJobOptionCount = 12,
 };
 
-struct RasterJob : AllocatedFrom<GlobalPool> {
+// One open raster job, behind its handle: made by OpenRasterJob, freed by DestroyRasterJob.
+struct RasterJobContext : AllocatedFrom<GlobalPool> {
     // Options.
     bool mirrored = false;
     int32_t headOffsetMode = 0;
@@ -203,7 +233,7 @@ struct RasterJob : AllocatedFrom<GlobalPool> {
     bool pageEnded = false;
     bool trackFirstData = true;
     bool formFeedAtEnd = true;
-    int32_t stageCountOption = 3;
+    int32_t stageCountOption = kBottomStage;  // the last stage that a spilling store looks into
     bool noLineStore = false;
     int32_t monoFlagByte = -1;
     bool anyPrintMode = false;
@@ -212,8 +242,8 @@ struct RasterJob : AllocatedFrom<GlobalPool> {
     bool perResidueStart = false;
     std::array<int32_t, kJobOptionCount> jobOptions{};
     int32_t lineWidth = 0;  // bytes; 0: not set
-    uint16_t alternateMask = 0xAAAA;
-    uint16_t complementMask = 0x5555;
+    uint16_t alternateMask = kAlternateDots1Bit;
+    uint16_t complementMask = static_cast<uint16_t>(~kAlternateDots1Bit);
 
     std::array<StageParams, kStageCount> params;
     std::array<PassStage, kStageCount> stages;
@@ -239,7 +269,8 @@ struct RasterJob : AllocatedFrom<GlobalPool> {
     int32_t offsetParity = 0;
     int32_t blankBelowLine = 0;
 
-    // What the open works out.
+    // The RasterJobParams: the open's arguments and what the open works out from them and from
+    // the raster tables.
     int32_t mode = 0;
     int32_t printModeCode = 0;
     int32_t hRes = 0;
@@ -257,7 +288,7 @@ struct RasterJob : AllocatedFrom<GlobalPool> {
     int32_t interleave = 1;
     int32_t rightPad = 0;
     int32_t pageStartDataCount = 0;
-    std::array<uint8_t, 16> pageStartData{};
+    std::array<uint8_t, kMaxPageStartData> pageStartData{};
     int32_t hStartRemainderBits = 0;
     int32_t spillPad = 0;
     bool sixStages = false;

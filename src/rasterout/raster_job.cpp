@@ -25,6 +25,12 @@ std::optional<int32_t> PlaneCountOf(int32_t mode) {
     }
 }
 
+// The plane offsets of a layout's text begin at its fourth character.
+constexpr size_t kFirstOffsetDigit = 3;
+
+// A spilled line takes a whole number of these bytes in the spill file.
+constexpr int64_t kSpillLineRounding = 256;
+
 int32_t HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -33,7 +39,7 @@ int32_t HexDigit(char c) {
 }
 
 // The open flags that decide how a page ends: the first of bits 3, 8, 9 and 13 that is set.
-void DecodePageEnd(RasterJob& job, uint16_t flags) {
+void DecodePageEnd(RasterJobContext& job, uint16_t flags) {
     job.headOffsetMode = 0;
     job.formFeedAtEnd = true;
     job.resetAfterFlush = true;
@@ -41,14 +47,14 @@ void DecodePageEnd(RasterJob& job, uint16_t flags) {
                                raster_flag::kNoHeadOffset, raster_flag::kHeadOffsetReset}) {
         if ((flags & bit) == 0) continue;
         job.formFeedAtEnd = false;
-        job.headOffsetMode = bit == raster_flag::kNoHeadOffset ? 0 : 3;
+        job.headOffsetMode = bit == raster_flag::kNoHeadOffset ? 0 : head_offset::kContinuedSheet;
         job.resetAfterFlush =
             bit == raster_flag::kNoHeadOffset || bit == raster_flag::kHeadOffsetReset;
         return;
     }
 }
 
-bool ReadLayout(RasterJob& job, const NozzleLayout* layout, int32_t pageLines) {
+bool ReadLayout(RasterJobContext& job, const NozzleLayout* layout, int32_t pageLines) {
     job.layoutLength = pageLines;
     job.variantCode = -1;
     job.layoutForm = kLayoutLines;
@@ -66,13 +72,12 @@ bool ReadLayout(RasterJob& job, const NozzleLayout* layout, int32_t pageLines) {
         if (offsets.text != nullptr) {
             const std::string_view text(offsets.text);
             for (int32_t p = 0; p < job.planeCount; ++p) {
-                const size_t at = 3 + 2 * static_cast<size_t>(p);
+                const size_t at = kFirstOffsetDigit + 2 * static_cast<size_t>(p);
                 if (at >= text.size()) break;
                 const int32_t high = HexDigit(text[at]);
                 const int32_t low = at + 1 < text.size() ? HexDigit(text[at + 1]) : 0;
-                int32_t value = high * 16 + low;
-                if (value > 127) value -= 256;
-                job.planeOffset[p] = value * job.bitsPerDot;
+                const auto offset = static_cast<int8_t>(high * 16 + low);
+                job.planeOffset[p] = offset * job.bitsPerDot;
             }
         }
     } else {
@@ -88,9 +93,9 @@ struct HorizontalStart {
     int32_t remainderBits = 0;
 };
 
-HorizontalStart ConvertStart(const RasterJob& job, int64_t dots) {
+HorizontalStart ConvertStart(const RasterJobContext& job, int64_t dots) {
     const bool unscaled = job.jobOptions[kOptionUnscaledOffsets] != 0;
-    const int64_t h = unscaled ? job.hRes : std::min(job.hRes, 720);
+    const int64_t h = unscaled ? job.hRes : std::min(job.hRes, kFinestPositionResolution);
     const int64_t v = job.vRes;
     int64_t position = dots;
     if (!unscaled) position = h < v ? position / (v / h) : position * (h / v);
@@ -105,7 +110,7 @@ HorizontalStart ConvertStart(const RasterJob& job, int64_t dots) {
     return {static_cast<int32_t>(whole), static_cast<int32_t>(rest * job.bitsPerDot)};
 }
 
-bool FixGeometry(RasterJob& job, int32_t hStartDots, int32_t lineBytes) {
+bool FixGeometry(RasterJobContext& job, int32_t hStartDots, int32_t lineBytes) {
     const int32_t columns = std::max(job.params[kBodyStage].columnCount, 1);
     const HorizontalStart start = ConvertStart(job, hStartDots);
     job.hStartUnits = start.units;
@@ -128,13 +133,13 @@ bool FixGeometry(RasterJob& job, int32_t hStartDots, int32_t lineBytes) {
     if (lineBytes < 0 || planes > INT32_MAX / 4) return false;
     job.rightPad = static_cast<int32_t>(rounded - width);
     job.slotWidth = static_cast<int32_t>(rounded);
-    job.spillPad = static_cast<int32_t>(RoundUp<int64_t>(planes, 256) - planes);
+    job.spillPad = static_cast<int32_t>(RoundUp<int64_t>(planes, kSpillLineRounding) - planes);
     job.lineWidth = 0;
     job.blankBelowLine = 0;
     return true;
 }
 
-void ResetPage(RasterJob& job) {
+void ResetPage(RasterJobContext& job) {
     job.stages = job.savedStages;
     job.pageLength = job.savedPageLength;
     job.layoutLength = job.savedLayoutLength;
@@ -164,7 +169,7 @@ void ResetPage(RasterJob& job) {
 }
 
 // Lines left with dots that no pass printed.
-bool DotsLeft(const RasterJob& job) {
+bool DotsLeft(const RasterJobContext& job) {
     for (const LineSlot& slot : job.store.slots) {
         if (slot.IsFree()) continue;
         for (int32_t p = 0; p < job.planeCount; ++p) {
@@ -174,7 +179,7 @@ bool DotsLeft(const RasterJob& job) {
     return false;
 }
 
-bool FlushPage(RasterJob& job, bool emitAllowed) {
+bool FlushPage(RasterJobContext& job, bool emitAllowed) {
     job.pageEnded = true;
     if (!emitAllowed) return true;
     while (EmitNextPass(job)) {
@@ -198,7 +203,7 @@ LineSet Expand(const CompactLineSet& compact) {
     return lines;
 }
 
-bool Open(RasterJob& job, int32_t mode, int32_t hRes, int32_t vRes, int32_t printModeCode,
+bool Open(RasterJobContext& job, int32_t mode, int32_t hRes, int32_t vRes, int32_t printModeCode,
           uint16_t flags, int32_t hStartDots, int32_t lineBytes, int32_t pageLines,
           const OutputChannelInit& channel, const NozzleLayout* layout) {
     job.channel = CreateOutputChannel(channel);
@@ -219,8 +224,8 @@ bool Open(RasterJob& job, int32_t mode, int32_t hRes, int32_t vRes, int32_t prin
     job.anyPrintMode = (flags & raster_flag::kAnyPrintMode) != 0;
     DecodePageEnd(job, flags);
     if (job.bitsPerDot == 2) {
-        job.alternateMask = 0xCCCC;
-        job.complementMask = 0x3333;
+        job.alternateMask = kAlternateDots2Bit;
+        job.complementMask = static_cast<uint16_t>(~kAlternateDots2Bit);
     }
 
     const auto planes = PlaneCountOf(mode);
@@ -252,7 +257,9 @@ bool Open(RasterJob& job, int32_t mode, int32_t hRes, int32_t vRes, int32_t prin
     job.maxPlaneOffset = job.planeOffsetsGiven ? parameters->maxPlaneOffset * job.bitsPerDot : 0;
     if (!ReadRowOffsets(job)) return false;
     if (!FixGeometry(job, hStartDots, lineBytes)) return false;
-    job.stageCountOption = job.sixStages ? 5 : job.layoutLonger ? 4 : 3;
+    job.stageCountOption = job.sixStages      ? kLeadOutStage
+                           : job.layoutLonger ? kEdgeStage
+                                              : kBottomStage;
 
     int32_t entries = 0;
     for (const StageParams& params : job.params) entries = std::max(entries, params.PrintingRows());
@@ -279,7 +286,7 @@ bool OpenRasterJob(RasterJobHandle* handle, int32_t mode, int32_t hRes, int32_t 
     if (handle == nullptr) return false;
     *handle = nullptr;
     if (channel == nullptr) return false;
-    std::unique_ptr<RasterJob> job(new RasterJob);
+    std::unique_ptr<RasterJobContext> job(new RasterJobContext);
     if (!job) return false;
     try {
         if (!Open(*job, mode, hRes, vRes, printModeCode, flags, hStartDots, lineBytes, pageLines,
@@ -331,8 +338,10 @@ bool WriteLines(RasterJobHandle job, const LineSetRef* lines, bool flush, bool e
     return TakeLines(*job, set, emitAllowed, blank);
 }
 
+void DestroyRasterJob(RasterJobHandle job) { delete job; }
+
 bool CloseRasterJob(RasterJobHandle job) {
-    delete job;
+    DestroyRasterJob(job);
     return true;
 }
 

@@ -101,8 +101,8 @@ enum class RasterStatus : int32_t {
 // The job's modes: 0 gray (one plane), 1 four planes, 2 three, 3 six, 7 seven.
 enum RasterMode : int32_t { kGrayMode = 0, kColorMode = 7 };
 
-struct RasterJob;
-using RasterJobHandle = RasterJob*;
+struct RasterJobContext;
+using RasterJobHandle = RasterJobContext*;
 
 // True with the handle, or false with the handle null.
 [[nodiscard]] bool OpenRasterJob(RasterJobHandle* handle, int32_t mode, int32_t hRes, int32_t vRes,
@@ -120,7 +120,10 @@ using RasterJobHandle = RasterJob*;
 [[nodiscard]] bool WriteLines(RasterJobHandle job, const LineSetRef* lines, bool flush,
                               bool emitAllowed, bool blank);
 
-// Always true; a null handle is allowed.
+// Frees the job with all it holds: its lines, the spill file (deleted), its tables and its output
+// channel. A null handle does nothing.
+void DestroyRasterJob(RasterJobHandle job);
+// DestroyRasterJob; always true.
 bool CloseRasterJob(RasterJobHandle job);
 
 // What the last failing call of the job ran into.

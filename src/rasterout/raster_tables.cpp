@@ -14,8 +14,78 @@ int32_t ScaleToResolution(int32_t value, int32_t vRes) {
     return vRes < 360 ? value / (360 / vRes) : value * (vRes / 360);
 }
 
+// Values of table 1001, after its count.
+enum ModeParameterValue : int32_t {
+    kParameterMinimumRepeat = 0,
+    kParameterTopOffset = 1,
+    kParameterVariantStyle = 4,
+    kParameterSixStageTopOffset = 5,
+    kParameterBlankAboveLine = 6,
+    kParameterReader = 7,
+    kParameterOffsetRow = 8,
+    kParameterHeadOffsetMode = 9,
+    kParameterOffsetBaseResolution = 11,
+    kParameterMaxPlaneOffset = 12,
+    kParameterCount = 13,  // values beyond these are not read
+};
+
+// Every stage row begins with its rows A to D.
+enum StageRowsField : size_t { kRowsA, kRowsB, kIdleRows, kFillerRows, kRowsFieldCount };
+
+// The rest of a row of table 1: the body stage's rows, and what the stages around it take.
+enum StageRowField : size_t {
+    kTopFeed = kRowsFieldCount,
+    kTopMask,
+    kBodyFeed,  // -1: the body's row count
+    kBodyMask,
+    kBottomFeed,
+    kBottomMask,
+    kBottomEntry,  // the page-end mode
+    kBodyPasses,   // K'; -1: derived
+    kBodyOverlap,  // E; -1: 0
+    kBodyColumns,  // S'; -1: derived
+    kBodyEntry,    // the transition feed
+    kTopLimit,     // -1: derived
+    kStageRowLength,
+    kStageHeadOffsetMode = kStageRowLength,  // in longer rows only; -1: none
+    kStagePerResidueStart,                   // -1: off
+};
+
+// The rest of a group of a six-stage record of table 106, one group a stage.
+enum SixStageField : size_t {
+    kSixStageOverlap = kRowsFieldCount,
+    kSixStagePasses,
+    kSixStageFeed,
+    kSixStageMask,
+    kSixStageColumns,
+    kSixStageLimit,  // -1: derived; -2: unlimited
+    kSixStageEntry,
+    kSixStageGroupLength = 15,
+};
+
+// The rest of a row of table 105, for the edge stage.
+enum EdgeRowField : size_t {
+    kEdgeFeed = kRowsFieldCount,
+    kEdgeMask,
+    kEdgeEntry,
+    kEdgeColumns,
+    kEdgeRowLength,
+};
+
+// Edge modes that name no row of table 105.
+constexpr int32_t kNoEdgeStage = -1;
+constexpr int32_t kEdgeAsPage = -1001;          // the layout's length becomes the page's
+constexpr int32_t kEdgeAsPageBodyFeed = -1002;  // the same, and the bottom feeds as the body
+
+// The entry value of the top stage of a five-stage weave.
+constexpr int32_t kTopEntry = 100;
+
+// What a stage's limit field means.
+constexpr int32_t kLimitDerived = -1;
+constexpr int32_t kLimitUnlimited = -2;
+
 // Entries {key, n, n values} after a count: the values of the entry with this key.
-std::optional<std::span<const int16_t>> FindKeyed(const RasterTable& table, int32_t key) {
+std::optional<std::span<const int16_t>> FindKeyed(const RasterTableFile& table, int32_t key) {
     const auto count = table.At(0);
     if (!count) return std::nullopt;
     size_t index = 1;
@@ -30,7 +100,7 @@ std::optional<std::span<const int16_t>> FindKeyed(const RasterTable& table, int3
     return std::nullopt;
 }
 
-bool LoadPattern(const std::optional<RasterTable>& table, int32_t key, Pattern& pattern) {
+bool LoadPattern(const std::optional<RasterTableFile>& table, int32_t key, Pattern& pattern) {
     pattern = Pattern{};
     pattern.key = key;
     if (key < 0) return true;
@@ -48,7 +118,14 @@ void SetFeed(PassStage& stage, int32_t field) {
     stage.feedPattern.key = field >= 0 ? field : -1;
 }
 
-void DeriveColumns(RasterJob& job, StageParams& params) {
+void ReadRows(StageParams& params, std::span<const int16_t> fields) {
+    params.rowsA = fields[kRowsA];
+    params.rowsB = fields[kRowsB];
+    params.idleRows = fields[kIdleRows];
+    params.fillerRows = fields[kFillerRows];
+}
+
+void DeriveColumns(RasterJobContext& job, StageParams& params) {
     if (params.givenPasses > 0) {
         params.columnPasses = params.givenPasses;
     } else {
@@ -64,7 +141,7 @@ void DeriveColumns(RasterJob& job, StageParams& params) {
     params.interleave = job.interleave;
 }
 
-bool ModeKeyMatches(const RasterJob& job, int32_t key) {
+bool ModeKeyMatches(const RasterJobContext& job, int32_t key) {
     const int32_t bit = job.modeKey;
     switch (key) {
     case 0:
@@ -80,13 +157,13 @@ bool ModeKeyMatches(const RasterJob& job, int32_t key) {
     }
 }
 
-bool HeadKeyMatches(const RasterJob& job, int32_t key) {
+bool HeadKeyMatches(const RasterJobContext& job, int32_t key) {
     if (key == -1) return true;
     if (key == 0) return job.headOffsetMode == 0;
     return job.headOffsetMode != 0;
 }
 
-bool PrintModeMatches(const RasterJob& job, int32_t printMode) {
+bool PrintModeMatches(const RasterJobContext& job, int32_t printMode) {
     return job.anyPrintMode || printMode == -1 || printMode == job.printModeCode;
 }
 
@@ -96,78 +173,125 @@ struct ModeChoice {
     int32_t divisor = 0;
 };
 
-std::optional<ModeChoice> ReadFirstReader(RasterJob& job, const RasterTable& table) {
-    constexpr size_t kRowLength = 13;
+// The print-mode rows of both readers begin with the print mode, the resolutions and the pass
+// form that they serve.
+enum PrintModeField : size_t { kRowPrintMode, kRowHRes, kRowVRes, kRowPassForm, kRowModeKey };
+
+// The rest of a row of reader 0 (tables 1101 to 1103).
+enum FirstReaderField : size_t {
+    kFirstModeA = kRowModeKey + 1,
+    kFirstDotPositionByte,
+    kFirstBitsPerDot,
+    kFirstDivisor,
+    kFirstModeB,
+    kFirstPageStartByte,
+    kFirstHeadKey,
+    kFirstMonoFlagByte,
+    kFirstRowLength,
+};
+
+// The rest of a row of reader 1 (tables 1104 and 1105), which names a row of table 1106.
+enum SecondReaderField : size_t {
+    kSecondBitsPerDot = kRowModeKey + 1,
+    kSecondModeRow = 9,
+    kSecondRowLength,
+};
+
+// A row of table 1106.
+enum ModeRowField : size_t {
+    kModeA,
+    kModeAWithHeadOffset,
+    kModeB,
+    kModeASixStage,
+    kModeDivisor,
+    kModePageStartRow = 8,  // of table 1107
+    kModeDotPositionRow,    // of table 1107
+    kModeMonoFlagByte,
+    kModeRowLength,
+};
+
+bool RowServesJob(const RasterJobContext& job, std::span<const int16_t> row) {
+    return PrintModeMatches(job, row[kRowPrintMode]) && row[kRowHRes] == job.hRes &&
+           row[kRowVRes] == job.vRes && row[kRowPassForm] == job.passForm;
+}
+
+bool BitsPerDotMatch(const RasterJobContext& job, int32_t bitsPerDot) {
+    return bitsPerDot <= 0 || bitsPerDot == job.bitsPerDot;
+}
+
+// The first row of a print-mode table that `matches`.
+template <typename Matches>
+std::optional<std::span<const int16_t>> FindModeRow(const RasterTableFile& table, size_t rowLength,
+                                                    Matches matches) {
     const int32_t count = table.Or(0, 0);
     for (int32_t r = 0; r < count; ++r) {
-        const size_t at = 1 + kRowLength * r;
-        if (at + kRowLength > table.Size()) break;
-        const auto row = table.Values().subspan(at, kRowLength);
-        if (!PrintModeMatches(job, row[0]) || row[1] != job.hRes || row[2] != job.vRes ||
-            row[3] != job.passForm || !ModeKeyMatches(job, row[4]) ||
-            (row[7] > 0 && row[7] != job.bitsPerDot) || !HeadKeyMatches(job, row[11])) {
-            continue;
-        }
-        ModeChoice choice{.modeA = row[5], .modeB = row[9], .divisor = job.vRes};
-        if (choice.modeA != 0) {
-            job.passForm = 1;
-            choice.divisor = row[8];
-        }
-        job.dotPositionByte = row[6];
-        job.pageStartData[0] = static_cast<uint8_t>(row[10]);
-        job.pageStartDataCount = 1;
-        job.monoFlagByte = row[12];
-        return choice;
+        const size_t at = 1 + rowLength * r;
+        if (at + rowLength > table.Size()) break;
+        const auto row = table.Values().subspan(at, rowLength);
+        if (matches(row)) return row;
     }
     return std::nullopt;
 }
 
-std::optional<ModeChoice> ReadSecondReader(RasterJob& job, const RasterTable& table) {
-    constexpr size_t kRowLength = 10;
-    const int32_t count = table.Or(0, 0);
-    for (int32_t r = 0; r < count; ++r) {
-        const size_t at = 1 + kRowLength * r;
-        if (at + kRowLength > table.Size()) break;
-        const auto row = table.Values().subspan(at, kRowLength);
-        if (!PrintModeMatches(job, row[0]) || row[1] != job.hRes || row[2] != job.vRes ||
-            row[3] != job.passForm || (row[4] != -1 && row[4] != job.modeKey) ||
-            (row[5] > 0 && row[5] != job.bitsPerDot)) {
-            continue;
-        }
-        const auto modes = RasterTable::Load(kModeRowTable);
-        const auto data = RasterTable::Load(kModeDataTable);
-        if (!modes || !data) return std::nullopt;
-        const auto mode = modes->Row(row[9], 11);
-        if (!mode) return std::nullopt;
-        ModeChoice choice{.modeA = 0, .modeB = (*mode)[2], .divisor = job.vRes};
-        if ((*mode)[0] != 0) {
-            job.passForm = 1;
-            choice.divisor = (*mode)[4];
-            choice.modeA = job.headOffsetMode != 0 ? (*mode)[1]
-                           : job.sixStages         ? (*mode)[3]
-                                                   : (*mode)[0];
-            if (choice.modeA < 0) return std::nullopt;
-        }
-        const auto pageStart = data->Row((*mode)[8], 1);
-        const auto dotPosition = data->Row((*mode)[9], 2);
-        if (!pageStart || !dotPosition) return std::nullopt;
-        const int32_t bytes = std::clamp<int32_t>((*pageStart)[0], 0, 16);
-        if (bytes + 1 > static_cast<int32_t>(pageStart->size())) return std::nullopt;
-        job.pageStartDataCount = bytes;
-        for (int32_t i = 0; i < bytes; ++i) {
-            job.pageStartData[i] = static_cast<uint8_t>((*pageStart)[1 + i]);
-        }
-        job.dotPositionByte = static_cast<uint8_t>((*dotPosition)[1]);
-        job.monoFlagByte = (*mode)[10];
-        return choice;
+std::optional<ModeChoice> ReadFirstReader(RasterJobContext& job, const RasterTableFile& table) {
+    const auto found = FindModeRow(table, kFirstRowLength, [&](std::span<const int16_t> row) {
+        return RowServesJob(job, row) && ModeKeyMatches(job, row[kRowModeKey]) &&
+               BitsPerDotMatch(job, row[kFirstBitsPerDot]) &&
+               HeadKeyMatches(job, row[kFirstHeadKey]);
+    });
+    if (!found) return std::nullopt;
+    const auto row = *found;
+    ModeChoice choice{.modeA = row[kFirstModeA], .modeB = row[kFirstModeB], .divisor = job.vRes};
+    if (choice.modeA != 0) {
+        job.passForm = 1;
+        choice.divisor = row[kFirstDivisor];
     }
-    return std::nullopt;
+    job.dotPositionByte = row[kFirstDotPositionByte];
+    job.pageStartData[0] = static_cast<uint8_t>(row[kFirstPageStartByte]);
+    job.pageStartDataCount = 1;
+    job.monoFlagByte = row[kFirstMonoFlagByte];
+    return choice;
+}
+
+std::optional<ModeChoice> ReadSecondReader(RasterJobContext& job, const RasterTableFile& table) {
+    const auto found = FindModeRow(table, kSecondRowLength, [&](std::span<const int16_t> row) {
+        return RowServesJob(job, row) &&
+               (row[kRowModeKey] == -1 || row[kRowModeKey] == job.modeKey) &&
+               BitsPerDotMatch(job, row[kSecondBitsPerDot]);
+    });
+    if (!found) return std::nullopt;
+    const auto modes = RasterTableFile::Load(kModeRowTable);
+    const auto data = RasterTableFile::Load(kModeDataTable);
+    if (!modes || !data) return std::nullopt;
+    const auto mode = modes->Row((*found)[kSecondModeRow], kModeRowLength);
+    if (!mode) return std::nullopt;
+    ModeChoice choice{.modeA = 0, .modeB = (*mode)[kModeB], .divisor = job.vRes};
+    if ((*mode)[kModeA] != 0) {
+        job.passForm = 1;
+        choice.divisor = (*mode)[kModeDivisor];
+        choice.modeA = job.headOffsetMode != 0 ? (*mode)[kModeAWithHeadOffset]
+                       : job.sixStages         ? (*mode)[kModeASixStage]
+                                               : (*mode)[kModeA];
+        if (choice.modeA < 0) return std::nullopt;
+    }
+    const auto pageStart = data->Row((*mode)[kModePageStartRow], 1);
+    const auto dotPosition = data->Row((*mode)[kModeDotPositionRow], 2);
+    if (!pageStart || !dotPosition) return std::nullopt;
+    const int32_t bytes = std::clamp<int32_t>((*pageStart)[0], 0, kMaxPageStartData);
+    if (bytes + 1 > static_cast<int32_t>(pageStart->size())) return std::nullopt;
+    job.pageStartDataCount = bytes;
+    for (int32_t i = 0; i < bytes; ++i) {
+        job.pageStartData[i] = static_cast<uint8_t>((*pageStart)[1 + i]);
+    }
+    job.dotPositionByte = static_cast<uint8_t>((*dotPosition)[1]);
+    job.monoFlagByte = (*mode)[kModeMonoFlagByte];
+    return choice;
 }
 
 // A mode number of 1000 or more names a row of variants; the layout's code picks one.
-std::optional<int32_t> ResolveVariant(const RasterJob& job, int32_t table, int32_t number,
+std::optional<int32_t> ResolveVariant(const RasterJobContext& job, int32_t table, int32_t number,
                                       int32_t variantStyle) {
-    const auto variants = RasterTable::Load(table);
+    const auto variants = RasterTableFile::Load(table);
     if (!variants) return std::nullopt;
     const int32_t count = variants->Or(0, 0);
     size_t index = 1;
@@ -206,20 +330,17 @@ std::optional<int32_t> ResolveVariant(const RasterJob& job, int32_t table, int32
     return std::nullopt;
 }
 
-bool FillFromStageRow(RasterJob& job, int32_t modeA) {
-    const auto table = RasterTable::Load(kStageRowTable);
+bool FillFromStageRow(RasterJobContext& job, int32_t modeA) {
+    const auto table = RasterTableFile::Load(kStageRowTable);
     if (!table) return false;
-    const auto row = table->Row(modeA, 16);
+    const auto row = table->Row(modeA, kStageRowLength);
     if (!row) return false;
     const auto field = [&row](size_t i) { return int32_t{(*row)[i]}; };
     StageParams& body = job.params[kBodyStage];
-    body.rowsA = field(0);
-    body.rowsB = field(1);
-    body.idleRows = field(2);
-    body.fillerRows = field(3);
-    body.givenPasses = field(11);
-    body.overlapRows = std::max(field(12), 0);
-    body.givenColumns = field(13);
+    ReadRows(body, *row);
+    body.givenPasses = field(kBodyPasses);
+    body.overlapRows = std::max(field(kBodyOverlap), 0);
+    body.givenColumns = field(kBodyColumns);
     body.modeNumber = modeA;
     for (const int32_t stage : {kTopStage, kBottomStage}) {
         StageParams& copy = job.params[stage];
@@ -233,31 +354,33 @@ bool FillFromStageRow(RasterJob& job, int32_t modeA) {
         copy.modeNumber = modeA;
     }
     PassStage& top = job.stages[kTopStage];
-    SetFeed(top, field(4));
-    top.maskPattern.key = field(5);
-    top.entryValue = 100;
-    top.limit = field(15) == -1 ? kDerivedLimit : field(15);
+    SetFeed(top, field(kTopFeed));
+    top.maskPattern.key = field(kTopMask);
+    top.entryValue = kTopEntry;
+    top.limit = field(kTopLimit) == kLimitDerived ? kDerivedLimit : field(kTopLimit);
     PassStage& bodyStage = job.stages[kBodyStage];
-    SetFeed(bodyStage, field(6) == -1 ? kFeedBodyRows : field(6));
-    bodyStage.maskPattern.key = field(7);
-    bodyStage.entryValue = field(14);
+    SetFeed(bodyStage, field(kBodyFeed) == -1 ? kFeedBodyRows : field(kBodyFeed));
+    bodyStage.maskPattern.key = field(kBodyMask);
+    bodyStage.entryValue = field(kBodyEntry);
     bodyStage.limit = kUnlimited;
     PassStage& bottom = job.stages[kBottomStage];
-    SetFeed(bottom, field(8));
-    bottom.maskPattern.key = field(9);
-    bottom.entryValue = field(10);
+    SetFeed(bottom, field(kBottomFeed));
+    bottom.maskPattern.key = field(kBottomMask);
+    bottom.entryValue = field(kBottomEntry);
     bottom.limit = kDerivedLimit;
-    if (row->size() > 16) {
-        const int32_t headOffset = field(16);
+    if (row->size() > kStageHeadOffsetMode) {
+        const int32_t headOffset = field(kStageHeadOffsetMode);
         if (headOffset != -1 && job.headOffsetMode != 0) job.headOffsetMode = headOffset;
-        if (row->size() > 17) job.perResidueStart = field(17) != -1 && field(17) != 0;
+        if (row->size() > kStagePerResidueStart) {
+            const int32_t start = field(kStagePerResidueStart);
+            job.perResidueStart = start != -1 && start != 0;
+        }
     }
     return true;
 }
 
-bool FillFromSixStageTable(RasterJob& job, int32_t modeA) {
-    constexpr size_t kGroup = 15;
-    const auto table = RasterTable::Load(kSixStageTable);
+bool FillFromSixStageTable(RasterJobContext& job, int32_t modeA) {
+    const auto table = RasterTableFile::Load(kSixStageTable);
     if (!table) return false;
     size_t index = 0;
     for (;;) {
@@ -268,26 +391,25 @@ bool FillFromSixStageTable(RasterJob& job, int32_t modeA) {
         const size_t size = static_cast<size_t>(*c) * static_cast<size_t>(*r);
         if (index + 3 + size > table->Size()) return false;
         if (*key == modeA) {
-            if (size < kGroup * kStageCount) return false;
+            if (size < kSixStageGroupLength * kStageCount) return false;
             const auto values = table->Values().subspan(index + 3, size);
             for (int32_t stage = 0; stage < kStageCount; ++stage) {
-                const auto group = values.subspan(kGroup * stage, kGroup);
+                const auto group =
+                    values.subspan(kSixStageGroupLength * stage, kSixStageGroupLength);
                 StageParams& params = job.params[stage];
-                params.rowsA = group[0];
-                params.rowsB = group[1];
-                params.idleRows = group[2];
-                params.fillerRows = group[3];
-                params.overlapRows = std::max<int32_t>(group[4], 0);
-                params.givenPasses = group[5];
-                params.givenColumns = group[8];
+                ReadRows(params, group);
+                params.overlapRows = std::max<int32_t>(group[kSixStageOverlap], 0);
+                params.givenPasses = group[kSixStagePasses];
+                params.givenColumns = group[kSixStageColumns];
                 params.modeNumber = modeA;
                 PassStage& record = job.stages[stage];
-                SetFeed(record, group[6]);
-                record.maskPattern.key = group[7];
-                record.limit = group[9] == -1   ? kDerivedLimit
-                               : group[9] == -2 ? kUnlimited
-                                                : group[9];
-                record.entryValue = group[10];
+                SetFeed(record, group[kSixStageFeed]);
+                record.maskPattern.key = group[kSixStageMask];
+                const int32_t limit = group[kSixStageLimit];
+                record.limit = limit == kLimitDerived     ? kDerivedLimit
+                               : limit == kLimitUnlimited ? kUnlimited
+                                                          : limit;
+                record.entryValue = group[kSixStageEntry];
             }
             return true;
         }
@@ -295,56 +417,53 @@ bool FillFromSixStageTable(RasterJob& job, int32_t modeA) {
     }
 }
 
-bool FillEdgeStage(RasterJob& job, int32_t modeB) {
+bool FillEdgeStage(RasterJobContext& job, int32_t modeB) {
     PassStage& edge = job.stages[kEdgeStage];
     StageParams& params = job.params[kEdgeStage];
     edge.limit = 0;
     edge.feedRule = kFeedNone;
     params = StageParams{};
-    if (!job.layoutLonger || modeB == -1) {
+    if (!job.layoutLonger || modeB == kNoEdgeStage) {
         job.layoutLonger = false;
         return true;
     }
-    if (modeB == -1002 || modeB == -1001) {
-        if (modeB == -1002) job.stages[kBottomStage].feedRule = kFeedBodyRows;
+    if (modeB == kEdgeAsPageBodyFeed || modeB == kEdgeAsPage) {
+        if (modeB == kEdgeAsPageBodyFeed) job.stages[kBottomStage].feedRule = kFeedBodyRows;
         job.pageLength = job.layoutLength;
         job.layoutLonger = false;
         return true;
     }
     // Other negative numbers name no row.
     if (modeB < 0) return false;
-    const auto table = RasterTable::Load(kEdgeRowTable);
+    const auto table = RasterTableFile::Load(kEdgeRowTable);
     if (!table) return false;
-    const auto row = table->Row(modeB, 8);
+    const auto row = table->Row(modeB, kEdgeRowLength);
     if (!row) return false;
-    params.rowsA = (*row)[0];
-    params.rowsB = (*row)[1];
-    params.idleRows = (*row)[2];
-    params.fillerRows = (*row)[3];
-    params.givenColumns = (*row)[7];
+    ReadRows(params, *row);
+    params.givenColumns = (*row)[kEdgeColumns];
     params.modeNumber = modeB;
-    SetFeed(edge, (*row)[4]);
-    edge.maskPattern.key = (*row)[5];
-    edge.entryValue = (*row)[6];
+    SetFeed(edge, (*row)[kEdgeFeed]);
+    edge.maskPattern.key = (*row)[kEdgeMask];
+    edge.entryValue = (*row)[kEdgeEntry];
     edge.limit = kUnlimited;
     return true;
 }
 
-bool LoadPatterns(RasterJob& job) {
-    std::optional<RasterTable> feeds;
-    std::optional<RasterTable> masks;
+bool LoadPatterns(RasterJobContext& job) {
+    std::optional<RasterTableFile> feeds;
+    std::optional<RasterTableFile> masks;
     for (int32_t stage = 0; stage < kStageCount; ++stage) {
         PassStage& record = job.stages[stage];
         const int32_t feedKey = record.feedRule == kFeedPattern ? record.feedPattern.key : -1;
-        if (feedKey >= 0 && !feeds) feeds = RasterTable::Load(kFeedPatternTable);
-        if (record.maskPattern.key >= 0 && !masks) masks = RasterTable::Load(kMaskPatternTable);
+        if (feedKey >= 0 && !feeds) feeds = RasterTableFile::Load(kFeedPatternTable);
+        if (record.maskPattern.key >= 0 && !masks) masks = RasterTableFile::Load(kMaskPatternTable);
         if (!LoadPattern(feeds, feedKey, record.feedPattern)) return false;
         if (!LoadPattern(masks, record.maskPattern.key, record.maskPattern)) return false;
         if (job.params[stage].columnPasses < 5) {
             for (int32_t i = 0; i < record.maskPattern.length; ++i) {
                 int32_t& mask = record.maskPattern.values[i];
                 mask = static_cast<uint16_t>(mask);
-                if (mask <= 0xFF) mask *= 257;
+                if (mask <= 0xFF) mask *= 0x101;  // a one-byte mask serves both bytes
             }
         }
     }
@@ -353,10 +472,10 @@ bool LoadPatterns(RasterJob& job) {
 
 }  // namespace
 
-std::optional<RasterTable> RasterTable::Load(int32_t number) {
+std::optional<RasterTableFile> RasterTableFile::Load(int32_t number) {
     const FileContents contents = LoadTableFile(number);
     if (!contents) return std::nullopt;
-    RasterTable table;
+    RasterTableFile table;
     if (!table.values_.Allocate(contents.size() / 2)) throw std::bad_alloc();
     for (size_t i = 0; i < table.values_.size(); ++i) {
         table.values_[i] = static_cast<int16_t>(ReadLe16(contents.data() + 2 * i));
@@ -364,7 +483,8 @@ std::optional<RasterTable> RasterTable::Load(int32_t number) {
     return table;
 }
 
-std::optional<std::span<const int16_t>> RasterTable::Row(int32_t row, int32_t minimumLength) const {
+std::optional<std::span<const int16_t>> RasterTableFile::Row(int32_t row,
+                                                             int32_t minimumLength) const {
     const auto length = At(0);
     if (!length || *length < minimumLength || row < 0) return std::nullopt;
     const size_t at = 1 + static_cast<size_t>(*length) * static_cast<size_t>(row);
@@ -372,31 +492,33 @@ std::optional<std::span<const int16_t>> RasterTable::Row(int32_t row, int32_t mi
     return Values().subspan(at, static_cast<size_t>(*length));
 }
 
-std::optional<ModeParameters> ReadModeParameters(const RasterJob& job) {
-    const auto table = RasterTable::Load(kModeParameterTable);
+std::optional<ModeParameters> ReadModeParameters(const RasterJobContext& job) {
+    const auto table = RasterTableFile::Load(kModeParameterTable);
     if (!table) return std::nullopt;
-    const int32_t count = std::min<int32_t>(table->Or(0, 0), 13);
+    const int32_t count = std::min<int32_t>(table->Or(0, 0), kParameterCount);
     auto value = [&](int32_t i) -> std::optional<int32_t> {
         if (i >= count) return std::nullopt;
         return table->At(1 + static_cast<size_t>(i));
     };
     const int32_t v = job.vRes;
     ModeParameters parameters;
-    if (auto x = value(0)) parameters.minimumRepeat = static_cast<int8_t>(*x);
-    if (auto x = value(1)) parameters.topOffset = ScaleToResolution(*x, v);
-    if (auto x = value(4)) parameters.variantStyle = *x;
-    if (auto x = value(5)) parameters.sixStageTopOffset = ScaleToResolution(*x, v);
-    if (auto x = value(6)) parameters.blankAboveLine = ScaleToResolution(*x, v);
-    if (auto x = value(7)) parameters.reader = *x;
-    if (auto x = value(8)) parameters.offsetRow = *x;
-    if (auto x = value(9)) parameters.headOffsetMode = *x;
-    parameters.offsetBaseResolution = value(11);
-    if (auto x = value(12)) parameters.maxPlaneOffset = *x;
+    if (auto x = value(kParameterMinimumRepeat)) parameters.minimumRepeat = static_cast<int8_t>(*x);
+    if (auto x = value(kParameterTopOffset)) parameters.topOffset = ScaleToResolution(*x, v);
+    if (auto x = value(kParameterVariantStyle)) parameters.variantStyle = *x;
+    if (auto x = value(kParameterSixStageTopOffset))
+        parameters.sixStageTopOffset = ScaleToResolution(*x, v);
+    if (auto x = value(kParameterBlankAboveLine))
+        parameters.blankAboveLine = ScaleToResolution(*x, v);
+    if (auto x = value(kParameterReader)) parameters.reader = *x;
+    if (auto x = value(kParameterOffsetRow)) parameters.offsetRow = *x;
+    if (auto x = value(kParameterHeadOffsetMode)) parameters.headOffsetMode = *x;
+    parameters.offsetBaseResolution = value(kParameterOffsetBaseResolution);
+    if (auto x = value(kParameterMaxPlaneOffset)) parameters.maxPlaneOffset = *x;
     return parameters;
 }
 
-bool ReadJobOptions(RasterJob& job) {
-    const auto table = RasterTable::Load(kJobOptionTable);
+bool ReadJobOptions(RasterJobContext& job) {
+    const auto table = RasterTableFile::Load(kJobOptionTable);
     if (!table) return false;
     const int32_t count = table->Or(0, 0);
     if (count > kJobOptionCount || count < 0) return false;
@@ -406,7 +528,7 @@ bool ReadJobOptions(RasterJob& job) {
     return true;
 }
 
-bool SelectPrintMode(RasterJob& job, const ModeParameters& parameters) {
+bool SelectPrintMode(RasterJobContext& job, const ModeParameters& parameters) {
     job.reader = parameters.reader;
     const bool secondReader = parameters.reader == 1;
     int32_t number = 0;
@@ -416,7 +538,7 @@ bool SelectPrintMode(RasterJob& job, const ModeParameters& parameters) {
     case 2: number = secondReader ? kColorModeRowTable : kFourColorModeTable; break;
     default: number = secondReader ? kColorModeRowTable : kSevenColorModeTable; break;
     }
-    const auto table = RasterTable::Load(number);
+    const auto table = RasterTableFile::Load(number);
     if (!table) return false;
     const auto choice = secondReader ? ReadSecondReader(job, *table) : ReadFirstReader(job, *table);
     if (!choice || choice->divisor <= 0) return false;
@@ -450,10 +572,10 @@ bool SelectPrintMode(RasterJob& job, const ModeParameters& parameters) {
     return LoadPatterns(job);
 }
 
-bool ReadRowOffsets(RasterJob& job) {
+bool ReadRowOffsets(RasterJobContext& job) {
     job.rowOffset.fill(0);
     if (job.offsetRow >= 0) {
-        const auto table = RasterTable::Load(kRowOffsetTable);
+        const auto table = RasterTableFile::Load(kRowOffsetTable);
         if (!table) return false;
         const auto row = table->Row(job.offsetRow, 2 + kMaxPlanes);
         if (!row) return false;
@@ -472,14 +594,14 @@ bool ReadRowOffsets(RasterJob& job) {
     return true;
 }
 
-bool BuildStagePacking(RasterJob& job) {
-    std::optional<RasterTable> table;
+bool BuildStagePacking(RasterJobContext& job) {
+    std::optional<RasterTableFile> table;
     for (int32_t stage = 0; stage < kStageCount; ++stage) {
         const StageParams& params = job.params[stage];
         if (params.rowsB <= 0 && params.overlapRows <= 0) continue;
         if (!table) {
-            table =
-                RasterTable::Load(job.bitsPerDot == 2 ? kTwoBitPackingTable : kOneBitPackingTable);
+            table = RasterTableFile::Load(job.bitsPerDot == 2 ? kTwoBitPackingTable
+                                                              : kOneBitPackingTable);
             if (!table) return false;
         }
         if (!BuildPackingTables(job, stage, table->Values())) return false;

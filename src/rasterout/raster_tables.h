@@ -40,10 +40,10 @@ enum RasterTableNumber : int32_t {
 };
 
 // A table's values; reading past its end gives nothing, never other memory.
-class RasterTable {
+class RasterTableFile {
 public:
     // Nothing when the file cannot be read.
-    static std::optional<RasterTable> Load(int32_t number);
+    static std::optional<RasterTableFile> Load(int32_t number);
 
     size_t Size() const { return values_.size(); }
     std::optional<int32_t> At(size_t index) const {
@@ -75,15 +75,15 @@ struct ModeParameters {
     int32_t maxPlaneOffset = 0;
 };
 
-[[nodiscard]] std::optional<ModeParameters> ReadModeParameters(const RasterJob& job);
-[[nodiscard]] bool ReadJobOptions(RasterJob& job);
+[[nodiscard]] std::optional<ModeParameters> ReadModeParameters(const RasterJobContext& job);
+[[nodiscard]] bool ReadJobOptions(RasterJobContext& job);
 
 // Chooses the print mode and fills the stages' rows, rules and patterns.
-[[nodiscard]] bool SelectPrintMode(RasterJob& job, const ModeParameters& parameters);
+[[nodiscard]] bool SelectPrintMode(RasterJobContext& job, const ModeParameters& parameters);
 
-[[nodiscard]] bool ReadRowOffsets(RasterJob& job);
+[[nodiscard]] bool ReadRowOffsets(RasterJobContext& job);
 
 // The packing tables of every stage that packs columns.
-[[nodiscard]] bool BuildStagePacking(RasterJob& job);
+[[nodiscard]] bool BuildStagePacking(RasterJobContext& job);
 
 }  // namespace quilset

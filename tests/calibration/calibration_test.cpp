@@ -7,8 +7,7 @@
 
 #include <unistd.h>
 
-#include "backend/services/ink_combination.h"
-#include "backend/services/paths.h"
+#include "calibration/calibration_fixture.h"
 #include "calibration/correction.h"
 #include "calibration/reference_files.h"
 #include "printer_data/calibration_files.h"
@@ -151,33 +150,7 @@ TEST(PatchLayouts, CountsBeyondTheFormatAreRefused) {
     EXPECT_EQ(parse("1 Linear 1 0 0 1 2 0 0 1"), EngineStatus::kBadBlock);  // a short level line
 }
 
-class Calibration : public testing::Test {
-protected:
-    Calibration() {
-        sandbox.InstallSamplePrinter();
-        sandbox.WriteRegistry(0);
-        SetPathPrefix(sandbox.Printer().Prefix());
-        RefreshInkCombination();
-        fs::copy(sandbox.Printer().PathOf(printer_data::kFactoryMediaTableName),
-                 sandbox.Printer().PathOf(printer_data::kWorkingMediaTableName));
-    }
-
-    std::string WriteMeasurements(const printer_data::PrintedAmount& printed,
-                                  std::string_view name = "measured.txt") const {
-        const fs::path path = sandbox.Root() / name;
-        test::WriteText(path, printer_data::MeasurementFileText(InkSet::kStandard, printed));
-        return path.string();
-    }
-    fs::path CalibrationFile(int mediaNumber) const {
-        return sandbox.Printer().PathOf(printer_data::CalibrationTableName(mediaNumber));
-    }
-    test::Bytes Template() const {
-        return test::ReadFile(sandbox.Printer().PathOf(
-            printer_data::DataBlockName(InkSet::kStandard, printer_data::kOutputTemplateBlock)));
-    }
-
-    test::Sandbox sandbox;
-};
+using Calibration = test::CalibrationSandbox;
 
 TEST_F(Calibration, InksTenPercentWeakGetCurvesThatUndoIt) {
     const std::string path = WriteMeasurements([](int, double amount) { return 0.9 * amount; });

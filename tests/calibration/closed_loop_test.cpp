@@ -3,36 +3,26 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <map>
+#include <string>
 
 #include "backend/services/data_files.h"
-#include "backend/services/ink_combination.h"
-#include "backend/services/paths.h"
 #include "calibration/calibration.h"
-#include "printer_data/calibration_files.h"
+#include "calibration/calibration_fixture.h"
 #include "printer_data/sample_blocks.h"
 #include "printer_data/sample_media.h"
 #include "separation/chain_fixture.h"
-#include "support/sandbox.h"
 
 namespace quilset {
 namespace {
 
-namespace fs = std::filesystem;
 using printer_data::InkSet;
 
-TEST(ClosedLoop, TheSeparationEngineUndoesInksTenPercentWeak) {
-    test::Sandbox sandbox;
-    sandbox.InstallSamplePrinter();
-    sandbox.WriteRegistry(0);
-    SetPathPrefix(sandbox.Printer().Prefix());
-    RefreshInkCombination();
-    fs::copy(sandbox.Printer().PathOf(printer_data::kFactoryMediaTableName),
-             sandbox.Printer().PathOf(printer_data::kWorkingMediaTableName));
-    const fs::path measurements = sandbox.Root() / "weak.txt";
-    test::WriteText(measurements,
-                    printer_data::MeasurementFileText(
-                        InkSet::kStandard, [](int, double amount) { return 0.9 * amount; }));
+using ClosedLoop = test::CalibrationSandbox;
+
+TEST_F(ClosedLoop, TheSeparationEngineUndoesInksTenPercentWeak) {
+    const std::string measurements =
+        WriteMeasurements([](int, double amount) { return 0.9 * amount; }, "weak.txt");
 
     std::map<int32_t, test::Bytes> blocks;
     for (const int32_t number : {printer_data::kColorBlockIndex, printer_data::kColorTableBlock}) {
@@ -45,8 +35,7 @@ TEST(ClosedLoop, TheSeparationEngineUndoesInksTenPercentWeak) {
         ASSERT_EQ(media[row].hRes, 720);
         ASSERT_EQ(media[row].vRes, 720);
         const auto mediaNumber = static_cast<int32_t>(row + 1);
-        ASSERT_EQ(StartCalibration(measurements.string(), mediaNumber),
-                  CalibrationResult::kWritten);
+        ASSERT_EQ(StartCalibration(measurements, mediaNumber), CalibrationResult::kWritten);
         const FileContents calibration = LoadCalibrationTable(mediaNumber);
         ASSERT_TRUE(calibration);
 

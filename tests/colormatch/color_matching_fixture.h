@@ -69,12 +69,6 @@ protected:
         }
     }
 
-    std::string ProfilePath(std::string_view name) const {
-        return sandbox.Printer()
-            .PathOf(std::string(printer_data::kProfileFolderName) + '\\' + std::string(name))
-            .string();
-    }
-
     Sandbox sandbox;
     std::unique_ptr<FakeLibrary> fake;  // loaded before any matcher, unloaded after
     HostRecord host{};

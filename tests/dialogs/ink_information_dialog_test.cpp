@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "backend/services/registry.h"
-#include "dialog_fixture.h"
+#include "dialogs/dialog_fixture.h"
 #include "dialogs/printer_setting_dialog.h"
 #include "printer_data/printer_tables.h"
 #include "printer_data/sample_media.h"
@@ -70,7 +70,7 @@ protected:
                 user::Click(dialog, kIdOk);
             })
             .Then([](Dialog& question) {
-                EXPECT_EQ(question.Item(3).Text(), kQuestion);
+                EXPECT_EQ(question.Item(platform::kQuestionText).Text(), kQuestion);
                 user::Click(question, kIdOk);
             });
     }
@@ -173,6 +173,38 @@ TEST_F(InkInformation, NothingChangesWithoutAConfirmedDifferentChoice) {
     EXPECT_THAT(user.Seen(), ElementsAre("Printer Setting", "Ink Information", "Ink Information",
                                          "Ink Information", "Ink Information"));
     EXPECT_THAT(user.Faults(), IsEmpty());
+}
+
+// Stored values outside the list select nothing; OK must not store that as a combination.
+TEST_F(InkInformation, OkWithNothingChosenNeitherAsksNorStores) {
+    UseInkCombination(7);
+    user.Then([](Dialog& dialog) {
+        EXPECT_EQ(dialog.Item(kInkCombinationList).Selection(), -1);
+        user::Click(dialog, kIdOk);
+    });
+    InkInformationDialog dialog;
+    EXPECT_EQ(dialog.DoModal(), kIdOk);
+    EXPECT_EQ(GetInkCombination(), 7);
+    EXPECT_EQ(RegistryValue(), 7);
+    EXPECT_THAT(user.Seen(), ElementsAre("Ink Information"));
+}
+
+// The change is kept, but a dialog that could not run to its end must not read as OK.
+TEST_F(InkInformation, AWindowLostAfterAChangeReportsTheFailure) {
+    user.Then([](Dialog& dialog) {
+            user::Click(dialog, kInkInformationButton);
+            dialog.EndDialog(platform::kDialogFailed);
+        })
+        .Then([](Dialog& dialog) {
+            user::Choose(dialog, kInkCombinationList, 1);
+            user::Click(dialog, kIdOk);
+        })
+        .Then([](Dialog& question) { user::Click(question, kIdOk); });
+    PrinterSettingRecord record = kRecord;
+    EXPECT_EQ(Show(record), kDialogUnavailable);
+    EXPECT_THAT(record.values, testing::ElementsAreArray(kRecord.values));
+    EXPECT_EQ(RegistryValue(), 1);
+    ExpectWorkingTablesFromFactory("PPI");
 }
 
 TEST_F(InkInformation, AFactoryTableThatCannotBeCopiedLeavesTheWorkingOneWhole) {

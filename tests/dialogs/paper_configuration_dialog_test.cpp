@@ -2,7 +2,7 @@
 
 #include <gmock/gmock.h>
 
-#include "dialog_fixture.h"
+#include "dialogs/dialog_fixture.h"
 
 namespace quilset {
 namespace {
@@ -43,7 +43,8 @@ TEST_F(PaperConfiguration, OpensOnTheRecordAndOkGivesItBack) {
         EXPECT_EQ(dialog.Title(), "Paper Configuration");
         EXPECT_EQ(dialog.Item(kDryingTimeGroup).Text(), "Drying Time per Print Head Pass");
         EXPECT_EQ(dialog.Item(kThicknessUnitLabel).Text(), "(0.1 mm)");
-        EXPECT_EQ(dialog.Item(3031).Text(), "+50");  // the scales keep their own text
+        EXPECT_EQ(dialog.Item(kDensityMaximumLabel).Text(),
+                  "+50");  // the scales keep their own text
         EXPECT_FALSE(dialog.Item(kLoadButton).IsVisible());
         const std::pair<int32_t, std::string_view> fields[] = {{kDensityField, "-20"},
                                                                {kDryingTimeField, "12"},

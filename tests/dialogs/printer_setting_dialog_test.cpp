@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dialog_fixture.h"
+#include "dialogs/dialog_fixture.h"
 #include "printer_data/sample_media.h"
 
 namespace quilset {

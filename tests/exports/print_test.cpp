@@ -304,6 +304,15 @@ TEST_F(JobCalls, JobsOfSizesThatCannotBePrintedAreRefusedAtTheirBegin) {
     EXPECT_EQ(refused([](auto& bad) { bad.horizontalResolution = -360; }), kBePipelineFailed);
     EXPECT_EQ(refused([](auto& bad) { bad.lineLength = bad.rasterWidth - 1; }), kBePipelineFailed);
     EXPECT_EQ(refused([](auto& bad) { bad.colorMode = 1; }), kBeBadColorMode);
+    // Far wider than the printer's widest raster, for which the module sized its buffers.
+    EXPECT_EQ(refused([](auto& bad) { bad.rasterWidth = bad.lineLength = 1 << 17; }),
+              kBePipelineFailed);
+    EXPECT_EQ(refused([](auto& bad) {
+                  bad.colorMode = kColorModeColor;
+                  bad.rasterWidth = 1 << 20;
+                  bad.lineLength = 4 << 20;
+              }),
+              kBePipelineFailed);
     EXPECT_EQ(refused([](auto& bad) { bad.mediaIndex = 99; }), kBeFailed);
     EXPECT_EQ(Call().bePrintBand(band.data(), 0, 1, nullptr), kBeHalftoneFailed);
 }

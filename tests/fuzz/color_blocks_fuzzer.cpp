@@ -25,12 +25,6 @@ constexpr int32_t kInkRows = 7;
 constexpr int32_t kGrayDotEntries = 256;
 constexpr int32_t kColorDotEntries = 512;
 
-Bytes Seed(Kind kind, const Bytes& block) {
-    Bytes seed{static_cast<uint8_t>(kind)};
-    seed.insert(seed.end(), block.begin(), block.end());
-    return seed;
-}
-
 Bytes GoodTable() {
     printer_data::TaggedColorTable table;
     table.grid = test::MakeGrid(true, 3, 8, [](int c, auto& in) { return (in[c % 4] + c) % 256; });

@@ -31,12 +31,6 @@ constexpr int32_t kCalibratedMedia = 1;
 constexpr int32_t kSevenInks = 7;
 constexpr int32_t kXyz = 3;
 
-test::Bytes Seed(Kind kind, const test::Bytes& file) {
-    test::Bytes seed{static_cast<uint8_t>(kind)};
-    seed.insert(seed.end(), file.begin(), file.end());
-    return seed;
-}
-
 test::Bytes SmallProfile(printer_data::LutKind kind, printer_data::ConnectionSpace connection) {
     return printer_data::CmykProfile({.model = printer_data::PressInks(),
                                       .kind = kind,

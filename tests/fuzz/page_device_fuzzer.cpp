@@ -137,12 +137,6 @@ void Negotiate(ByteSpan input) {
     }
 }
 
-test::Bytes Seed(Kind kind, const test::Bytes& rest) {
-    test::Bytes seed{static_cast<uint8_t>(kind)};
-    seed.insert(seed.end(), rest.begin(), rest.end());
-    return seed;
-}
-
 uint8_t KeyIndex(std::string_view key) {
     for (size_t i = 0; i < kKeys.size(); ++i) {
         if (key == kKeys[i]) return static_cast<uint8_t>(i);

@@ -19,12 +19,6 @@ namespace {
 enum class Kind : uint8_t { kStringFile, kEngineDescription, kMediaTable, kPaperTable, kRegistry };
 constexpr uint8_t kKindCount = 5;
 
-test::Bytes Seed(Kind kind, const test::Bytes& file) {
-    test::Bytes seed{static_cast<uint8_t>(kind)};
-    seed.insert(seed.end(), file.begin(), file.end());
-    return seed;
-}
-
 void LoadTables(const test::Sandbox& sandbox, std::string_view name, ByteSpan file) {
     sandbox.InstallSamplePrinter();
     sandbox.Printer().Write(name, {file.begin(), file.end()});

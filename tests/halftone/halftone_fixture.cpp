@@ -1,8 +1,14 @@
-#include "halftone_fixture.h"
+#include "halftone/halftone_fixture.h"
 
 #include <algorithm>
 
 namespace quilset::test {
+
+void OwnedState::PointAtTables() {
+    state.lutData = lut;
+    state.firstHalftoneBlock = kFirstBlock;
+    state.dotTableBlock = kDotTable;
+}
 
 std::vector<uint8_t> EvenNodes(int32_t count) {
     std::vector<uint8_t> nodes;
@@ -24,10 +30,8 @@ std::unique_ptr<OwnedState> GrayState(int32_t classValue, int32_t darkPercent) {
     std::ranges::copy(nodes, s.nodeLists[0].begin());
     owned->lut.assign(kNodes * kInks, 0);
     for (int32_t i = 0; i < kNodes; ++i) owned->lut[i * kInks + 5] = nodes[i];
-    s.lutData = owned->lut;
     for (int32_t i = 0; i < 256; ++i) s.outputCurve[i] = static_cast<uint8_t>(255 - i);
-    s.firstHalftoneBlock = kFirstBlock;
-    s.dotTableBlock = kDotTable;
+    owned->PointAtTables();
     return owned;
 }
 
@@ -45,49 +49,55 @@ std::unique_ptr<OwnedState> ThreeChannelState() {
                     owned->lut.push_back(static_cast<uint8_t>(value));
                 }
             }
-    s.lutData = owned->lut;
-    s.firstHalftoneBlock = kFirstBlock;
-    s.dotTableBlock = kDotTable;
+    owned->PointAtTables();
     return owned;
 }
 
-HalftoneParams GrayParams(int32_t hRes, int32_t vRes, int32_t bits, int32_t width) {
-    return {.pixelFormat = PixelFormat::kGray,
-            .halftoneType = HalftoneType::kGray,
+namespace {
+
+HalftoneParams Params(PixelFormat format, HalftoneType type, int32_t hRes, int32_t vRes,
+                      int32_t bits, int32_t width) {
+    return {.pixelFormat = format,
+            .halftoneType = type,
             .hRes = hRes,
             .vRes = vRes,
             .bitsPerPixel = bits,
             .width = width};
+}
+
+}  // namespace
+
+HalftoneParams GrayParams(int32_t hRes, int32_t vRes, int32_t bits, int32_t width) {
+    return Params(PixelFormat::kGray, HalftoneType::kGray, hRes, vRes, bits, width);
 }
 
 HalftoneParams ColorParams(int32_t hRes, int32_t vRes, int32_t bits, int32_t width) {
-    return {.pixelFormat = PixelFormat::kCmyk,
-            .halftoneType = HalftoneType::kCells,
-            .hRes = hRes,
-            .vRes = vRes,
-            .bitsPerPixel = bits,
-            .width = width};
+    return Params(PixelFormat::kCmyk, HalftoneType::kCells, hRes, vRes, bits, width);
 }
 
+// The three-channel engine serves 360 dpi only.
 HalftoneParams ThreeChannelParams(int32_t width) {
-    return {.pixelFormat = PixelFormat::kCmyk,
-            .halftoneType = HalftoneType::kThreeChannel,
-            .hRes = 360,
-            .vRes = 360,
-            .bitsPerPixel = 2,
-            .width = width};
+    return Params(PixelFormat::kCmyk, HalftoneType::kThreeChannel, 360, 360, 2, width);
 }
 
 BlockChain BlockChain::Sample(int32_t firstBlock, int32_t dotEntries) {
     using namespace printer_data;
     BlockChain chain;
-    const int32_t list[] = {kHalftoneNodeBlock, kDitherMatrixBlock, kDitherMatrixBlock,
-                            kDitherMatrixBlock, kDitherMatrixBlock};
-    chain.blocks[firstBlock] = BlockNumberListBlock(list);
-    chain.blocks[kHalftoneNodeBlock] = NodePositionsBlock(SampleNodePositions());
-    chain.blocks[kDitherMatrixBlock] = DitherMatrixBlock(64, 64, DispersedMatrix(6));
+    chain.blocks[firstBlock] = SampleHalftoneList();
+    chain.blocks[kHalftoneNodeBlock] = SampleNodeBlock();
+    chain.blocks[kDitherMatrixBlock] = SampleDitherMatrixBlock();
     chain.blocks[kDotTable] = TripletTableBlock(SampleDotSplits(dotEntries));
     return chain;
+}
+
+std::unique_ptr<HalftoneContext> CreatedContext(const HalftoneParams& params,
+                                                const SeparationState& state, int32_t& firstBlock) {
+    const HalftoneStates states{&state, nullptr};
+    std::unique_ptr<HalftoneContext> context;
+    if (CreateHalftoneContext(&params, &states, 0, firstBlock, context) != EngineStatus::kOk) {
+        return nullptr;
+    }
+    return context;
 }
 
 SetupResult RunSetup(const HalftoneParams& params, const SeparationState& a,
@@ -134,6 +144,12 @@ uint32_t Band::Code(int32_t line, int32_t row, int32_t x, int32_t bits) const {
     const int32_t bit = x * bits;
     const uint8_t byte = output[line][size_t(row) * rowStride + bit / 8];
     return (byte >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+}
+
+uint64_t Fnv1a(std::span<const uint8_t> bytes) {
+    uint64_t hash = 0xcbf29ce484222325;
+    for (const uint8_t byte : bytes) hash = (hash ^ byte) * 0x100000001b3;
+    return hash;
 }
 
 }  // namespace quilset::test

@@ -2,29 +2,37 @@
 // from the sample printer's writers.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "common/halftone_params.h"
 #include "common/separation_state.h"
 #include "halftone/halftone.h"
 #include "printer_data/halftone_blocks.h"
+#include "printer_data/sample_blocks.h"
 
 namespace quilset::test {
 
 using printer_data::Bytes;
 
-constexpr int32_t kFirstBlock = 2000;  // the block number list
-constexpr int32_t kDotTable = 2210;
+// The sample printer's numbers: the block number list that a chain starts from, and the dot
+// table that the states name.
+constexpr int32_t kFirstBlock = printer_data::kColorHalftoneList;
+constexpr int32_t kDotTable = printer_data::kGrayDotTable;
 
 // A state and the tables it points into; neither moves.
 struct OwnedState {
     OwnedState() = default;
     OwnedState(const OwnedState&) = delete;
     OwnedState& operator=(const OwnedState&) = delete;
+
+    // Points the state at its own table, and at the blocks of the sample chain.
+    void PointAtTables();
 
     std::vector<uint8_t> lut;
     std::vector<uint16_t> fineValues;
@@ -58,9 +66,7 @@ std::unique_ptr<OwnedState> ColorState(int32_t nodes, Amount amount) {
                     for (int32_t k = 0; k < 8; ++k)
                         owned->lut[at++] = static_cast<uint8_t>(
                             amount(k, std::array<int32_t, 4>{list[a], list[b], list[c], list[d]}));
-    s.lutData = owned->lut;
-    s.firstHalftoneBlock = kFirstBlock;
-    s.dotTableBlock = kDotTable;
+    owned->PointAtTables();
     return owned;
 }
 
@@ -86,6 +92,11 @@ struct SetupResult {
     std::vector<int32_t> visited;  // block numbers, in order
 };
 
+// A context of one state before any set-up step, or null where the create fails. `firstBlock`
+// gets the number of the block that the set-up starts from.
+std::unique_ptr<HalftoneContext> CreatedContext(const HalftoneParams& params,
+                                                const SeparationState& state, int32_t& firstBlock);
+
 // Creates a context and runs its chain to the end, or to the first failure.
 SetupResult RunSetup(const HalftoneParams& params, const SeparationState& a,
                      const BlockChain& chain, const SeparationState* b = nullptr);
@@ -106,5 +117,8 @@ struct Band {
     // The code of pixel x in ink row `row` of line `line`.
     uint32_t Code(int32_t line, int32_t row, int32_t x, int32_t bits) const;
 };
+
+// The 64-bit FNV-1a hash of the bytes, by which tests pin an engine's output.
+uint64_t Fnv1a(std::span<const uint8_t> bytes);
 
 }  // namespace quilset::test

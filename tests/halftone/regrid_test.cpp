@@ -1,11 +1,12 @@
+#include "halftone/regrid.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "halftone/regrid.h"
+#include "halftone/halftone_fixture.h"
 #include "halftone/tone_tables.h"
-#include "halftone_fixture.h"
 
 namespace quilset {
 namespace {

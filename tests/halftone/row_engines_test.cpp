@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <numeric>
+#include <cstdlib>
+#include <tuple>
+#include <utility>
 
 #include "halftone/halftone.h"
+#include "halftone/halftone_fixture.h"
 #include "halftone/tone_tables.h"
-#include "halftone_fixture.h"
 
 namespace quilset {
 namespace {
@@ -224,6 +226,7 @@ TEST(GrayRows, ContinueTheNextPairAndStartAfreshAfterAJump) {
 }
 
 TEST(RowEngines, ErrorMarginsStayBoundedOverLongJobs) {
+    constexpr int32_t kFullDotError = 255 * 32;  // in the error rows' 1/32 units
     const auto gray = GrayState();
     const auto context = Ready(GrayParams(720, 720, 2, 64), gray->state);
     Band band(64, 1, 1, 2);
@@ -233,7 +236,7 @@ TEST(RowEngines, ErrorMarginsStayBoundedOverLongJobs) {
         ASSERT_EQ(HalftoneBand(*context, band.request), EngineStatus::kOk);
     }
     for (int32_t row = 0; row < 3; ++row) {
-        for (const int32_t e : context->ErrorRow(row)) EXPECT_LT(std::abs(e), 2 * 255 * 32 * 16);
+        for (const int32_t e : context->ErrorRow(row)) EXPECT_LT(std::abs(e), 32 * kFullDotError);
     }
 }
 
@@ -258,19 +261,15 @@ TEST(RowEngines, CheckTheirCalls) {
     band.request.inputLines = band.request.inputLines.first(1);
     EXPECT_EQ(HalftoneBand(*bilevel, band.request), EngineStatus::kInputMissing);
 
-    auto wide = GrayState();
-    const HalftoneParams params = GrayParams(2880, 720, 1, 64);
-    const HalftoneStates states{&wide->state, nullptr};
-    std::unique_ptr<HalftoneContext> context;
     int32_t next = 0;
-    ASSERT_EQ(CreateHalftoneContext(&params, &states, 0, next, context), EngineStatus::kOk);
-    EXPECT_EQ(HalftoneBand(*context, Band(64, 1, 1, 1).request), EngineStatus::kUnsupported);
+    const auto wide = CreatedContext(GrayParams(2880, 720, 1, 64), gray->state, next);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(HalftoneBand(*wide, Band(64, 1, 1, 1).request), EngineStatus::kUnsupported);
 
     // Before the set-up has built the tables, a band is refused rather than read from nothing.
-    const HalftoneParams early = GrayParams(720, 720, 2, 64);
-    const HalftoneStates grayStates{&gray->state, nullptr};
-    ASSERT_EQ(CreateHalftoneContext(&early, &grayStates, 0, next, context), EngineStatus::kOk);
-    EXPECT_EQ(HalftoneBand(*context, Band(64, 1, 1, 2).request), EngineStatus::kBadBlock);
+    const auto early = CreatedContext(GrayParams(720, 720, 2, 64), gray->state, next);
+    ASSERT_NE(early, nullptr);
+    EXPECT_EQ(HalftoneBand(*early, Band(64, 1, 1, 2).request), EngineStatus::kBadBlock);
 }
 
 TEST(RowEngines, KeepOrClearTheCodesBeforeTheFirstPixel) {
@@ -349,18 +348,6 @@ TEST(ThreeChannelRows, WhitePixelsAndTheMergedRow) {
         EXPECT_EQ(band.output[1][2 * stride + i], merged);
         EXPECT_EQ(band.output[1][i], single[1][i]);
     }
-}
-
-}  // namespace
-}  // namespace quilset
-
-namespace quilset {
-namespace {
-
-uint64_t Fnv1a(std::span<const uint8_t> bytes) {
-    uint64_t hash = 0xcbf29ce484222325;
-    for (const uint8_t byte : bytes) hash = (hash ^ byte) * 0x100000001b3;
-    return hash;
 }
 
 // Each engine's output for a gradient, as it was when the engines were last read against their

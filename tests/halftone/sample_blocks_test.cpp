@@ -1,10 +1,11 @@
+#include "printer_data/sample_blocks.h"
+
 #include <gtest/gtest.h>
 
 #include "backend/services/data_files.h"
 #include "backend/services/ink_combination.h"
 #include "backend/services/paths.h"
-#include "halftone_fixture.h"
-#include "printer_data/sample_blocks.h"
+#include "halftone/halftone_fixture.h"
 #include "support/sandbox.h"
 
 namespace quilset {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "halftone/halftone.h"
+#include "halftone/halftone_fixture.h"
 #include "halftone/regrid.h"
-#include "halftone_fixture.h"
 #include "printer_data/byte_writer.h"
 
 namespace quilset {
@@ -14,6 +14,7 @@ using printer_data::DitherMatrixBlock;
 using printer_data::DotTableLocator;
 using printer_data::kDitherMatrixBlock;
 using printer_data::kHalftoneNodeBlock;
+using printer_data::SampleHalftoneList;
 
 EngineStatus Create(const HalftoneParams* params, const SeparationState* a, int32_t flag = 0,
                     std::unique_ptr<HalftoneContext>* made = nullptr) {
@@ -178,11 +179,8 @@ TEST(StepHalftoneSetup, RunsEveryModesChainAndRefusesAStepBeyondIt) {
 TEST(StepHalftoneSetup, ReadsTheBlockNumberList) {
     const auto gray = GrayState();
     const auto stepOne = [&](const Bytes& list, int32_t& next) {
-        const HalftoneParams params = GrayParams(720, 720, 2, 16);
-        const HalftoneStates states{&gray->state, nullptr};
-        std::unique_ptr<HalftoneContext> context;
         int32_t first = 0;
-        EXPECT_EQ(CreateHalftoneContext(&params, &states, 0, first, context), EngineStatus::kOk);
+        const auto context = CreatedContext(GrayParams(720, 720, 2, 16), gray->state, first);
         return StepHalftoneSetup(*context, list, next);
     };
     std::vector<int32_t> fourteen(14, 7);
@@ -325,13 +323,11 @@ TEST(StepHalftoneSetup, ReplicatesPlanesThatTheEnginesCannotRepeat) {
         {cells, &color->state, 2, EngineStatus::kUnsupported, 1, 2},
     };
     for (const Case& c : cases) {
-        const HalftoneParams params = with(c.params, c.repeatCode);
-        const HalftoneStates states{c.state, nullptr};
-        std::unique_ptr<HalftoneContext> context;
         int32_t next = 0;
-        ASSERT_EQ(CreateHalftoneContext(&params, &states, 0, next, context), EngineStatus::kOk);
-        const Bytes list = BlockChain::Sample(kFirstBlock, 256).blocks[kFirstBlock];
-        EXPECT_EQ(StepHalftoneSetup(*context, list, next), c.status) << c.repeatCode;
+        const auto context = CreatedContext(with(c.params, c.repeatCode), *c.state, next);
+        ASSERT_NE(context, nullptr);
+        EXPECT_EQ(StepHalftoneSetup(*context, SampleHalftoneList(), next), c.status)
+            << c.repeatCode;
         EXPECT_EQ(context->planeReplication, c.replication);
         EXPECT_EQ(context->params.repeatCode, c.rewritten);
     }
@@ -340,13 +336,10 @@ TEST(StepHalftoneSetup, ReplicatesPlanesThatTheEnginesCannotRepeat) {
 TEST(StepHalftoneSetup, ErrorRowsShareABlockWhileTheyFitOne) {
     const auto color = ColorState(2, [](int32_t, auto) { return 0; });
     for (const int32_t width : {100, 1000}) {
-        const HalftoneParams params = ColorParams(720, 720, 2, width);
-        const HalftoneStates states{&color->state, nullptr};
-        std::unique_ptr<HalftoneContext> context;
         int32_t next = 0;
-        ASSERT_EQ(CreateHalftoneContext(&params, &states, 0, next, context), EngineStatus::kOk);
-        const Bytes list = BlockChain::Sample(kFirstBlock, 512).blocks[kFirstBlock];
-        ASSERT_EQ(StepHalftoneSetup(*context, list, next), EngineStatus::kOk);
+        const auto context = CreatedContext(ColorParams(720, 720, 2, width), color->state, next);
+        ASSERT_NE(context, nullptr);
+        ASSERT_EQ(StepHalftoneSetup(*context, SampleHalftoneList(), next), EngineStatus::kOk);
         for (int32_t row = 0; row < kMaxErrorRows; ++row) {
             EXPECT_EQ(context->ErrorRow(row).size(), size_t(width + 1 + 80));
             EXPECT_EQ(bool(context->slots[kErrorRowSlot + row].owned), width == 1000 || row == 0);

@@ -1,10 +1,11 @@
+#include "halftone/tone_tables.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "halftone/halftone_fixture.h"
 #include "halftone/regrid.h"
-#include "halftone/tone_tables.h"
-#include "halftone_fixture.h"
 
 namespace quilset {
 namespace {

@@ -12,9 +12,9 @@ namespace quilset {
 namespace {
 
 // A job whose body stage packs with the sample printer's tables.
-std::unique_ptr<RasterJob> PackingJob(int32_t bitsPerDot, int32_t columnPasses,
-                                      int32_t columnCount) {
-    auto job = std::make_unique<RasterJob>();
+std::unique_ptr<RasterJobContext> PackingJob(int32_t bitsPerDot, int32_t columnPasses,
+                                             int32_t columnCount) {
+    auto job = std::make_unique<RasterJobContext>();
     job->bitsPerDot = bitsPerDot;
     job->currentStage = kBodyStage;
     StageParams& params = job->params[kBodyStage];
@@ -29,8 +29,8 @@ std::unique_ptr<RasterJob> PackingJob(int32_t bitsPerDot, int32_t columnPasses,
     return job;
 }
 
-std::optional<std::vector<uint8_t>> Pack(const RasterJob& job, const std::vector<uint8_t>& row,
-                                         uint16_t mask) {
+std::optional<std::vector<uint8_t>> Pack(const RasterJobContext& job,
+                                         const std::vector<uint8_t>& row, uint16_t mask) {
     std::vector<uint8_t> packed(row.size());
     const auto length = PackColumns(job, row, packed.data(), mask);
     if (!length) return std::nullopt;

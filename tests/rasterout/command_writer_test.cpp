@@ -12,7 +12,7 @@ using Bytes = std::vector<uint8_t>;
 
 class CommandWriter : public testing::Test {
 protected:
-    CommandWriter() : job(std::make_unique<RasterJob>()) {
+    CommandWriter() : job(std::make_unique<RasterJobContext>()) {
         job->channel = CreateOutputChannel({.write = [this](ByteSpan bytes) {
             commands.emplace_back(bytes.begin(), bytes.end());
         }});
@@ -25,7 +25,7 @@ protected:
         job->currentStage = kBodyStage;
     }
 
-    std::unique_ptr<RasterJob> job;
+    std::unique_ptr<RasterJobContext> job;
     std::vector<Bytes> commands;
 };
 

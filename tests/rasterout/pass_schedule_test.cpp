@@ -10,8 +10,8 @@ namespace quilset {
 namespace {
 
 // A job in the middle of a page, with just what the planning reads.
-std::unique_ptr<RasterJob> PlannedJob() {
-    auto job = std::make_unique<RasterJob>();
+std::unique_ptr<RasterJobContext> PlannedJob() {
+    auto job = std::make_unique<RasterJobContext>();
     job->interleave = 4;
     job->passForm = 1;
     job->pageLength = job->layoutLength = 126;
@@ -188,7 +188,7 @@ TEST(ColumnMasks, TranslateWithinTheirFamily) {
 
 // A bottom pass over lines that earlier passes printed in part, one line a row.
 TEST(ColumnMasks, ABottomPassTakesTheFirstHalfWhereItsMaskIsTakenAndSkipsWhatIsLeft) {
-    auto job = std::make_unique<RasterJob>();
+    auto job = std::make_unique<RasterJobContext>();
     job->interleave = 1;
     job->currentStage = kBottomStage;
     job->position = 0;

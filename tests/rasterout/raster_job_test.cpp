@@ -129,7 +129,7 @@ TEST(RasterJobOpen, SixStagesFollowTheTopStageAndTheBodysMasks) {
                                   .vRes = 360,
                                   .flags = raster_flag::kWovenPasses | raster_flag::kSixStages}))
             << topFeed;
-        const RasterJob& job = *fixture.Job();
+        const RasterJobContext& job = *fixture.Job();
         const bool feeds = topFeed != -9;
         EXPECT_EQ(job.stages[kLeadInStage].limit >= 1, feeds) << topFeed;
         EXPECT_EQ(job.stages[kTopStage].limit >= 1, feeds) << topFeed;
@@ -142,7 +142,7 @@ TEST(RasterJobOpen, SixStagesFollowTheTopStageAndTheBodysMasks) {
     }
 }
 
-TEST(RasterJob, RefusesWhatItCannotDo) {
+TEST(RasterJobContext, RefusesWhatItCannotDo) {
     RasterFixture fixture;
     ASSERT_TRUE(fixture.Open({.lineBytes = 64}));
     RasterJobHandle job = fixture.Job();
@@ -161,7 +161,7 @@ TEST(RasterJob, RefusesWhatItCannotDo) {
     EXPECT_FALSE(WriteLines(fixture.Job(), nullptr, true, true, true));
 }
 
-TEST(RasterJob, AFlushThatMayNotWriteOnlyEndsThePage) {
+TEST(RasterJobContext, AFlushThatMayNotWriteOnlyEndsThePage) {
     RasterFixture fixture;
     ASSERT_TRUE(fixture.Open({.pageLines = 10}));
     std::mt19937 random(3);
@@ -183,7 +183,7 @@ RasterTables SkippingWeave() {
     return tables;
 }
 
-TEST(RasterJob, AFlushThatLeavesDotsUnprintedFailsAndTheNextPageStartsClean) {
+TEST(RasterJobContext, AFlushThatLeavesDotsUnprintedFailsAndTheNextPageStartsClean) {
     RasterFixture fixture(SkippingWeave());
     ASSERT_TRUE(fixture.Open({.mode = kGrayMode, .pageLines = 30}));
     std::mt19937 random(11);
@@ -197,7 +197,7 @@ TEST(RasterJob, AFlushThatLeavesDotsUnprintedFailsAndTheNextPageStartsClean) {
     EXPECT_TRUE(PrintsExactly(printout, {whole}, {.mode = kGrayMode}));
 }
 
-TEST(RasterJob, PassesThatNeverMoveThePaperEndTheWrite) {
+TEST(RasterJobContext, PassesThatNeverMoveThePaperEndTheWrite) {
     RasterTables tables = printer_data::SampleRasterTables();
     tables.feedPatterns[9] = {0};
     tables.weaves[0].bodyFeed = 9;

@@ -57,7 +57,7 @@ TEST(ModeParameters, MissingValuesTakeTheirDefaults) {
     tables.modeParameters = {-2, 10};
     RasterFixture fixture(tables);
     ASSERT_TRUE(fixture.Open({.flags = raster_flag::kWovenPasses}));
-    const RasterJob& job = *fixture.Job();
+    const RasterJobContext& job = *fixture.Job();
     EXPECT_EQ(job.minimumRepeat, -2);
     EXPECT_EQ(job.topOffset, 20);  // in 1/360 inch, at 720 lines an inch
     EXPECT_EQ(job.reader, 0);
@@ -75,7 +75,7 @@ TEST(RowOffsets, OrderThePlanesLargestFirst) {
     tables.otherTables[107] = {14, 360, 0, 0, 4, 4, 8, 0, 0, 0, 0, 0, 0, 0, 0};
     RasterFixture fixture(tables);
     ASSERT_TRUE(fixture.Open({.flags = raster_flag::kWovenPasses}));
-    const RasterJob& job = *fixture.Job();
+    const RasterJobContext& job = *fixture.Job();
     EXPECT_EQ(job.rowOffset[3], 16);  // at twice the table's resolution
     EXPECT_EQ((std::vector<int32_t>(job.planeOrder.begin(), job.planeOrder.begin() + 7)),
               (std::vector<int32_t>{3, 1, 2, 0, 4, 5, 6}));

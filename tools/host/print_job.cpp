@@ -155,6 +155,10 @@ PrintSummary PrintJob(const LoadedModule& module, const PrintRequest& request) {
                 writer.Convert(std::span(band).subspan(size_t(line) * engine.byteWidth,
                                                        size_t(engine.byteWidth)));
             }
+            if (request.bands) {
+                request.bands(std::span(band).first(size_t(engine.byteWidth) * lines), first,
+                              lines);
+            }
             LoadedModule::Check(module.Call().bePrintBand(band.data(), first, lines, nullptr),
                                 "the page cannot be printed");
             if (request.progress) {

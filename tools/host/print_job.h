@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 
 #include "host/page_setup.h"
 #include "host/page_source.h"
@@ -23,6 +24,8 @@ struct PrintRequest {
     std::function<std::unique_ptr<PageSource>(int width, int height)> source;
     // Told the page (from 1) and how much of it is done, from 0 to 1.
     std::function<void(int page, double done)> progress;
+    // Shown each band as the host hands it over, before the module sees it.
+    std::function<void(std::span<const uint8_t> band, int firstLine, int lines)> bands;
 };
 
 struct PrintSummary {

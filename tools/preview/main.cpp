@@ -33,25 +33,29 @@ int64_t Le32(const std::vector<uint8_t>& bytes, size_t at) {
            int64_t{bytes[at + 3]} << 24;
 }
 
+constexpr uint8_t kEscape = 0x1B;
+// The printer's units are fractions of this, 1/2880 inch.
+constexpr int32_t kBaseUnit = 2880;
+// Dot-size codes from this one on ask for dots of three sizes, two bits a dot.
+constexpr int32_t kFirstVariableDotSize = 16;
+
 // The first of each: units, dot size, ink set and paper size.
 StreamFacts ReadFacts(const std::vector<uint8_t>& stream) {
-    constexpr int32_t kBaseUnit = 2880;
     StreamFacts facts;
     const auto matches = [&stream](size_t at, std::initializer_list<uint8_t> bytes) {
         if (at + bytes.size() > stream.size()) return false;
         return std::equal(bytes.begin(), bytes.end(), stream.begin() + std::ptrdiff_t(at));
     };
     for (size_t at = 0; at < stream.size(); ++at) {
-        if (!facts.vRes && matches(at, {0x1B, 0x28, 0x55, 0x05, 0x00}) && at + 8 < stream.size()) {
+        if (!facts.vRes && matches(at, {kEscape, '(', 'U', 5, 0}) && at + 8 < stream.size()) {
             if (stream[at + 6] != 0) facts.vRes = kBaseUnit / stream[at + 6];
             if (stream[at + 7] != 0) facts.hRes = kBaseUnit / stream[at + 7];
-        } else if (!facts.dotSize && matches(at, {0x1B, 0x28, 0x65, 0x02, 0x00, 0x00}) &&
+        } else if (!facts.dotSize && matches(at, {kEscape, '(', 'e', 2, 0, 0}) &&
                    at + 6 < stream.size()) {
             facts.dotSize = stream[at + 6];
-        } else if (!facts.inkSet && matches(at, {0x49, 0x4B, 0x02, 0x00, 0x00}) &&
-                   at + 5 < stream.size()) {
+        } else if (!facts.inkSet && matches(at, {'I', 'K', 2, 0, 0}) && at + 5 < stream.size()) {
             facts.inkSet = stream[at + 5];
-        } else if (!facts.paperWidth && matches(at, {0x1B, 0x28, 0x53, 0x08, 0x00}) &&
+        } else if (!facts.paperWidth && matches(at, {kEscape, '(', 'S', 8, 0}) &&
                    at + 13 <= stream.size()) {
             facts.paperWidth = Le32(stream, at + 5);
             facts.paperLength = Le32(stream, at + 9);
@@ -99,7 +103,7 @@ int Run(int argc, char** argv) {
     PrinterSetup setup;
     setup.hRes = *facts.hRes;
     setup.vRes = *facts.vRes;
-    setup.bitsPerDot = facts.dotSize.value_or(0) >= 16 ? 2 : 1;
+    setup.bitsPerDot = facts.dotSize.value_or(0) >= kFirstVariableDotSize ? 2 : 1;
     const Printout printout = Print(setup, stream);
     for (const Fault& fault : printout.faults) {
         std::cerr << "quilset-preview: at byte " << fault.offset << ": " << fault.what << '\n';

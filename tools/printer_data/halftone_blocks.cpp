@@ -10,17 +10,13 @@ namespace {
 
 constexpr int kMaxListed = 15;
 constexpr int kTripletHeaderSize = 32;
+// The mark at offset 4 of a triplet table and of a dot-table locator.
+constexpr std::array<uint8_t, 4> kTripletMark{0xfb, 0x69, 0xf7, 0xdc};
+constexpr int kSampleMatrixBits = 6;  // a matrix of 64 x 64
 
 constexpr std::array<uint8_t, 32> kNodePositions{
     0,   4,   9,   15,  21,  28,  36,  44,  53,  61,  70,  78,  87,  95,  104, 112,
     121, 129, 138, 146, 155, 164, 173, 182, 191, 200, 209, 218, 227, 236, 245, 255};
-
-// The list of a job kind: the node block, then the same matrix for all four resolution classes.
-Bytes HalftoneList() {
-    const int numbers[] = {kHalftoneNodeBlock, kDitherMatrixBlock, kDitherMatrixBlock,
-                           kDitherMatrixBlock, kDitherMatrixBlock};
-    return BlockNumberListBlock(numbers);
-}
 
 }  // namespace
 
@@ -63,7 +59,7 @@ Bytes TripletTableBlock(std::span<const DotSplit> entries, int sampleBits, int s
     const size_t size = kTripletHeaderSize + entries.size() * 3 * sampleBytes + 10;
     ByteWriter block;
     block.Le32(size);
-    block.U8(0xfb).U8(0x69).U8(0xf7).U8(0xdc);
+    block.Append(kTripletMark);
     block.Le32(sampleBytes == 2 ? 3 : 0).PadTo(16);
     block.Le16(3).Le16(std::ssize(entries));
     if (sampleBytes == 2) block.Le16(16).Le16(shift);
@@ -110,23 +106,33 @@ Bytes NodePositionsBlock(std::span<const uint8_t> positions) {
 
 Bytes DotTableLocator(int block, int grayBlock) {
     ByteWriter bytes;
-    bytes.Le32(4).Le16(2).PadTo(8).U8(0xfb).U8(0x69).U8(0xf7).U8(0xdc).PadTo(16);
+    bytes.Le32(4).Le16(2).PadTo(8).Append(kTripletMark).PadTo(16);
     bytes.Le16(block).Le16(grayBlock);
     return bytes.Take();
 }
 
 std::span<const uint8_t, 32> SampleNodePositions() { return kNodePositions; }
 
+Bytes SampleHalftoneList() {
+    const int numbers[] = {kHalftoneNodeBlock, kDitherMatrixBlock, kDitherMatrixBlock,
+                           kDitherMatrixBlock, kDitherMatrixBlock};
+    return BlockNumberListBlock(numbers);
+}
+
+Bytes SampleNodeBlock() { return NodePositionsBlock(kNodePositions); }
+
+Bytes SampleDitherMatrixBlock() {
+    const int side = 1 << kSampleMatrixBits;
+    return DitherMatrixBlock(side, side, DispersedMatrix(kSampleMatrixBits));
+}
+
 void WriteHalftoneBlocks(const PrinterFolder& folder, InkSet inkSet) {
     for (const int list : {kColorHalftoneList, kBilevelColorHalftoneList, kGrayHalftoneList,
                            kBilevelGrayHalftoneList}) {
-        folder.WriteDataBlock(inkSet, list, HalftoneList());
+        folder.WriteDataBlock(inkSet, list, SampleHalftoneList());
     }
-    folder.WriteDataBlock(inkSet, kHalftoneNodeBlock, NodePositionsBlock(kNodePositions));
-    constexpr int kMatrixBits = 6;
-    const int side = 1 << kMatrixBits;
-    folder.WriteDataBlock(inkSet, kDitherMatrixBlock,
-                          DitherMatrixBlock(side, side, DispersedMatrix(kMatrixBits)));
+    folder.WriteDataBlock(inkSet, kHalftoneNodeBlock, SampleNodeBlock());
+    folder.WriteDataBlock(inkSet, kDitherMatrixBlock, SampleDitherMatrixBlock());
     folder.WriteDataBlock(inkSet, kColorDotTable, TripletTableBlock(SampleDotSplits(512)));
     folder.WriteDataBlock(inkSet, kGrayDotTable, TripletTableBlock(SampleDotSplits(256)));
     folder.WriteDataBlock(inkSet, kThreeChannelDotTable, TripletTableBlock(SampleDotSplits(256)));

@@ -25,7 +25,7 @@ constexpr int kThreeChannelDotTable = 2410;  // 256 entries, for the three-chann
 // Up to 15 block numbers, ended by -1 unless there are 15.
 Bytes BlockNumberListBlock(std::span<const int> numbers);
 
-// 8 is stored as 256; the width must be a power of 2 for the engines.
+// A side of 256 is stored as 255; the width must be a power of 2 for the engines.
 Bytes DitherMatrixBlock(int width, int height, std::span<const uint16_t> cells);
 
 // A dispersed-dot matrix of side 2^bits: every rank from 0 to side^2 - 1 once, row by row.
@@ -50,6 +50,13 @@ Bytes DotTableLocator(int block, int grayBlock);
 
 // The positions on which the colour tables are resampled.
 std::span<const uint8_t, 32> SampleNodePositions();
+
+// The sample printer's chain, which every job kind shares: the list that starts it (the node
+// block, then the same matrix for all four resolution classes), the node block of the positions
+// above, and a dispersed matrix of 64 x 64.
+Bytes SampleHalftoneList();
+Bytes SampleNodeBlock();
+Bytes SampleDitherMatrixBlock();
 
 // The halftone blocks of one ink set.
 void WriteHalftoneBlocks(const PrinterFolder& folder, InkSet inkSet);

@@ -17,6 +17,8 @@ constexpr int kUnitsPerPoint = kDeviceResolution / kPointsPerInch;
 constexpr int kStandardMediaNames = 4000;
 constexpr int kAlternateMediaNames = 4100;
 
+// A media table row holds 13 signed 16-bit fields; those after the plane type stay 0.
+constexpr int kMediaFieldCount = 13;
 constexpr int kSingleDotSize = 1;
 constexpr int kVariableDotSizes = 16;
 
@@ -58,7 +60,7 @@ Bytes MediaTableFile(std::span<const SampleMedia> media) {
     ByteWriter file;
     file.Le16(std::ssize(media));
     for (const SampleMedia& row : media) {
-        const std::array<int, 13> fields = {
+        const std::array<int, kMediaFieldCount> fields = {
             row.separationKey,
             kPrintMode,
             static_cast<int>(row.kind),  // the media key

@@ -1,10 +1,10 @@
 #include "printer_data/sample_profiles.h"
 
-#include "printer_data/sample_media.h"
-
 #include <algorithm>
 #include <cmath>
 #include <string>
+
+#include "printer_data/sample_media.h"
 
 namespace quilset::printer_data {
 namespace {
@@ -13,8 +13,6 @@ constexpr int kCmykProfileList = 6000;
 constexpr int kStandardPrinterProfileList = 6001;
 constexpr int kRgbProfileList = 6002;
 constexpr int kAlternatePrinterProfileList = 6003;
-
-std::string Name(std::string_view name) { return std::string(name); }
 
 }  // namespace
 
@@ -49,24 +47,24 @@ CmykModel PrinterModel(InkSet inkSet) {
 
 void WriteSampleProfiles(const PrinterFolder& folder) {
     const std::string profiles = std::string(kProfileFolderName) + '\\';
-    folder.Write(profiles + Name(kSrgbProfileName), SrgbProfile());
-    folder.Write(profiles + Name(kPressProfileName),
+    folder.Write(profiles + std::string(kSrgbProfileName), SrgbProfile());
+    folder.Write(profiles + std::string(kPressProfileName),
                  CmykProfile({.description = "Press CMYK", .model = PressInks()}));
-    folder.Write(profiles + Name(kStandardPrinterProfileName),
+    folder.Write(profiles + std::string(kStandardPrinterProfileName),
                  CmykProfile({.description = "Sample printer",
                               .model = PrinterModel(InkSet::kStandard),
                               .renderingIntent = 0}));
-    folder.Write(profiles + Name(kAlternatePrinterProfileName),
+    folder.Write(profiles + std::string(kAlternatePrinterProfileName),
                  CmykProfile({.description = "Sample printer, archival inks",
                               .model = PrinterModel(InkSet::kAlternate),
                               .renderingIntent = 0}));
 
-    folder.WriteStrings(kCmykProfileList, {Name(kPressProfileName)});
-    folder.WriteStrings(kRgbProfileList, {Name(kSrgbProfileName)});
+    folder.WriteStrings(kCmykProfileList, {std::string(kPressProfileName)});
+    folder.WriteStrings(kRgbProfileList, {std::string(kSrgbProfileName)});
     // The printer's profile is chosen by the media (its row + 1), and by default the second.
     const auto forEveryMedia = [](InkSet inkSet, std::string_view name) {
         const size_t count = std::max<size_t>(2, MediaOf(inkSet).size());
-        return std::vector<std::string>(count, std::string(Name(name)));
+        return std::vector<std::string>(count, std::string(name));
     };
     folder.WriteStrings(kStandardPrinterProfileList,
                         forEveryMedia(InkSet::kStandard, kStandardPrinterProfileName));

@@ -4,13 +4,14 @@
 
 #include "backend/job/module.h"
 #include "backend/services/data_files.h"
+#include "common/arithmetic.h"
 
 namespace quilset {
 namespace {
 
-// Each band buffer holds, for every 32 pixels of a line, 448 bytes a bit of a dot.
+// Each band buffer holds, for every 32 pixels of the widest raster, 448 bytes a bit of a dot:
+// seven ink rows at up to sixteen dots a pixel.
 constexpr size_t kBandBytesPer32Pixels = 448;
-constexpr size_t kInversionLines = 256;
 
 constexpr int kJobParametersSlot = 2;
 constexpr int kInversionBufferSlot = 4;
@@ -48,20 +49,21 @@ void BackEnd::SetUp(const HostMessageSink* sink, int32_t ioParameter, const Host
 
     // A description with a negative width or depth describes no printer.
     if (engine.rasterWidth < 0 || engine.bitsPerPixel < 0) return;
-    const auto width = static_cast<size_t>(engine.rasterWidth);
-    if (!inversionBuffer_.Allocate(width * kInversionLines)) return;
-    hostContext.SetDataSlot(inversionBuffer_.data(), kInversionBufferSlot);
-
-    const size_t bandBytes =
-        (width + 31) / 32 * static_cast<size_t>(engine.bitsPerPixel) * kBandBytesPer32Pixels;
+    const size_t bandBytes = DivideRoundingUp(static_cast<size_t>(engine.rasterWidth), 32) *
+                             static_cast<size_t>(engine.bitsPerPixel) * kBandBytesPer32Pixels;
     if (!bandBufferA_.Allocate(bandBytes) || !bandBufferB_.Allocate(bandBytes)) return;
 
     rasterProcessor_ = std::make_unique<RasterProcessor>(host);
+    if (!rasterProcessor_->Prepare(engine.rasterWidth)) {
+        rasterProcessor_.reset();
+        return;
+    }
+    hostContext.SetDataSlot(rasterProcessor_->InversionBuffer(), kInversionBufferSlot);
     rasterOutput_ = std::make_unique<RasterOutput>(host);
-    rasterOutput_->Init([this](ByteSpan bytes) { WriteData(bytes); });
+    rasterOutput_->Init(writePrinterBytes_);
 
     if (!spoolBuffer_.Allocate(kSpoolBufferSize)) return;
-    io_ = IoLibrary::Bind();
+    io_ = BindIoLibrary();
     if (!io_) return;
     if (sink == nullptr || sink->send == nullptr) return;
     hostMessage_ = sink->send;
@@ -73,7 +75,6 @@ void BackEnd::TearDown() {
     if (io_) static_cast<void>(io_->Dispose());
     io_.reset();
     module_.engine.reset();
-    inversionBuffer_.Free();
     bandBufferA_.Free();
     bandBufferB_.Free();
     spoolBuffer_.Free();

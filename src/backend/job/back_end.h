@@ -91,10 +91,9 @@ private:
     // Releases the pipeline, the raster job, the printer and the spool file of a job, whatever
     // of them exists.
     void ReleaseJob();
-    [[nodiscard]] bool SizeJobBuffers();
+    size_t JobBandBytes() const;
     Status WriteLinePair(const uint8_t* first, const uint8_t* second, int32_t line, bool blank,
                          bool writeSecond);
-    void SendCommands(void (*sequence)(const OutputCallback&));
 
     // The spool file of a page that has more than one copy.
     void CreateSpoolFile();
@@ -105,13 +104,16 @@ private:
     Status ReadMediaFactors(int32_t* value, int32_t* value2, bool keys) const;
 
     Module& module_;
+    // Every printer byte's way to WriteData, for the raster job and the command sequences.
+    const OutputCallback writePrinterBytes_ = [this](ByteSpan bytes) { WriteData(bytes); };
     HostMessageFunction hostMessage_ = nullptr;
     JobParameters job_;
     int32_t separations_ = 0;  // as the page device last set it
 
     // Made by SetUp, in this order. Each is empty when SetUp stopped before it.
-    HeapBuffer<uint8_t> inversionBuffer_;  // gray samples complemented: raster width x 256 bytes
-    HeapBuffer<uint8_t> bandBufferA_;      // halftoned rows of a line pair, resized for each job
+    // The ink rows of a line pair's two halftoned lines, for the widest raster; a job uses
+    // JobBandBytes() of each.
+    HeapBuffer<uint8_t> bandBufferA_;
     HeapBuffer<uint8_t> bandBufferB_;
     std::unique_ptr<RasterProcessor> rasterProcessor_;
     std::unique_ptr<RasterOutput> rasterOutput_;

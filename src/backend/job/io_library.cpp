@@ -17,9 +17,9 @@ constexpr int32_t kFailedWrite = -1;
 
 }  // namespace
 
-std::unique_ptr<IoLibrary> IoLibrary::Bind() {
+std::unique_ptr<IoLibrary> BindIoLibrary() {
     std::unique_ptr<IoLibrary> io(new IoLibrary);
-    io->library_ = platform::Library(kName);
+    io->library_ = platform::Library(IoLibrary::kName);
     const platform::Library& library = io->library_;
     // In this order, so that the first missing one stops the look-up.
     const bool bound =

@@ -16,9 +16,6 @@ class IoLibrary {
 public:
     static constexpr const char* kName = "KvIO_Lib.DLL";
 
-    // Null when the library, or any of its six entry points, cannot be had.
-    static std::unique_ptr<IoLibrary> Bind();
-
     // Each passes the library's own result on: 0 for success, else its code.
     int32_t Init(int32_t ioParameter) const;
     int32_t Dispose() const;
@@ -29,6 +26,7 @@ public:
     int32_t Status(int32_t* value, int32_t* value2) const;
 
 private:
+    friend std::unique_ptr<IoLibrary> BindIoLibrary();
     IoLibrary() = default;
 
     platform::Library library_;
@@ -39,5 +37,8 @@ private:
     decltype(&Write_Xprt) write_ = nullptr;
     decltype(&Status_Xprt) status_ = nullptr;
 };
+
+// Loads the library by name. Null when it, or any of its six entry points, cannot be had.
+std::unique_ptr<IoLibrary> BindIoLibrary();
 
 }  // namespace quilset

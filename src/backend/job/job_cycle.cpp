@@ -64,7 +64,7 @@ bool JobSizesAreSound(const JobParameters& job) {
 }  // namespace
 
 Status BackEnd::BeginJob(const HostJobDescription& description) {
-    module_.jobOpen = true;
+    module_.jobOpenFlag = true;
     ReleaseJob();  // a job begin over an open job starts afresh
     const Status status = OpenJob(description);
     if (status == Status::kOk) {
@@ -99,7 +99,9 @@ Status BackEnd::OpenJob(const HostJobDescription& description) {
         return Status::kUnavailable;
     }
 
-    if (!JobSizesAreSound(job_) || !SizeJobBuffers()) return Status::kPipelineFailed;
+    if (!JobSizesAreSound(job_) || JobBandBytes() > bandBufferA_.size()) {
+        return Status::kPipelineFailed;
+    }
     int16_t density = 0;
     const float gain =
         module_.tables.GetPaperValue(job_.mediaIndex, kPaperColorDensity, density) == Status::kOk
@@ -118,13 +120,11 @@ Status BackEnd::OpenJob(const HostJobDescription& description) {
     printerFailed_ = false;
     DiscardSpoolFile();
     const CommandSettings settings{module_.tables, GetInkCombination()};
-    return SendJobStart(job_, settings, [this](ByteSpan bytes) { WriteData(bytes); });
+    return SendJobStart(job_, settings, writePrinterBytes_);
 }
 
-bool BackEnd::SizeJobBuffers() {
-    // Seven ink rows for every colour job, each a whole number of 32-bit words.
-    const size_t bytes = size_t(RasterOutput::RowBytesOf(job_)) * RasterOutput::PlaneCountOf(job_);
-    return bandBufferA_.Allocate(bytes) && bandBufferB_.Allocate(bytes);
+size_t BackEnd::JobBandBytes() const {
+    return size_t(job_.RowBytes()) * size_t(RasterOutput::PlaneCountOf(job_));
 }
 
 void BackEnd::ReleaseJob() {
@@ -153,10 +153,9 @@ Status BackEnd::BeginPage(const HostJobDescription& description) {
     pageDropped_ = false;
     if (spoolMode_ != kSpoolNone && job_.copies > 1) CreateSpoolFile();
     // Its refusal of an unknown dot size leaves the printer's own, as it should.
-    static_cast<void>(
-        SendPageStart(job_, module_.tables.options, [this](ByteSpan bytes) { WriteData(bytes); }));
-    std::ranges::fill(bandBufferA_, 0);
-    std::ranges::fill(bandBufferB_, 0);
+    static_cast<void>(SendPageStart(job_, module_.tables.options, writePrinterBytes_));
+    std::fill_n(bandBufferA_.data(), JobBandBytes(), 0);
+    std::fill_n(bandBufferB_.data(), JobBandBytes(), 0);
     return Status::kOk;
 }
 
@@ -225,12 +224,12 @@ Status BackEnd::EndPage() {
     }
     spoolFailed_ = false;
     pageDropped_ = false;
-    SendCommands(SendReset);
+    SendReset(writePrinterBytes_);
     return result;
 }
 
 Status BackEnd::EndJob() {
-    module_.jobOpen = false;
+    module_.jobOpenFlag = false;
     if (job_.outputPage == 0) return Status::kOk;
     if (state_ == JobState::kNone) return Status::kOk;
     if (state_ != JobState::kPageEnded) {
@@ -238,10 +237,10 @@ Status BackEnd::EndJob() {
         DiscardSpoolFile();
         spoolFailed_ = false;
         pageDropped_ = false;
-        SendCommands(SendReset);
-        SendCommands(SendPageEject);
+        SendReset(writePrinterBytes_);
+        SendPageEject(writePrinterBytes_);
     }
-    SendCommands(SendJobEnd);
+    SendJobEnd(writePrinterBytes_);
     state_ = JobState::kNone;
     // The printer may learn of a failure only as its last bytes go out.
     const bool closed = io_->Close() == 0;
@@ -253,10 +252,6 @@ Status BackEnd::EndJob() {
     if (!closed || printerFailed_) result = Status::kJobEndFailed;
     printerFailed_ = false;
     return result;
-}
-
-void BackEnd::SendCommands(void (*sequence)(const OutputCallback&)) {
-    sequence([this](ByteSpan bytes) { WriteData(bytes); });
 }
 
 }  // namespace quilset

@@ -44,15 +44,13 @@ public:
     // The roll width, in points, within which AutoTurn lays a page sideways.
     int32_t autoTurnWidth = 0;
     // Set from job begin to job end; the colour adjustment looks at it.
-    bool jobOpen = false;
+    bool jobOpenFlag = false;
     // As the page device's DeviceRenderingInfo last gave it: whether the host's rendering
     // callback applies the transfer functions.
     int32_t callbackDoesTransfers = 0;
 
     // Made by BeNew after the back end's set-up. Each job end releases its transforms.
     std::unique_ptr<ColorMatcher> colorMatcher;
-
-    // The calibration table of the current job comes here.
 
 private:
     friend Status StartModule(std::string_view, int32_t, const HostMessageSink*, const HostRecord*);

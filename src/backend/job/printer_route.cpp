@@ -22,7 +22,7 @@ constexpr uint8_t kFormFeed = 0x0C;
 // The progress of copy i of a replay: i x kProgressScale / the spool file's size.
 constexpr int64_t kProgressScale = 6553600;
 // The largest copy count: a 15-bit number.
-constexpr int32_t kCopyCountMask = 0x7FFF;
+constexpr int32_t kLargestCopyCount = 0x7FFF;
 
 HostStatus ReplayProgress(int32_t copiesLeft, int64_t progress) {
     HostStatus status{};
@@ -65,7 +65,7 @@ void BackEnd::DiscardSpoolFile() {
 
 Status BackEnd::ReplaySpool(int32_t count) {
     // The count is a 15-bit number: more copies cannot be sent, and are not sent silently.
-    if (count > kCopyCountMask) return Status::kFailed;
+    if (count > kLargestCopyCount) return Status::kFailed;
     const LoggedFile file = OpenFileLogged(kSpoolFileName);
     if (!file) return Status::kFailed;
     const int64_t size = platform::FileSize(file.Handle()).value_or(0);

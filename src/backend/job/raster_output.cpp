@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "common/arithmetic.h"
-
 namespace quilset {
 namespace {
 
@@ -21,10 +19,6 @@ constexpr int32_t kColorPlanes = 7;
 constexpr int32_t kJobParameterStarted = 1;
 
 }  // namespace
-
-int32_t RasterOutput::RowBytesOf(const JobParameters& job) {
-    return DivideRoundingUp(job.rasterWidth * job.bitsPerPixel * job.horizontalFactor, 32) * 4;
-}
 
 int32_t RasterOutput::PlaneCountOf(const JobParameters& job) {
     return job.IsColor() ? kColorPlanes : 1;
@@ -50,7 +44,7 @@ uint16_t RasterOutput::RasterFlagsOf(const JobParameters& job, const PrintOption
 Status RasterOutput::Open(const JobParameters& job, const PrintOptionRecord& options,
                           const uint8_t* bandBufferA, const uint8_t* bandBufferB) {
     Close();
-    const int32_t rowBytes = RowBytesOf(job);
+    const int32_t rowBytes = job.RowBytes();
     for (LineSet* lines : {&first_, &second_}) {
         const uint8_t* buffer = lines == &first_ ? bandBufferA : bandBufferB;
         *lines = LineSet{.leftOffset = 0, .bytesPerLine = rowBytes, .firstLine = 0, .lineCount = 1};

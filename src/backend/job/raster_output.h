@@ -22,7 +22,7 @@ public:
     void Init(OutputCallback write) { write_ = std::move(write); }
 
     // Opens the raster job over the band buffers, each of PlaneCountOf(job) ink rows of
-    // RowBytesOf(job) bytes. kFailed when no print mode serves the job.
+    // job.RowBytes() bytes. kFailed when no print mode serves the job.
     Status Open(const JobParameters& job, const PrintOptionRecord& options,
                 const uint8_t* bandBufferA, const uint8_t* bandBufferB);
 
@@ -37,8 +37,6 @@ public:
 
     // The flags that the print options give the raster job.
     static uint16_t RasterFlagsOf(const JobParameters& job, const PrintOptionRecord& options);
-    // Bytes of one ink row, a multiple of 4.
-    static int32_t RowBytesOf(const JobParameters& job);
     // Ink rows of a line: the raster job takes seven for every colour job.
     static int32_t PlaneCountOf(const JobParameters& job);
 

@@ -12,13 +12,27 @@ namespace {
 // The separation engine's index key for the back end's jobs.
 constexpr int32_t kIndexSelector = 4;
 
+// The halftoning reads whole groups of this many pixels, which may reach past the host's lines.
+constexpr int32_t kPixelGroup = 8;
+constexpr int32_t kColorPixelBytes = 4;  // a sample of each ink
+constexpr int32_t kGrayPixelBytes = 1;
+
 // What a sample of no ink is, as the halftoning sees it: gray samples arrive complemented.
 constexpr uint8_t kNoInkColor = 0;
 constexpr uint8_t kNoInkGray = 0xFF;
 
+void InvertBytes(std::span<const uint8_t> source, uint8_t* destination) {
+    std::ranges::transform(source, destination, [](uint8_t v) { return uint8_t(~v); });
+}
+
 }  // namespace
 
 RasterProcessor::~RasterProcessor() { static_cast<void>(EndJob()); }
+
+bool RasterProcessor::Prepare(int32_t rasterWidth) {
+    const auto lineBytes = size_t(RoundUp(rasterWidth, kPixelGroup)) * kColorPixelBytes;
+    return inversionBuffer_.Allocate(2 * lineBytes);
+}
 
 HalftoneParams RasterProcessor::HalftoneParamsOf(const JobParameters& job) {
     HalftoneParams params;
@@ -29,37 +43,34 @@ HalftoneParams RasterProcessor::HalftoneParamsOf(const JobParameters& job) {
     params.vRes = job.PrinterVerticalResolution();
     params.bitsPerPixel = job.bitsPerPixel;
     params.repeatCode = job.horizontalFactor - 1;
-    params.width = DivideRoundingUp(job.rasterWidth, 8) * job.horizontalFactor * 8;
+    params.width = RoundUp(job.rasterWidth, kPixelGroup) * job.horizontalFactor;
     return params;
-}
-
-int32_t RasterProcessor::RowStrideOf(const JobParameters& job) {
-    return DivideRoundingUp(job.horizontalFactor * job.rasterWidth * job.bitsPerPixel, 32) * 4;
 }
 
 EngineStatus RasterProcessor::BeginJob(const JobParameters& job, float gain, ByteSpan calibration) {
     static_cast<void>(EndJob());
-    params_ = HalftoneParamsOf(job);
-    rowStride_ = RowStrideOf(job);
-    gray_ = !job.IsColor();
-    // The halftoning reads whole groups of eight pixels, which may reach past the host's lines.
-    const int32_t pixelBytes = gray_ ? 1 : 4;
-    lineBytes_ = RoundUp(job.rasterWidth, 8) * pixelBytes;
-    copiedBytes_ = std::min(job.lineLength, lineBytes_);
-    const bool copy = gray_ || job.lineLength < lineBytes_;
-    if (copy && !pairBuffer_.Allocate(2 * size_t(lineBytes_))) return EngineStatus::kOutOfMemory;
-    if (!copy) pairBuffer_.Free();
-
+    if (!PrepareParameters(job)) return EngineStatus::kTooWide;
     EngineStatus status = BuildSeparation(job, gain, calibration);
     if (status == EngineStatus::kOk) status = BuildHalftone();
     if (status != EngineStatus::kOk) static_cast<void>(EndJob());
     return status;
 }
 
+bool RasterProcessor::PrepareParameters(const JobParameters& job) {
+    params_ = HalftoneParamsOf(job);
+    rowStride_ = job.RowBytes();
+    gray_ = !job.IsColor();
+    lineBytes_ =
+        RoundUp(job.rasterWidth, kPixelGroup) * (gray_ ? kGrayPixelBytes : kColorPixelBytes);
+    copiedBytes_ = std::min(job.lineLength, lineBytes_);
+    copyLines_ = gray_ || job.lineLength < lineBytes_;
+    return !copyLines_ || 2 * size_t(lineBytes_) <= inversionBuffer_.size();
+}
+
 EngineStatus RasterProcessor::BuildSeparation(const JobParameters& job, float gain,
                                               ByteSpan calibration) {
     // No ink-ID records: the calibration speaks for the inks.
-    const std::array properties{
+    const std::array propertyList{
         Property{PropertyKey::kUnused, {}},
         Property{PropertyKey::kInkIdRecords, {}},
         Property{PropertyKey::kCalibrationTable, calibration},
@@ -68,7 +79,7 @@ EngineStatus RasterProcessor::BuildSeparation(const JobParameters& job, float ga
     block.planeType = job.planeType;
     block.separationKey = job.separationKey;
     block.indexSelector = kIndexSelector;
-    block.properties = properties;
+    block.properties = propertyList;
 
     int32_t next = kNoBlock;
     EngineStatus status = CreateSeparationEngine(block, params_, next, separation_);
@@ -96,16 +107,14 @@ EngineStatus RasterProcessor::BuildHalftone() {
 EngineStatus RasterProcessor::RenderBand(LinePair pair, uint8_t* bandBufferA, uint8_t* bandBufferB,
                                          int32_t line) {
     std::array<const uint8_t*, 4> inputs{pair.first, pair.second, nullptr, nullptr};
-    if (pairBuffer_) {
-        uint8_t* copies = pairBuffer_.data();
+    if (copyLines_) {
         for (int i = 0; i < 2; ++i) {
-            uint8_t* copy = copies + i * lineBytes_;
-            const uint8_t* source = i == 0 ? pair.first : pair.second;
+            uint8_t* copy = inversionBuffer_.data() + i * lineBytes_;
+            const std::span source(i == 0 ? pair.first : pair.second, size_t(copiedBytes_));
             if (gray_) {
-                std::transform(source, source + copiedBytes_, copy,
-                               [](uint8_t v) { return uint8_t(~v); });
+                InvertBytes(source, copy);
             } else {
-                std::copy_n(source, copiedBytes_, copy);
+                std::ranges::copy(source, copy);
             }
             std::fill(copy + copiedBytes_, copy + lineBytes_, gray_ ? kNoInkGray : kNoInkColor);
             inputs[i] = copy;

@@ -29,8 +29,15 @@ public:
     explicit RasterProcessor(const HostRecord& host) : HostContext(host) {}
     ~RasterProcessor() override;
 
-    // Builds both engines for the job. The first failure of either, or kBlockMissing when a block
-    // of a chain cannot be loaded; whatever was built is released again. `gain` scales all four
+    // Sizes the inversion buffer for the printer's widest raster, in host pixels. False when
+    // memory runs out.
+    [[nodiscard]] bool Prepare(int32_t rasterWidth);
+    // Null before Prepare.
+    uint8_t* InversionBuffer() { return inversionBuffer_.data(); }
+
+    // Builds both engines for the job. The first failure of either, kBlockMissing when a block
+    // of a chain cannot be loaded, or kTooWide for lines longer than the inversion buffer takes;
+    // whatever was built is released again. `gain` scales all four
     // inputs; `calibration` is the media's calibration file, empty for none, and must stay until
     // the job ends.
     EngineStatus BeginJob(const JobParameters& job, float gain, ByteSpan calibration);
@@ -43,11 +50,13 @@ public:
     // Destroys the halftone context, then the separation engine whose state it copied.
     Status EndJob();
 
-    // The halftoning's parameters of a job, and the bytes from one ink row to the next.
+    // The halftoning's parameters of a job.
     static HalftoneParams HalftoneParamsOf(const JobParameters& job);
-    static int32_t RowStrideOf(const JobParameters& job);
 
 private:
+    // The halftoning's parameters and the shape of its input lines. False when they do not fit
+    // the inversion buffer.
+    [[nodiscard]] bool PrepareParameters(const JobParameters& job);
     EngineStatus BuildSeparation(const JobParameters& job, float gain, ByteSpan calibration);
     EngineStatus BuildHalftone();
 
@@ -56,9 +65,11 @@ private:
     bool gray_ = false;
     int32_t lineBytes_ = 0;    // what the halftoning reads of a line
     int32_t copiedBytes_ = 0;  // what it can be given of the host's line
-    // The pair as the halftoning reads it, where the host's lines cannot serve as they are:
-    // complemented gray, and white up to the end of the last group of eight pixels.
-    HeapBuffer<uint8_t> pairBuffer_;
+    // The pair as the halftoning reads it, where the host's lines cannot serve as they are: gray
+    // complemented, and white up to the end of the last group of eight pixels. Two lines of the
+    // widest raster at four bytes a pixel.
+    HeapBuffer<uint8_t> inversionBuffer_;
+    bool copyLines_ = false;  // into the inversion buffer
     SeparationEnginePtr separation_;
     std::unique_ptr<HalftoneContext> halftone_;
 };

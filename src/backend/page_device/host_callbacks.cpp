@@ -20,6 +20,9 @@ constexpr std::string_view kDumpCommand = "dumpengine";
 constexpr char kTrayMediaType[] = "NormalPaper";
 constexpr char kTrayMediaColor[] = "White";
 
+// An option number that BeSetPrOptions accepts and that changes nothing.
+constexpr int32_t kOptionWithoutEffect = 25;
+
 // The option that each capital letter sets; 0 for a letter that sets none. "O" is the roll width,
 // whose value follows as four digits.
 constexpr std::array<int32_t, 26> kOptionOfLetter = {
@@ -38,7 +41,7 @@ constexpr std::array<int32_t, 26> kOptionOfLetter = {
     kOptionBorderless,      // M
     kOptionRasterFlags,     // N
     kOptionRollWidth,       // O
-    25,                     // P: an option that does nothing
+    kOptionWithoutEffect,   // P
     0,                      // Q
     kOptionColorIntent,     // R
     kOptionPureBlack,       // S

@@ -510,22 +510,25 @@ static_assert(
     }(),
     "the rules are in the order of their keys");
 
-// The rules sorted by the bytes of their names, for a binary search.
-constexpr auto kRulesByName = [] {
+// Key names compare byte by byte as unsigned characters, so capitals come before '_'.
+constexpr bool CompareKeys(std::string_view a, std::string_view b) { return a < b; }
+
+constexpr std::string_view NameOfRule(uint8_t rule) { return kRules[rule].name; }
+
+// The rules sorted by their names, for a binary search.
+constexpr auto kPageDeviceKeyTable = [] {
     std::array<uint8_t, kKeyCount> order{};
     std::iota(order.begin(), order.end(), 0);
-    std::ranges::sort(order, {}, [](uint8_t rule) { return kRules[rule].name; });
+    std::ranges::sort(order, CompareKeys, NameOfRule);
     return order;
 }();
-static_assert(std::ranges::adjacent_find(kRulesByName, {},
-                                         [](uint8_t rule) { return kRules[rule].name; }) ==
-                  kRulesByName.end(),
+static_assert(std::ranges::adjacent_find(kPageDeviceKeyTable, {}, NameOfRule) ==
+                  kPageDeviceKeyTable.end(),
               "every key is named once");
 
 std::optional<Key> FindKey(std::string_view name) {
-    const auto nameOf = [](uint8_t rule) { return kRules[rule].name; };
-    const auto found = std::ranges::lower_bound(kRulesByName, name, {}, nameOf);
-    if (found == kRulesByName.end() || nameOf(*found) != name) return std::nullopt;
+    const auto found = std::ranges::lower_bound(kPageDeviceKeyTable, name, CompareKeys, NameOfRule);
+    if (found == kPageDeviceKeyTable.end() || NameOfRule(*found) != name) return std::nullopt;
     return kRules[*found].key;
 }
 

@@ -1,6 +1,7 @@
 #include "backend/services/memory.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/fault.h"
 #include "platform/system.h"
@@ -10,6 +11,11 @@ namespace quilset {
 void* AllocMemory(size_t size, bool zeroFilled) {
     if (platform::FailsNow(platform::FaultSite::kAllocation)) return nullptr;
     size = std::max<size_t>(size, 1);
+    if (size >= platform::kLargeBlockBytes) {
+        void* block = platform::AllocateLargeBlock(size);
+        if (block != nullptr && zeroFilled) std::memset(block, 0, size);
+        return block;
+    }
     return zeroFilled ? std::calloc(size, 1) : std::malloc(size);
 }
 

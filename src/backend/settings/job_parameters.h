@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "common/arithmetic.h"
+
 namespace quilset {
 
 struct JobParameters {
@@ -36,6 +38,10 @@ struct JobParameters {
     bool IsColor() const { return colorModelCode != 0; }
     int32_t PrinterHorizontalResolution() const { return horizontalResolution * horizontalFactor; }
     int32_t PrinterVerticalResolution() const { return verticalResolution * verticalFactor; }
+    // Bytes of one ink row of a halftoned line: its dots, in whole 32-bit words.
+    int32_t RowBytes() const {
+        return DivideRoundingUp(rasterWidth * horizontalFactor * bitsPerPixel, 32) * 4;
+    }
 };
 
 }  // namespace quilset

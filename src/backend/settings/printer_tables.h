@@ -48,7 +48,6 @@ public:
     void SavePrinterTables() const;
     // Reads the working files again; a table whose file cannot be used stays as it is.
     void ReloadWorkingTables();
-    bool IsLoaded() const { return media_ && paper_; }
 
     // Null when there is no such row.
     const MediaRow* GetMediaRow(int32_t row) const;

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
+#include "backend/job/module_fixture.h"
 #include "backend/services/paths.h"
-#include "module_fixture.h"
 #include "printer_data/printer_tables.h"
 
 namespace quilset {
@@ -97,6 +97,26 @@ TEST_F(BackEndTest, WithoutAMessageFunctionTheLibraryIsBoundButNotInitialised) {
     EXPECT_EQ(error, 4);
     EXPECT_EQ(isOpen, 5);
     EXPECT_EQ(TakeTransportCalls(), Strings{"Status"});
+}
+
+TEST_F(BackEndTest, AMessageReachesTheHostCutTo512Characters) {
+    static std::string received;
+    static int32_t length = 0;
+    static int32_t code = 0;
+    sink.send = [](HostMessage* message) {
+        received.assign(message->text, sizeof message->text);
+        length = message->length;
+        code = message->code;
+    };
+    ASSERT_EQ(Start(), Status::kOk);
+    Back().SendHostMessage(std::string(600, 'm'));
+    EXPECT_EQ(received, std::string(512, 'm'));
+    EXPECT_EQ(length, 512);
+    EXPECT_EQ(code, -1);
+
+    Back().SendHostMessage("short");
+    EXPECT_EQ(received.substr(0, 5), "short");
+    EXPECT_EQ(length, 5);
 }
 
 TEST_F(BackEndTest, AFileGoesInBlocksWithItsPercentageBeforeEach) {

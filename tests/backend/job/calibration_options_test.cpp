@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "module_fixture.h"
+#include "backend/job/module_fixture.h"
 #include "printer_data/calibration_files.h"
 
 namespace quilset {

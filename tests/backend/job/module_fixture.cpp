@@ -1,4 +1,4 @@
-#include "module_fixture.h"
+#include "backend/job/module_fixture.h"
 
 #include <fstream>
 

@@ -3,8 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "backend/job/module_fixture.h"
 #include "backend/settings/print_options.h"
-#include "module_fixture.h"
 #include "printer_data/printer_tables.h"
 
 namespace quilset {

@@ -6,8 +6,8 @@
 #include <array>
 #include <string>
 
+#include "backend/page_device/page_device_fixture.h"
 #include "backend/services/ink_combination.h"
-#include "page_device_fixture.h"
 #include "support/sandbox.h"
 
 namespace quilset {

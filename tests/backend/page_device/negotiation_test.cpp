@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "page_device_fixture.h"
+#include "backend/page_device/page_device_fixture.h"
 
 namespace quilset {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "page_device_fixture.h"
+#include "backend/page_device/page_device_fixture.h"
 
 namespace quilset {
 namespace {

@@ -8,6 +8,7 @@
 #include "backend/services/output_channel.h"
 #include "backend/services/registry.h"
 #include "backend/services/temp_file.h"
+#include "platform/system.h"
 #include "support/sandbox.h"
 
 namespace quilset {
@@ -16,13 +17,16 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(EngineMemory, IsZeroFilledAndLockedInPlace) {
-    const MemoryHandle handle = MemAlloc(16, true);
-    ASSERT_NE(handle, nullptr);
-    const auto* bytes = static_cast<const uint8_t*>(MemLock(handle));
-    EXPECT_EQ(bytes, handle);
-    EXPECT_TRUE(std::all_of(bytes, bytes + 16, [](uint8_t b) { return b == 0; }));
-    MemUnlock(handle);
-    MemFree(handle);
+    // A small block, and one that is laid on huge pages.
+    for (const size_t size : {size_t{16}, platform::kLargeBlockBytes + 3}) {
+        const MemoryHandle handle = MemAlloc(size, true);
+        ASSERT_NE(handle, nullptr);
+        const auto* bytes = static_cast<const uint8_t*>(MemLock(handle));
+        EXPECT_EQ(bytes, handle);
+        EXPECT_TRUE(std::all_of(bytes, bytes + size, [](uint8_t b) { return b == 0; })) << size;
+        MemUnlock(handle);
+        MemFree(handle);
+    }
 }
 
 TEST(TempFile, KeepsWhatIsWrittenAtEachOffsetAndGoesWhenDeleted) {

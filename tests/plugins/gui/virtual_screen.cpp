@@ -1,4 +1,4 @@
-#include "virtual_screen.h"
+#include "plugins/gui/virtual_screen.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "host/module_library.h"
+#include "plugins/gui/virtual_screen.h"
 #include "printer_data/sample_media.h"
 #include "support/sandbox.h"
-#include "virtual_screen.h"
 
 // The fonts that FLTK opens stay in fontconfig's care for the life of the process.
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
