@@ -8,7 +8,7 @@ configure = cmake -S . -B $(1) -G Ninja --log-level=WARNING $(2)
 compile = cmake --build $(1) -j $(JOBS)
 run-tests = ctest --test-dir $(1) -j $(JOBS) --output-on-failure --no-tests=error
 
-.PHONY: all test sanitize fuzz bench lint format demo clean
+.PHONY: all test sanitize fuzz bench benchmarks lint format demo clean
 
 all:
 	@scripts/install-packages build
@@ -34,11 +34,14 @@ fuzz:
 	$(call compile,build/fuzz) --target fuzzers
 	$(call run-tests,build/fuzz)
 
-bench:
+bench: benchmarks
+	@for program in build/bin/*_bench; do $$program; done
+
+# Builds the benchmarks without running them, as CI does.
+benchmarks:
 	@scripts/install-packages build bench
 	$(call configure,build,-DQUILSET_BENCH=ON)
 	$(call compile,build)
-	@for program in build/bin/*_bench; do $$program; done
 
 lint:
 	@scripts/install-packages build lint

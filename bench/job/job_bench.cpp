@@ -4,6 +4,7 @@
 // "outputShare" the output stages' share of a colour page's time.
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
+#include <quilset/options.h>
 
 #include <chrono>
 #include <cstdint>
@@ -24,6 +25,7 @@ constexpr float kLetterHeight = 792;
 constexpr float kPhotoWidth = 432;  // six inches by four
 constexpr float kPhotoHeight = 288;
 constexpr int32_t kRunPixels = 65536;
+constexpr int32_t kPureBlackForObjectKind0 = 1;
 
 using Clock = std::chrono::steady_clock;
 
@@ -77,47 +79,64 @@ std::vector<uint8_t> PhotoRun() {
 }
 
 // The colour library alone, from the same source profile to the same printer profile, in the
-// rendering intent that the printer's profile names. Seconds for one run, the best of a few.
-double LittleCmsSeconds(const Workspace& workspace, const std::vector<uint8_t>& photo) {
-    const auto folder = workspace.Printer().PathOf(printer_data::kProfileFolderName);
-    cmsHPROFILE source =
-        cmsOpenProfileFromFile((folder / printer_data::kSrgbProfileName).c_str(), "r");
-    cmsHPROFILE printer =
-        cmsOpenProfileFromFile((folder / printer_data::kStandardPrinterProfileName).c_str(), "r");
-    if (source == nullptr || printer == nullptr) return 0;
-    cmsHTRANSFORM transform = cmsCreateTransform(source, TYPE_BGRA_8, printer, TYPE_KYMC_8,
-                                                 cmsGetHeaderRenderingIntent(printer), 0);
-    cmsCloseProfile(source);
-    cmsCloseProfile(printer);
-    if (transform == nullptr) return 0;
-    // The host's complemented RGB, turned back into RGB as the module does before the library.
-    std::vector<uint8_t> rgb(photo.size());
-    std::vector<uint8_t> cmyk(photo.size());
-    double best = 1e9;
-    for (int run = 0; run < 5; ++run) {
-        const auto start = Clock::now();
-        for (size_t i = 0; i < photo.size(); ++i) rgb[i] = uint8_t(255 - photo[i]);
-        cmsDoTransform(transform, rgb.data(), cmyk.data(), kRunPixels);
-        benchmark::DoNotOptimize(cmyk.data());
-        best = std::min(best, SecondsSince(start));
+// rendering intent that the printer's profile names, on the same run.
+class LittleCmsRun {
+public:
+    LittleCmsRun(const Workspace& workspace, const std::vector<uint8_t>& photo)
+        : photo_(photo), rgb_(photo.size()), cmyk_(photo.size()) {
+        const auto folder = workspace.Printer().PathOf(printer_data::kProfileFolderName);
+        cmsHPROFILE source =
+            cmsOpenProfileFromFile((folder / printer_data::kSrgbProfileName).c_str(), "r");
+        cmsHPROFILE printer = cmsOpenProfileFromFile(
+            (folder / printer_data::kStandardPrinterProfileName).c_str(), "r");
+        if (source != nullptr && printer != nullptr) {
+            transform_ = cmsCreateTransform(source, TYPE_BGRA_8, printer, TYPE_KYMC_8,
+                                            cmsGetHeaderRenderingIntent(printer), 0);
+        }
+        if (source != nullptr) cmsCloseProfile(source);
+        if (printer != nullptr) cmsCloseProfile(printer);
     }
-    cmsDeleteTransform(transform);
-    return best;
-}
+    LittleCmsRun(const LittleCmsRun&) = delete;
+    LittleCmsRun& operator=(const LittleCmsRun&) = delete;
+    ~LittleCmsRun() {
+        if (transform_ != nullptr) cmsDeleteTransform(transform_);
+    }
 
-void ColorAdjustBatch(benchmark::State& state) {
+    explicit operator bool() const { return transform_ != nullptr; }
+
+    // One run, timed. The host's complemented RGB is turned back into RGB first, as the module
+    // does before the library.
+    double Seconds() {
+        const auto start = Clock::now();
+        for (size_t i = 0; i < photo_.size(); ++i) rgb_[i] = uint8_t(255 - photo_[i]);
+        cmsDoTransform(transform_, rgb_.data(), cmyk_.data(), kRunPixels);
+        benchmark::DoNotOptimize(cmyk_.data());
+        return SecondsSince(start);
+    }
+
+private:
+    const std::vector<uint8_t>& photo_;
+    std::vector<uint8_t> rgb_;
+    std::vector<uint8_t> cmyk_;
+    cmsHTRANSFORM transform_ = nullptr;
+};
+
+// CSOCAAdjust on the photo run in a job, with the pure-black option for object kind 0 as given:
+// off converts the run in one batch, on takes the pixels one at a time. Each request is timed
+// next to a run of the reference, so that both meet the same load.
+void ColorAdjust(benchmark::State& state, int32_t pureBlack) {
     const Workspace workspace;
     const auto module = workspace.Load();
     const AgreedJob agreed(*module, PhotoRequest(kLetterWidth, kLetterHeight, kGlossyPhoto1440));
     const std::vector<uint8_t> photo = PhotoRun();
-    const double reference = LittleCmsSeconds(workspace, photo);
-    if (reference == 0 || module->Call().beJobBegin(&agreed.job, nullptr) != 0) {
+    LittleCmsRun reference(workspace, photo);
+    if (!reference || module->Call().beSetPrOptions(kOptionPureBlack, pureBlack, 0, nullptr) != 0 ||
+        module->Call().beJobBegin(&agreed.job, nullptr) != 0) {
         state.SkipWithError("the colour library or the job cannot start");
         return;
     }
-    std::vector<uint8_t> run(photo.size());
-    double seconds = 0;
-    for (auto _ : state) {
+    std::vector<uint8_t> run;
+    const auto adjust = [&] {
         run = photo;
         ColorAdjustRequest request{};
         request.pixelCount = kRunPixels;
@@ -130,16 +149,33 @@ void ColorAdjustBatch(benchmark::State& state) {
         request.selector = static_cast<uint32_t>(agreed.page.rendering.selector);
         const auto start = Clock::now();
         const int32_t code = module->Call().adjustColors(&request, nullptr);
-        seconds += SecondsSince(start);
-        if (code != 0) {
+        const double elapsed = SecondsSince(start);
+        benchmark::DoNotOptimize(run.data());
+        return code == 0 ? elapsed : -1.0;
+    };
+    // The first request of a job makes the transforms, as the reference makes its own before
+    // it is timed.
+    if (adjust() < 0) {
+        state.SkipWithError("the colours were not adjusted");
+        return;
+    }
+    double seconds = 0;
+    double referenceSeconds = 0;
+    for (auto _ : state) {
+        const double elapsed = adjust();
+        if (elapsed < 0) {
             state.SkipWithError("the colours were not adjusted");
             break;
         }
-        benchmark::DoNotOptimize(run.data());
+        seconds += elapsed;
+        referenceSeconds += reference.Seconds();
     }
     module->Call().beJobEnd(nullptr);
-    state.counters["vsLittleCms"] = reference * double(state.iterations()) / seconds;
+    state.counters["vsLittleCms"] = referenceSeconds / seconds;
 }
+
+void ColorAdjustBatch(benchmark::State& state) { ColorAdjust(state, 0); }
+void ColorAdjustPerPixel(benchmark::State& state) { ColorAdjust(state, kPureBlackForObjectKind0); }
 
 // A whole colour page, for profiles of where its time goes: "vsFloydSteinberg" is the page's
 // host pixels a second as a share of the reference's.
@@ -195,6 +231,7 @@ void OutputShare(benchmark::State& state) {
 
 BENCHMARK(JobBegin)->Unit(benchmark::kMillisecond);
 BENCHMARK(ColorAdjustBatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(ColorAdjustPerPixel)->Unit(benchmark::kMillisecond);
 BENCHMARK(ColorPage)->Unit(benchmark::kSecond);
 BENCHMARK(OutputShare)->Unit(benchmark::kSecond);
 

@@ -54,8 +54,7 @@ public:
     LinePipeline(Module& module, const HostRecord& host, const JobParameters& job,
                  double& printerBytes)
         : job_(job), processor_(host), output_(host) {
-        const size_t bufferBytes =
-            size_t(RasterOutput::RowBytesOf(job)) * RasterOutput::PlaneCountOf(job);
+        const size_t bufferBytes = size_t(job.RowBytes()) * RasterOutput::PlaneCountOf(job);
         bufferA_.assign(bufferBytes, 0);
         bufferB_.assign(bufferBytes, 0);
         int16_t density = 0;

@@ -1,6 +1,6 @@
 // The colour-matching library: ICC transforms from a source profile to the printer's, made and
 // applied by Little CMS. It keeps the transforms made recently, because the module may ask for
-// the same one on every request of a job, and making one takes a good part of a second's tenth.
+// the same one on every request of a job, and making one takes tens of milliseconds.
 
 #include <lcms2.h>
 #include <quilset/color_matching.h>

@@ -37,140 +37,149 @@ std::optional<int32_t> InkCountOfKind(int32_t kind) {
 
 // A run reads its files one at a time, each naming the next:
 //     801 file index -> patch layout -> (802 ramp index -> ramp file) for each set -> 800 template
-class CalibrationJob {
-public:
+struct CalibrationJob {
     enum class Stage { kFileIndex, kPatchLayout, kRampIndex, kRampFile, kTemplate, kDone };
 
-    CalibrationJob(int32_t type, int32_t mediaKey, MeasurementKind measurement, int32_t inkCount,
-                   int32_t value)
-        : type_(type),
-          mediaKey_(mediaKey),
-          value_(value),
-          measurement_(measurement),
-          inkCount_(inkCount) {}
+    int32_t type = 0;
+    int32_t mediaKey = 0;
+    int32_t value = 0;  // the file index's third key
+    MeasurementKind measurement;
+    int32_t inkCount = 0;
+    Stage stage = Stage::kFileIndex;
+    std::vector<PatchSet> patchSets;
+    size_t setsRead = 0;  // patch sets whose reference ramps are in
+    size_t headerLength = 0;
+    EngineBuffer<uint8_t> output;
+};
 
-    static constexpr int32_t kFirstFile = kFileIndexFile;
+// kBadBlock for a measurement type or an ink-set kind that a run does not know.
+EngineStatus CreateCalibrationJob(int32_t type, int32_t mediaKey, int32_t kind, int32_t value,
+                                  int32_t& firstFile, CalibrationJob& job) {
+    const auto measurement = MeasurementOfType(type);
+    const auto inkCount = InkCountOfKind(kind);
+    if (!measurement || !inkCount) return EngineStatus::kBadBlock;
+    job = {.type = type,
+           .mediaKey = mediaKey,
+           .value = value,
+           .measurement = *measurement,
+           .inkCount = *inkCount};
+    firstFile = kFileIndexFile;
+    return EngineStatus::kOk;
+}
 
-    // Takes the file that the last step named, and names the next: kEndOfChain after the last.
-    EngineStatus Step(ByteSpan file, int32_t& next) {
-        const std::string_view text = AsText(file);
-        switch (stage_) {
-        case Stage::kFileIndex: {
-            const auto layout = LookUpPatchLayout(text, mediaKey_, type_, value_);
-            if (!layout) return EngineStatus::kBadBlock;
-            next = *layout;
-            stage_ = Stage::kPatchLayout;
-            return EngineStatus::kOk;
-        }
-        case Stage::kPatchLayout: {
-            const EngineStatus parsed =
-                ParsePatchLayout(text, inkCount_, measurement_.components, sets_);
-            if (parsed != EngineStatus::kOk) return parsed;
-            currentSet_ = 0;
-            return NextSet(next);
-        }
-        case Stage::kRampIndex: {
-            const auto ramp = LookUpRampFile(text, sets_[currentSet_], measurement_.typeCode);
-            if (!ramp) return EngineStatus::kBadBlock;
-            next = *ramp;
-            stage_ = Stage::kRampFile;
-            return EngineStatus::kOk;
-        }
-        case Stage::kRampFile: {
-            const EngineStatus loaded =
-                LoadReferenceRamps(file, inkCount_, measurement_.components, sets_[currentSet_]);
-            if (loaded != EngineStatus::kOk) return loaded;
-            ++currentSet_;
-            return NextSet(next);
-        }
-        case Stage::kTemplate: {
-            const EngineStatus made = MakeOutput(file);
-            if (made != EngineStatus::kOk) return made;
-            next = kEndOfChain;
-            stage_ = Stage::kDone;
-            return EngineStatus::kOk;
-        }
-        case Stage::kDone: break;
-        }
+size_t SlotSize(int32_t inkCount) {
+    return inkCount == 7 ? kSevenInkSlotSize : static_cast<size_t>(inkCount) * kRampLength;
+}
+
+// The template as it stands, as long as its header and its largest slot need.
+EngineStatus CreateOutputBuffer(CalibrationJob& job, ByteSpan file) {
+    const auto parsed = ParseOutputTemplate(AsText(file));
+    if (!parsed || parsed->rows.empty()) return EngineStatus::kBadBlock;
+    const auto largest = std::ranges::max(parsed->rows, {}, &CalibrationSlotRow::slot).slot;
+    if (std::ranges::any_of(parsed->rows, [](const auto& row) { return row.slot < 0; })) {
         return EngineStatus::kBadBlock;
     }
+    job.headerLength = parsed->headerLength;
+    const size_t size =
+        job.headerLength + (static_cast<size_t>(largest) + 1) * SlotSize(job.inkCount);
+    if (file.size() < size) return EngineStatus::kBadBlock;  // a cut template
+    if (!job.output.Assign(file.first(size))) return EngineStatus::kOutOfMemory;
+    return EngineStatus::kOk;
+}
 
-    EngineStatus ComputeTables(std::string_view measurements) {
+// Puts a slot's tables in place. A slot beyond the template's largest is outside the file, and
+// is not written.
+void WriteSlotTables(int32_t slot, size_t headerLength, int32_t inkCount,
+                     std::span<const CorrectionTable> tables, std::span<uint8_t> output) {
+    const size_t slotSize = SlotSize(inkCount);
+    if (slot < 0 || (output.size() - headerLength) / slotSize <= size_t(slot)) return;
+    uint8_t* place = output.data() + headerLength + slot * slotSize;
+    for (const CorrectionTable& table : tables) place = std::ranges::copy(table, place).out;
+}
+
+// The next patch set's ramp index, or the template once every set has its ramps.
+void NameNextSet(CalibrationJob& job, int32_t& next) {
+    const bool more = job.setsRead < job.patchSets.size();
+    next = more ? kRampIndexFile : kOutputTemplateFile;
+    job.stage = more ? CalibrationJob::Stage::kRampIndex : CalibrationJob::Stage::kTemplate;
+}
+
+// Takes the file that the last step named, and names the next: kEndOfChain after the last.
+EngineStatus StepCalibrationJob(CalibrationJob& job, ByteSpan file, int32_t& next) {
+    using Stage = CalibrationJob::Stage;
+    const std::string_view text = AsText(file);
+    switch (job.stage) {
+    case Stage::kFileIndex: {
+        const auto layout = LookupFileIndex(text, job.mediaKey, job.type, job.value);
+        if (!layout) return EngineStatus::kBadBlock;
+        next = *layout;
+        job.stage = Stage::kPatchLayout;
+        return EngineStatus::kOk;
+    }
+    case Stage::kPatchLayout: {
         const EngineStatus parsed =
-            ParseMeasurements(measurements, inkCount_, measurement_.components, sets_);
+            ParsePatchLayout(text, job.inkCount, job.measurement.components, job.patchSets);
         if (parsed != EngineStatus::kOk) return parsed;
-        return ComputeCorrectionTables(
-            sets_, inkCount_, measurement_.components,
-            [this](int32_t slot, std::span<const CorrectionTable> tables) {
-                WriteSlot(slot, tables);
-            });
-    }
-
-    ByteSpan Output() const { return output_; }
-
-private:
-    EngineStatus NextSet(int32_t& next) {
-        const bool more = currentSet_ < sets_.size();
-        next = more ? kRampIndexFile : kOutputTemplateFile;
-        stage_ = more ? Stage::kRampIndex : Stage::kTemplate;
+        job.setsRead = 0;
+        NameNextSet(job, next);
         return EngineStatus::kOk;
     }
-
-    size_t SlotSize() const {
-        return inkCount_ == 7 ? kSevenInkSlotSize : static_cast<size_t>(inkCount_) * kRampLength;
-    }
-
-    // The template as it stands, as long as its header and its largest slot need.
-    EngineStatus MakeOutput(ByteSpan file) {
-        const auto parsed = ParseOutputTemplate(AsText(file));
-        if (!parsed || parsed->rows.empty()) return EngineStatus::kBadBlock;
-        const auto largest = std::ranges::max(parsed->rows, {}, &CalibrationSlotRow::slot).slot;
-        if (std::ranges::any_of(parsed->rows, [](const auto& row) { return row.slot < 0; })) {
-            return EngineStatus::kBadBlock;
-        }
-        headerLength_ = parsed->headerLength;
-        const size_t size = headerLength_ + (static_cast<size_t>(largest) + 1) * SlotSize();
-        if (file.size() < size) return EngineStatus::kBadBlock;  // a cut template
-        if (!output_.Assign(file.first(size))) return EngineStatus::kOutOfMemory;
+    case Stage::kRampIndex: {
+        const auto ramp =
+            LookupRampFile(text, job.patchSets[job.setsRead], job.measurement.typeCode);
+        if (!ramp) return EngineStatus::kBadBlock;
+        next = *ramp;
+        job.stage = Stage::kRampFile;
         return EngineStatus::kOk;
     }
-
-    // A slot beyond the template's largest is outside the file, and is not written.
-    void WriteSlot(int32_t slot, std::span<const CorrectionTable> tables) {
-        const size_t slotSize = SlotSize();
-        if (slot < 0 || (output_.size() - headerLength_) / slotSize <= size_t(slot)) return;
-        uint8_t* place = output_.data() + headerLength_ + slot * slotSize;
-        for (const CorrectionTable& table : tables) place = std::ranges::copy(table, place).out;
+    case Stage::kRampFile: {
+        const EngineStatus loaded = LoadReferenceRamps(
+            file, job.inkCount, job.measurement.components, job.patchSets[job.setsRead]);
+        if (loaded != EngineStatus::kOk) return loaded;
+        ++job.setsRead;
+        NameNextSet(job, next);
+        return EngineStatus::kOk;
     }
+    case Stage::kTemplate: {
+        const EngineStatus made = CreateOutputBuffer(job, file);
+        if (made != EngineStatus::kOk) return made;
+        next = kEndOfChain;
+        job.stage = Stage::kDone;
+        return EngineStatus::kOk;
+    }
+    case Stage::kDone: break;
+    }
+    return EngineStatus::kBadBlock;
+}
 
-    int32_t type_;
-    int32_t mediaKey_;
-    int32_t value_;
-    MeasurementKind measurement_;
-    int32_t inkCount_;
-    Stage stage_ = Stage::kFileIndex;
-    std::vector<PatchSet> sets_;
-    size_t currentSet_ = 0;
-    size_t headerLength_ = 0;
-    EngineBuffer<uint8_t> output_;
-};
+// The reference file of that number, found as the separation engine's colour blocks are.
+FileContents LoadReferenceFile(int32_t number) { return LoadDataBlock(number); }
 
 bool Calibrate(int32_t type, int32_t mediaKey, int32_t kind, std::string_view measurements,
                int32_t mediaNumber, int32_t value) {
-    const auto measurement = MeasurementOfType(type);
-    const auto inkCount = InkCountOfKind(kind);
-    if (!measurement || !inkCount) return false;
-    CalibrationJob job(type, mediaKey, *measurement, *inkCount, value);
-
-    for (int32_t next = CalibrationJob::kFirstFile; next != kEndOfChain;) {
-        const FileContents file = LoadDataBlock(next);
-        if (!file || job.Step(file, next) != EngineStatus::kOk) return false;
+    CalibrationJob job;
+    int32_t next = kEndOfChain;
+    if (CreateCalibrationJob(type, mediaKey, kind, value, next, job) != EngineStatus::kOk) {
+        return false;
     }
-    if (job.ComputeTables(measurements) != EngineStatus::kOk) return false;
+    while (next != kEndOfChain) {
+        const FileContents file = LoadReferenceFile(next);
+        if (!file || StepCalibrationJob(job, file, next) != EngineStatus::kOk) return false;
+    }
+    const int32_t components = job.measurement.components;
+    if (ParseMeasurements(measurements, job.inkCount, components, job.patchSets) !=
+            EngineStatus::kOk ||
+        ComputeCorrectionTables(job.patchSets, job.inkCount, components,
+                                [&](int32_t slot, std::span<const CorrectionTable> tables) {
+                                    WriteSlotTables(slot, job.headerLength, job.inkCount, tables,
+                                                    job.output);
+                                }) != EngineStatus::kOk) {
+        return false;
+    }
 
     // Written whole or not at all: a half-written file would correct every later job wrongly.
     const auto path = CalibrationTablePath(mediaNumber);
-    return path && SaveWholeFile(*path, job.Output()) == Status::kOk;
+    return path && SaveWholeFile(*path, job.output) == Status::kOk;
 }
 
 std::optional<std::string> CommandFilePath(StringFile list, int32_t index) {

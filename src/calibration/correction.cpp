@@ -1,6 +1,7 @@
 #include "calibration/correction.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace quilset {
 namespace {
@@ -10,12 +11,6 @@ constexpr int64_t kNoMatch = 0x0FFFFFFF;
 constexpr int32_t kMaxSplinePatches = static_cast<int32_t>(CubicSpline::kMaxKnots) - 3;
 // Proportional tables are worked out in units of 10^-4 of an amount, limited to full ink.
 constexpr int64_t kFullInk = 2'550'000;
-
-int64_t Power10(int exponent) {
-    int64_t value = 1;
-    for (int i = 0; i < exponent; ++i) value *= 10;
-    return value;
-}
 
 // The amount whose reference comes nearest to the measurement, kept within 20% of the level
 // that was printed; nothing when no reference comes near at all.
@@ -40,25 +35,29 @@ std::optional<int32_t> MatchLevel(std::span<const int32_t> ramp, std::span<const
     return best;
 }
 
-// The slope, in 10^-4, and its table for each input amount, before a slot's multiplier.
+// The slope, in 10^-4, and its table for each input amount, before a slot's multiplier: the fit
+// of level = slope x matched amount through the origin.
 std::optional<std::array<int64_t, kRampLength>> ProportionalFit(std::span<const int32_t> levels,
-                                                                std::span<const int32_t> matched) {
+                                                                std::span<const int32_t> matched,
+                                                                LeastSquaresFit& fit) {
     // One decimal more where every value allows it.
     const bool small = std::ranges::all_of(levels, [](int32_t l) { return l <= 200; }) &&
                        std::ranges::all_of(matched, [](int32_t m) { return m <= 200; });
-    const int extra = small ? 1 : 0;
-    std::vector<int64_t> x;
-    std::vector<int64_t> y;
+    const int32_t extra = small ? 1 : 0;
+    fit.rows = static_cast<int32_t>(levels.size());
+    const std::span<int64_t> x = fit.Column(0);
+    const std::span<int64_t> y = fit.Column(1);
     for (size_t i = 0; i < levels.size(); ++i) {
-        y.push_back(levels[i] * Power10(extra + 2));
-        x.push_back(matched[i] * Power10(extra));
+        y[i] = levels[i] * IntPower(10, extra + 2);
+        x[i] = matched[i] * IntPower(10, extra);
     }
     int64_t slope = 0;
-    if (x.size() == 1) {
+    if (fit.rows == 1) {
         if (x[0] == 0) return std::nullopt;
         slope = y[0] / x[0];
     } else {
-        slope = FitProportional(x, y);
+        static_cast<void>(SolveLeastSquares(fit));  // an unsolved column's slope is 0
+        slope = fit.solution[0];
     }
     std::array<int64_t, kRampLength> fitted{};
     for (int32_t j = 0; j < kRampLength; ++j) fitted[j] = j * slope;
@@ -78,10 +77,10 @@ std::optional<CorrectionTable> SplineFit(std::span<const int32_t> levels,
     for (size_t i = 0; i < levels.size(); ++i) add(matched[i], levels[i]);
     add(kRampLength - 1, kRampLength - 1);
     CubicSpline spline;
-    if (!spline.Prepare(xs, ys)) return std::nullopt;
+    if (!PrepareCubicSpline(spline, xs, ys)) return std::nullopt;
     CorrectionTable table{};
     for (int32_t j = 0; j < kRampLength; ++j) {
-        const float s = spline.Evaluate(static_cast<float>(j));
+        const float s = EvaluateCubicSpline(spline, static_cast<float>(j));
         table[j] = static_cast<uint8_t>(s > 255 ? 255.0F : s < 0 ? 0.0F : s);
     }
     return table;
@@ -89,85 +88,168 @@ std::optional<CorrectionTable> SplineFit(std::span<const int32_t> levels,
 
 }  // namespace
 
-int64_t IntSqrt(int64_t value) {
-    if (value <= 0) return 0;
+int64_t DotProduct(std::span<const int64_t> a, std::span<const int64_t> b) {
+    int64_t sum = 0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) sum += a[i] * b[i];
+    return sum;
+}
+
+int64_t IntPower(int64_t a, int32_t k) {
+    int64_t value = 1;
+    for (int32_t i = 0; i < k; ++i) value *= a;
+    return value;
+}
+
+int64_t IntSqrt(int64_t a) {
+    if (a <= 0) return 0;
     int64_t root = 1;
-    for (int64_t rest = value; root < rest; rest >>= 1) root <<= 1;
-    for (int64_t next = (root + value / root) >> 1; next < root;
-         next = (root + value / root) >> 1) {
+    for (int64_t rest = a; root < rest; rest >>= 1) root <<= 1;
+    for (int64_t next = (root + a / root) >> 1; next < root; next = (root + a / root) >> 1) {
         root = next;
     }
     return root;
 }
 
-int64_t FitProportional(std::span<const int64_t> x, std::span<const int64_t> y) {
-    // One column: a single reflection takes it onto its first row; the right-hand side follows.
-    std::vector<int64_t> v(x.begin(), x.end());
-    std::vector<int64_t> b(y.begin(), y.end());
-    int64_t norm = 0;
-    for (const int64_t value : v) norm += value * value;
-    if (norm == 0) return 0;
-    int64_t c = IntSqrt(norm);
-    const int64_t d = v[0];
-    if (d < 0) c = -c;
-    v[0] = d + c;
-    int64_t dot = 0;
-    for (size_t i = 0; i < v.size(); ++i) dot += v[i] * b[i];
-    const int64_t e = dot / (c * (d + c));
-    for (size_t i = 0; i < v.size(); ++i) b[i] -= e * v[i];
-    return b[0] / -c;
+std::span<int64_t> LeastSquaresFit::Column(int32_t column) {
+    return std::span(matrix).subspan(static_cast<size_t>(column) * static_cast<size_t>(rows),
+                                     static_cast<size_t>(rows));
 }
 
-bool CubicSpline::Prepare(std::span<const float> xs, std::span<const float> ys) {
+EngineStatus CreateLeastSquaresFit(LeastSquaresFit& fit, int32_t columns, int32_t rows) {
+    const auto n = static_cast<size_t>(columns);
+    fit.rows = rows;
+    fit.columns = columns;
+    if (!fit.matrix.Allocate(static_cast<size_t>(rows) * (n + 1)) || !fit.solution.Allocate(n) ||
+        !fit.pivot.Allocate(n) || !fit.initialNorms.Allocate(n) || !fit.currentNorms.Allocate(n)) {
+        return EngineStatus::kOutOfMemory;
+    }
+    return EngineStatus::kOk;
+}
+
+int32_t SolveLeastSquares(LeastSquaresFit& fit) {
+    const int32_t n = fit.columns;
+    const auto rest = [&](int32_t column, int32_t from) {
+        return fit.Column(column).subspan(static_cast<size_t>(from));
+    };
+    for (int32_t i = 0; i < n; ++i) {
+        fit.pivot[i] = i;
+        fit.currentNorms[i] = DotProduct(fit.Column(i), fit.Column(i));
+        fit.initialNorms[i] = fit.currentNorms[i] == 0 ? -1 : fit.currentNorms[i];
+    }
+    int32_t rank = n;
+    for (int32_t i = 0; i < n; ++i) {
+        // The column that keeps most of its norm moves to place i, the first of equals.
+        int32_t best = i;
+        int64_t bestShare = 0;
+        for (int32_t j = i; i > 0 && j < n; ++j) {
+            const int64_t share = fit.currentNorms[j] / fit.initialNorms[j];
+            if (share > bestShare) {
+                bestShare = share;
+                best = j;
+            }
+        }
+        if (best != i) {
+            std::swap(fit.pivot[i], fit.pivot[best]);
+            std::swap(fit.currentNorms[i], fit.currentNorms[best]);
+            std::swap(fit.initialNorms[i], fit.initialNorms[best]);
+            std::ranges::swap_ranges(fit.Column(i), fit.Column(best));
+        }
+
+        const std::span<int64_t> v = rest(i, i);
+        const int64_t b = DotProduct(v, v);
+        if (b / fit.initialNorms[i] < 1) {
+            rank = i;
+            break;
+        }
+        int64_t c = IntSqrt(b);
+        const int64_t d = v[0];
+        if (d < 0) c = -c;
+        v[0] = d + c;
+        for (int32_t j = i + 1; j <= n; ++j) {
+            const std::span<int64_t> column = rest(j, i);
+            const int64_t e = DotProduct(v, column) / (c * (d + c));
+            for (size_t r = 0; r < v.size(); ++r) column[r] -= e * v[r];
+            if (j < n) fit.currentNorms[j] -= column[0] * column[0];
+        }
+        v[0] = -c;
+    }
+
+    // Back substitution over the columns solved, then into column order.
+    std::vector<int64_t> solved(static_cast<size_t>(n), 0);
+    const std::span<int64_t> rhs = fit.Column(n);
+    for (int32_t a = rank - 1; a >= 0; --a) {
+        int64_t s = rhs[a];
+        for (int32_t k = a + 1; k < rank; ++k) s -= solved[k] * fit.Column(k)[a];
+        solved[a] = s / fit.Column(a)[a];
+    }
+    for (int32_t a = 0; a < n; ++a) fit.solution[fit.pivot[a]] = solved[a];
+    return rank;
+}
+
+bool PrepareCubicSpline(CubicSpline& spline, std::span<const float> xs, std::span<const float> ys) {
     const size_t n = xs.size();
-    if (n < 3 || n > kMaxKnots || ys.size() != n) return false;
-    x_.assign(xs.begin(), xs.end());
-    y_.assign(ys.begin(), ys.end());
-    sigma_.assign(n, 0.0F);
-    h_.assign(n, 0.0F);
+    if (n < 3 || n > CubicSpline::kMaxKnots || ys.size() != n) return false;
+    std::vector<float>& x = spline.x;
+    std::vector<float>& y = spline.y;
+    std::vector<float>& sigma = spline.sigma;
+    std::vector<float>& h = spline.h;
+    x.assign(xs.begin(), xs.end());
+    y.assign(ys.begin(), ys.end());
+    sigma.assign(n, 0.0F);
+    h.assign(n, 0.0F);
     std::vector<float> w(n, 0.0F);
     for (size_t i = 0; i + 1 < n; ++i) {
-        h_[i] = x_[i + 1] - x_[i];
-        w[i + 1] = (y_[i + 1] - y_[i]) / h_[i];
+        h[i] = x[i + 1] - x[i];
+        w[i + 1] = (y[i + 1] - y[i]) / h[i];
     }
-    sigma_[1] = w[2] - w[1] - h_[0] * sigma_[0];
-    w[1] = 2 * (x_[2] - x_[0]);
+    sigma[1] = w[2] - w[1] - h[0] * sigma[0];
+    w[1] = 2 * (x[2] - x[0]);
     for (size_t j = 1; j + 2 < n; ++j) {
-        const float t = h_[j] / w[j];
-        sigma_[j + 1] = w[j + 2] - w[j + 1] - t * sigma_[j];
-        w[j + 1] = 2 * (x_[j + 2] - x_[j]) - t * h_[j];
+        const float t = h[j] / w[j];
+        sigma[j + 1] = w[j + 2] - w[j + 1] - t * sigma[j];
+        w[j + 1] = 2 * (x[j + 2] - x[j]) - t * h[j];
     }
-    sigma_[n - 2] = sigma_[n - 2] - h_[n - 2] * sigma_[n - 1];
-    for (size_t i = n - 2; i >= 1; --i) sigma_[i] = (sigma_[i] - h_[i] * sigma_[i + 1]) / w[i];
+    sigma[n - 2] = sigma[n - 2] - h[n - 2] * sigma[n - 1];
+    for (size_t i = n - 2; i >= 1; --i) sigma[i] = (sigma[i] - h[i] * sigma[i + 1]) / w[i];
     return true;
 }
 
-float CubicSpline::Evaluate(float at) const {
-    const size_t n = x_.size();
-    if (at < x_[0]) return y_[0] + (y_[1] - y_[0]) * (at - x_[0]) / (x_[1] - x_[0]);
-    if (at > x_[n - 1]) {
-        return y_[n - 1] + (y_[n - 1] - y_[n - 2]) * (at - x_[n - 1]) / (x_[n - 1] - x_[n - 2]);
+float EvaluateCubicSpline(const CubicSpline& spline, float at) {
+    const std::vector<float>& x = spline.x;
+    const std::vector<float>& y = spline.y;
+    const std::vector<float>& sigma = spline.sigma;
+    const size_t n = x.size();
+    if (at < x[0]) return y[0] + (y[1] - y[0]) * (at - x[0]) / (x[1] - x[0]);
+    if (at > x[n - 1]) {
+        return y[n - 1] + (y[n - 1] - y[n - 2]) * (at - x[n - 1]) / (x[n - 1] - x[n - 2]);
     }
     size_t lo = 0;
     size_t hi = n - 1;
     while (lo < hi) {
         const size_t mid = (lo + hi) / 2;
-        if (at <= x_[mid]) {
+        if (at <= x[mid]) {
             hi = mid;
         } else {
             lo = mid + 1;
         }
     }
     const size_t i = lo > 0 ? lo - 1 : 0;
-    const float u = at - x_[i];
-    const float h = x_[i + 1] - x_[i];
-    return y_[i] + u * ((y_[i + 1] - y_[i]) / h - h * (2 * sigma_[i] + sigma_[i + 1]) +
-                        u * (3 * sigma_[i] + u * (sigma_[i + 1] - sigma_[i]) / h));
+    const float u = at - x[i];
+    const float h = x[i + 1] - x[i];
+    return y[i] + u * ((y[i + 1] - y[i]) / h - h * (2 * sigma[i] + sigma[i + 1]) +
+                       u * (3 * sigma[i] + u * (sigma[i + 1] - sigma[i]) / h));
 }
 
 EngineStatus ComputeCorrectionTables(const std::vector<PatchSet>& sets, int32_t inkCount,
                                      int32_t components, const SlotWriter& write) {
     std::vector<CorrectionTable> tables(static_cast<size_t>(inkCount));
+    // One fit for the run, as many rows as the set of most patches needs.
+    int32_t maxPatchCount = 0;
+    for (const PatchSet& set : sets) maxPatchCount = std::max(maxPatchCount, set.patchCount);
+    LeastSquaresFit fit;
+    if (CreateLeastSquaresFit(fit, 1, maxPatchCount) != EngineStatus::kOk) {
+        return EngineStatus::kOutOfMemory;
+    }
     for (const PatchSet& set : sets) {
         const bool spline = set.mode >= 2;
         if (spline && set.patchCount > kMaxSplinePatches) return EngineStatus::kBadBlock;
@@ -192,7 +274,7 @@ EngineStatus ComputeCorrectionTables(const std::vector<PatchSet>& sets, int32_t 
                 if (!table) return EngineStatus::kBadBlock;
                 tables[ink] = *table;
             } else {
-                const auto line = ProportionalFit(levels, matched);
+                const auto line = ProportionalFit(levels, matched, fit);
                 if (!line) return EngineStatus::kBadBlock;
                 fitted[ink] = *line;
             }

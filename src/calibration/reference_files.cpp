@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/calibration_file.h"
 #include "common/text_table_cursor.h"
 
 namespace quilset {
@@ -46,9 +47,12 @@ bool IsEndOfRows(std::string_view token) { return !token.empty() && token.front(
 
 // The rows of a table, until a line whose first token begins with '/'; false when the text ends
 // first or there are more than `capacity`. The reader reads one row's fields after its first.
+// A line that holds only a comment is no row.
 template <typename Row, typename ReadRow>
 bool ReadRows(Cursor& cursor, size_t capacity, std::vector<Row>& rows, ReadRow readRow) {
     for (;;) {
+        while (cursor.SkipCommentLine()) {
+        }
         if (cursor.AtEnd()) return false;
         const std::string_view first = cursor.ReadToken();
         if (IsEndOfRows(first)) break;
@@ -91,8 +95,8 @@ std::optional<MeasurementKind> MeasurementOfType(int32_t type) {
     }
 }
 
-std::optional<int32_t> LookUpPatchLayout(std::string_view index, int32_t mediaKey, int32_t type,
-                                         int32_t value) {
+std::optional<int32_t> LookupFileIndex(std::string_view index, int32_t mediaKey, int32_t type,
+                                       int32_t value) {
     struct Record {
         int32_t file;
         std::string media;
@@ -179,7 +183,7 @@ EngineStatus ParsePatchLayout(std::string_view layout, int32_t inkCount, int32_t
     return EngineStatus::kOk;
 }
 
-std::optional<int32_t> LookUpRampFile(std::string_view index, const PatchSet& set,
+std::optional<int32_t> LookupRampFile(std::string_view index, const PatchSet& set,
                                       int32_t typeCode) {
     struct Record {
         int32_t file;
@@ -252,40 +256,16 @@ EngineStatus ParseMeasurements(std::string_view text, int32_t inkCount, int32_t 
 }
 
 std::optional<OutputTemplate> ParseOutputTemplate(std::string_view text) {
+    constexpr SlotHeaderLimits kLimits{.names = 128, .nameLength = 31};
     OutputTemplate parsed;
-    Cursor cursor(text);
-    if (!cursor.SkipToSectionMark()) return std::nullopt;
-    const int32_t version = ReadNumber(cursor);
-    cursor.ReadRestOfLine();
-    cursor.ReadRestOfLine();
-    std::vector<std::pair<CalibrationSlotRow, std::string>> rows;
-    const bool read = ReadRows(cursor, kMaxTemplateRows, rows, [&](std::string_view first) {
-        CalibrationSlotRow row{.slot = ParseInt(first)};
-        std::string name(cursor.ReadToken());
-        row.hRes = ReadNumber(cursor);
-        row.vRes = ReadNumber(cursor);
-        row.planeType = ReadNumber(cursor);
-        row.bitsPerPixel = version == kRowFormWithMode ? ReadNumber(cursor) : 1;
-        return std::pair(row, std::move(name));
-    });
-    if (!read) return std::nullopt;
-    const auto names = ReadNameList(cursor, true, 128);
-    if (!names || !cursor.SkipToSectionMark()) return std::nullopt;
-    cursor.ReadRestOfLine();
-    parsed.headerLength = cursor.Position();
-    for (auto& [row, name] : rows) {
-        row.separationKey = names->KeyOf(name);
-        parsed.rows.push_back(row);
-    }
-
+    parsed.rows.resize(kMaxTemplateRows);
+    const auto read =
+        ReadCalibrationSlotRows(text, Cursor::Flavor::kCommented, kLimits, parsed.rows);
     // The reader of the calibration file knows no comments, and counts three marks from the
     // start: a mark in a comment would make it read its tables from another place.
-    Cursor reader(text, Cursor::Flavor::kPlain);
-    for (int mark = 0; mark < 3; ++mark) {
-        if (!reader.SkipToSectionMark()) return std::nullopt;
-        reader.ReadRestOfLine();
-    }
-    if (reader.Position() != parsed.headerLength) return std::nullopt;
+    if (!read || CalibrationSlotAreaStart(text) != read->length) return std::nullopt;
+    parsed.rows.resize(read->rowCount);
+    parsed.headerLength = read->length;
     return parsed;
 }
 

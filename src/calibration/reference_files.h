@@ -19,6 +19,7 @@
 
 #include "backend/services/memory.h"
 #include "common/bytes.h"
+#include "common/calibration_file.h"
 #include "common/status.h"
 
 namespace quilset {
@@ -56,8 +57,8 @@ std::optional<MeasurementKind> MeasurementOfType(int32_t type);
 
 // The number of the patch layout for this media, measurement type and value; nothing when the
 // index has no such row or is malformed. The first matching row counts.
-std::optional<int32_t> LookUpPatchLayout(std::string_view index, int32_t mediaKey, int32_t type,
-                                         int32_t value);
+std::optional<int32_t> LookupFileIndex(std::string_view index, int32_t mediaKey, int32_t type,
+                                       int32_t value);
 
 // The patch sets, with their ramp and measurement buffers allocated for `inkCount` inks and
 // `components` numbers a measurement. kBadBlock for a malformed or cut layout, kOutOfMemory.
@@ -65,7 +66,7 @@ EngineStatus ParsePatchLayout(std::string_view layout, int32_t inkCount, int32_t
                               std::vector<PatchSet>& sets);
 
 // The number of the reference ramp file of a set.
-std::optional<int32_t> LookUpRampFile(std::string_view index, const PatchSet& set,
+std::optional<int32_t> LookupRampFile(std::string_view index, const PatchSet& set,
                                       int32_t typeCode);
 
 // kBadBlock when the file is shorter than the set's ramps.
@@ -75,19 +76,9 @@ EngineStatus LoadReferenceRamps(ByteSpan file, int32_t inkCount, int32_t compone
 EngineStatus ParseMeasurements(std::string_view text, int32_t inkCount, int32_t components,
                                std::vector<PatchSet>& sets);
 
-// A row of the calibration file's header: which tables a job of these properties takes.
-struct CalibrationSlotRow {
-    int32_t slot = 0;
-    int32_t separationKey = 0;  // the name's base number plus its place in the name list
-    int32_t hRes = 0;
-    int32_t vRes = 0;
-    int32_t planeType = 0;
-    int32_t bitsPerPixel = 1;
-};
-
 struct OutputTemplate {
-    std::vector<CalibrationSlotRow> rows;
-    size_t headerLength = 0;  // bytes of text before the slot area
+    std::vector<CalibrationSlotRow> rows;  // their names view the template
+    size_t headerLength = 0;               // bytes of text before the slot area
 };
 
 // Nothing when a section mark is missing, there are too many rows, or a reader of the finished

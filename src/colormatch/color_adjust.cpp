@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "backend/services/memory.h"
 #include "common/bytes.h"
@@ -20,46 +22,72 @@ enum Channel : size_t { kCyan, kMagenta, kYellow, kBlack, kChannelCount };
 using Quad = std::array<uint8_t, 4>;
 
 enum class Input { kCmyk, kCmy };
+enum class Layout { kPlanar, kInterleaved };
 
-// The samples of one run, in either layout, each kBytes wide (16-bit samples are little-endian).
-// Interleaved, channel c of pixel p is at c + 4p samples from the buffer; planar, at p in plane c.
-template <size_t kBytes>
+// The library's quads, from the low bytes of a pixel's samples as one word, C in the lowest
+// byte; a quad's word has its first byte lowest. A CMYK quad is K, Y, M, C, the pixel's bytes
+// reversed; an xRGB quad is the complements of Y, M and C, and a byte of 0.
+constexpr uint32_t CmykQuadOf(uint32_t cmyk) {
+    return cmyk >> 24 | (cmyk >> 8 & 0xFF00) | (cmyk << 8 & 0xFF0000) | cmyk << 24;
+}
+
+constexpr uint32_t XrgbQuadOf(uint32_t cmyk) {
+    const uint32_t rgb = ~cmyk;
+    return (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16;
+}
+
+// Where memory holds words lowest byte first, pixels and quads move as whole words, which the
+// compiler turns into vector code for a batch.
+constexpr bool kWordsLowByteFirst = std::endian::native == std::endian::little;
+
+Quad QuadFromWord(uint32_t word) {
+    Quad quad{};
+    if constexpr (kWordsLowByteFirst) {
+        std::memcpy(quad.data(), &word, sizeof word);
+    } else {
+        for (size_t i = 0; i < quad.size(); ++i) quad[i] = static_cast<uint8_t>(word >> 8 * i);
+    }
+    return quad;
+}
+
+// The samples of one run, each kBytes wide (16-bit samples are little-endian). Interleaved,
+// channel c of pixel p is at c + 4p samples from the one buffer; planar, at p in plane c.
+template <size_t kBytes, Layout kLayout>
 class Samples {
 public:
+    static constexpr bool kInterleaved = kLayout == Layout::kInterleaved;
+    static constexpr size_t kStride = kInterleaved ? kChannelCount * kBytes : kBytes;
+
     // False when the request lacks a buffer that its layout needs.
     bool Attach(const ColorAdjustRequest& request) {
-        const bool interleaved = request.layout == kLayoutInterleaved;
-        stride_ = interleaved ? kChannelCount * kBytes : kBytes;
         for (size_t c = 0; c < kChannelCount; ++c) {
-            auto* plane = static_cast<uint8_t*>(request.planes[interleaved ? 0 : c]);
-            if (plane == nullptr) return false;
-            channels_[c] = interleaved ? plane + c * kBytes : plane;
+            planes_[c] = static_cast<uint8_t*>(request.planes[kInterleaved ? 0 : c]);
+            if (planes_[c] == nullptr) return false;
         }
         return true;
     }
 
     uint32_t Get(size_t pixel, Channel c) const {
-        const uint8_t* sample = channels_[c] + pixel * stride_;
+        const uint8_t* sample = At(pixel, c);
         if constexpr (kBytes == 1) return sample[0];
         return ReadLe16(sample);
     }
 
     void Set(size_t pixel, Channel c, uint32_t value) {
-        uint8_t* sample = channels_[c] + pixel * stride_;
+        uint8_t* sample = At(pixel, c);
         sample[0] = static_cast<uint8_t>(value);
         if constexpr (kBytes == 2) sample[1] = static_cast<uint8_t>(value >> 8);
     }
 
     // The library sees the low byte of each sample. CMY goes in as the RGB it complements.
-    Quad MakeQuad(size_t pixel, Input input) const {
-        const auto low = [&](Channel c) { return static_cast<uint8_t>(Get(pixel, c)); };
-        if (input == Input::kCmyk) return {low(kBlack), low(kYellow), low(kMagenta), low(kCyan)};
-        return {static_cast<uint8_t>(~low(kYellow)), static_cast<uint8_t>(~low(kMagenta)),
-                static_cast<uint8_t>(~low(kCyan)), 0};
+    template <Input kInput>
+    Quad MakeQuad(size_t pixel) const {
+        const uint32_t cmyk = LowBytes<kInput>(pixel);
+        return QuadFromWord(kInput == Input::kCmyk ? CmykQuadOf(cmyk) : XrgbQuadOf(cmyk));
     }
 
     // A converted CMYK quad: K, Y, M, C in memory.
-    void StoreQuad(size_t pixel, const uint8_t* quad) {
+    void StoreQuad(size_t pixel, Quad quad) {
         Set(pixel, kBlack, quad[0]);
         Set(pixel, kYellow, quad[1]);
         Set(pixel, kMagenta, quad[2]);
@@ -67,25 +95,47 @@ public:
     }
 
 private:
-    std::array<uint8_t*, kChannelCount> channels_{};
-    size_t stride_ = 0;
+    // The pixel's low bytes, C in the lowest. CMY's K is left out, but interleaved 8-bit pixels
+    // are read whole where they make a word as they lie.
+    template <Input kInput>
+    uint32_t LowBytes(size_t pixel) const {
+        uint32_t cmyk = 0;
+        if constexpr (kBytes == 1 && kInterleaved && kWordsLowByteFirst) {
+            std::memcpy(&cmyk, At(pixel, kCyan), sizeof cmyk);
+            return cmyk;
+        }
+        const auto low = [&](Channel c) { return (Get(pixel, c) & 0xFF) << 8 * c; };
+        cmyk = low(kCyan) | low(kMagenta) | low(kYellow);
+        if constexpr (kInput == Input::kCmyk) cmyk |= low(kBlack);
+        return cmyk;
+    }
+
+    uint8_t* At(size_t pixel, Channel c) const {
+        if constexpr (kInterleaved) return planes_[0] + pixel * kStride + c * kBytes;
+        return planes_[c] + pixel * kStride;
+    }
+
+    // Interleaved, each is the one buffer.
+    std::array<uint8_t*, kChannelCount> planes_{};
 };
 
-bool Convert(const ColorMatcher& matcher, Input input, const uint8_t* quads, int32_t count,
-             uint8_t* destination) {
-    if (input == Input::kCmyk) {
-        return matcher.ConvertCmyk(quads, count, destination) == 0;
-    }
-    return matcher.ConvertRgb(quads, count, destination) == 0;
+// Quads converted into `destination`, or in place without one.
+template <Input kInput>
+bool Convert(const ColorMatcher& matcher, Quad* quads, size_t count, Quad* destination = nullptr) {
+    auto* bytes = reinterpret_cast<uint8_t*>(quads);
+    auto* into = reinterpret_cast<uint8_t*>(destination);
+    const auto pixels = static_cast<int32_t>(count);
+    if constexpr (kInput == Input::kCmyk) return matcher.ConvertCmyk(bytes, pixels, into) == 0;
+    return matcher.ConvertRgb(bytes, pixels, into) == 0;
 }
 
 // Whether a pixel carries only black, and then makes it so in place.
-template <size_t kBytes>
-bool KeepBlack(Samples<kBytes>& samples, size_t pixel, Input input, const ColorMatcher& matcher) {
+template <Input kInput, size_t kBytes, Layout kLayout>
+bool KeepBlack(Samples<kBytes, kLayout>& samples, size_t pixel, const ColorMatcher& matcher) {
     const uint32_t c = samples.Get(pixel, kCyan);
     const uint32_t m = samples.Get(pixel, kMagenta);
     const uint32_t y = samples.Get(pixel, kYellow);
-    if (input == Input::kCmy) {
+    if constexpr (kInput == Input::kCmy) {
         if (c != m || m != y) return false;
         samples.Set(pixel, kCyan, 0);
         samples.Set(pixel, kMagenta, 0);
@@ -106,55 +156,44 @@ bool KeepBlack(Samples<kBytes>& samples, size_t pixel, Input input, const ColorM
 
 // Every pixel on its own. Stops at the first pixel that cannot be converted; the pixels before it
 // keep their conversion.
-template <size_t kBytes>
-RunOutcome ConvertEachPixel(const ColorMatcher& matcher, Samples<kBytes>& samples, size_t count,
-                            Input input) {
+template <Input kInput, size_t kBytes, Layout kLayout>
+RunOutcome ConvertEachPixel(const ColorMatcher& matcher, Samples<kBytes, kLayout>& samples,
+                            size_t count) {
     for (size_t pixel = 0; pixel < count; ++pixel) {
-        if (KeepBlack(samples, pixel, input, matcher)) continue;
-        const Quad quad = samples.MakeQuad(pixel, input);
+        if (KeepBlack<kInput>(samples, pixel, matcher)) continue;
+        Quad quad = samples.template MakeQuad<kInput>(pixel);
         Quad converted{};
-        if (!Convert(matcher, input, quad.data(), 1, converted.data())) {
-            return RunOutcome::kNotConverted;
-        }
-        samples.StoreQuad(pixel, converted.data());
+        if (!Convert<kInput>(matcher, &quad, 1, &converted)) return RunOutcome::kNotConverted;
+        samples.StoreQuad(pixel, converted);
     }
     return RunOutcome::kConverted;
 }
 
-// The whole run in one call of the library; it changes nothing unless that call succeeds.
-template <size_t kBytes>
-RunOutcome ConvertBatch(const ColorMatcher& matcher, Samples<kBytes>& samples, size_t count,
-                        Input input) {
-    constexpr size_t kQuadSize = sizeof(Quad);
-    HeapBuffer<uint8_t> quads;
-    HeapBuffer<uint8_t> converted;
-    if (!quads.Allocate(count * kQuadSize)) return RunOutcome::kOutOfMemory;
-    if (input == Input::kCmy && !converted.Allocate(count * kQuadSize)) {
-        return RunOutcome::kOutOfMemory;
-    }
+// The whole run in one call of the library, on one block converted in place; it changes
+// nothing unless that call succeeds.
+template <Input kInput, size_t kBytes, Layout kLayout>
+RunOutcome ConvertBatch(const ColorMatcher& matcher, Samples<kBytes, kLayout>& samples,
+                        size_t count) {
+    HeapBuffer<Quad> quads;
+    if (!quads.Allocate(count)) return RunOutcome::kOutOfMemory;
     for (size_t pixel = 0; pixel < count; ++pixel) {
-        const Quad quad = samples.MakeQuad(pixel, input);
-        std::ranges::copy(quad, quads.data() + pixel * kQuadSize);
+        quads[pixel] = samples.template MakeQuad<kInput>(pixel);
     }
-    uint8_t* results = input == Input::kCmy ? converted.data() : quads.data();
-    if (!Convert(matcher, input, quads.data(), static_cast<int32_t>(count), results)) {
-        return RunOutcome::kNotConverted;
-    }
-    for (size_t pixel = 0; pixel < count; ++pixel) {
-        samples.StoreQuad(pixel, results + pixel * kQuadSize);
-    }
+    if (!Convert<kInput>(matcher, quads.data(), count)) return RunOutcome::kNotConverted;
+    for (size_t pixel = 0; pixel < count; ++pixel) samples.StoreQuad(pixel, quads[pixel]);
     return RunOutcome::kConverted;
 }
 
-// The eight converters: CMYK or CMY, 8 or 16 bits, interleaved or planar, in one body.
-template <size_t kBytes>
-RunOutcome ConvertRun(const ColorMatcher& matcher, const ColorAdjustRequest& request, Input input,
+// The eight converters, AdjustCmyk8Interleaved to AdjustCmy16Planar: CMYK or CMY, 8 or 16
+// bits, interleaved or planar, in one body.
+template <Input kInput, size_t kBytes, Layout kLayout>
+RunOutcome ConvertRun(const ColorMatcher& matcher, const ColorAdjustRequest& request,
                       bool perPixel) {
-    Samples<kBytes> samples;
+    Samples<kBytes, kLayout> samples;
     if (request.pixelCount <= 0 || !samples.Attach(request)) return RunOutcome::kNotConverted;
     const auto count = static_cast<size_t>(request.pixelCount);
-    return perPixel ? ConvertEachPixel(matcher, samples, count, input)
-                    : ConvertBatch(matcher, samples, count, input);
+    return perPixel ? ConvertEachPixel<kInput>(matcher, samples, count)
+                    : ConvertBatch<kInput>(matcher, samples, count);
 }
 
 // The bit of the pure-black option that counts for the request's kind of object.
@@ -163,14 +202,31 @@ bool IsPerPixel(const ColorMatcher& matcher, const ColorAdjustRequest& request) 
     return (matcher.PureBlackOption() >> bit & 1) != 0;
 }
 
-// Samples of another width than 8 and 16 bits are left as they are.
-RunOutcome AdjustRun(const ColorMatcher& matcher, const ColorAdjustRequest& request, Input input) {
+// AdjustCmyk and AdjustCmy: the converter for the request's width and layout. Samples of
+// another width than 8 and 16 bits are left as they are.
+template <Input kInput>
+RunOutcome AdjustPixels(const ColorMatcher& matcher, const ColorAdjustRequest& request) {
     const bool perPixel = IsPerPixel(matcher, request);
+    const bool interleaved = request.layout == kLayoutInterleaved;
+    constexpr auto kInterleaved = Layout::kInterleaved;
+    constexpr auto kPlanar = Layout::kPlanar;
     switch (request.bitsPerSample) {
-    case 8: return ConvertRun<1>(matcher, request, input, perPixel);
-    case 16: return ConvertRun<2>(matcher, request, input, perPixel);
+    case 8:
+        return interleaved ? ConvertRun<kInput, 1, kInterleaved>(matcher, request, perPixel)
+                           : ConvertRun<kInput, 1, kPlanar>(matcher, request, perPixel);
+    case 16:
+        return interleaved ? ConvertRun<kInput, 2, kInterleaved>(matcher, request, perPixel)
+                           : ConvertRun<kInput, 2, kPlanar>(matcher, request, perPixel);
     default: return RunOutcome::kNotConverted;
     }
+}
+
+RunOutcome AdjustCmyk(const ColorMatcher& matcher, const ColorAdjustRequest& request) {
+    return AdjustPixels<Input::kCmyk>(matcher, request);
+}
+
+RunOutcome AdjustCmy(const ColorMatcher& matcher, const ColorAdjustRequest& request) {
+    return AdjustPixels<Input::kCmy>(matcher, request);
 }
 
 // The black of a run of one pixel, at most 255.
@@ -213,8 +269,8 @@ Status AdjustPixelRun(ColorMatcher& matcher, const ColorAdjustRequest& request, 
     RunOutcome outcome = RunOutcome::kNotConverted;
     switch (request.inputKind) {
     case kInputCmyk:
-    case kInputCmykAlways: outcome = AdjustRun(matcher, request, Input::kCmyk); break;
-    case kInputCmy: outcome = AdjustRun(matcher, request, Input::kCmy); break;
+    case kInputCmykAlways: outcome = AdjustCmyk(matcher, request); break;
+    case kInputCmy: outcome = AdjustCmy(matcher, request); break;
     default: break;
     }
     if (matcher.lastAdjustSelector != selector && !jobOpen) matcher.Release();

@@ -135,14 +135,16 @@ void ColorMatcher::Release() {
     lastAdjustSelector = -1;
 }
 
-int32_t ColorMatcher::ConvertCmyk(const uint8_t* quads, int32_t count, uint8_t* destination) const {
+int32_t ColorMatcher::ConvertCmyk(uint8_t* quads, int32_t count, uint8_t* destination) const {
     if (cmykTransform_ == nullptr) return kNotConverted;
-    return library_.execute(cmykTransform_, quads, kQuadCmyk, count, destination, kQuadCmyk);
+    return library_.execute(cmykTransform_, quads, kQuadCmyk, count,
+                            destination != nullptr ? destination : quads, kQuadCmyk);
 }
 
-int32_t ColorMatcher::ConvertRgb(const uint8_t* quads, int32_t count, uint8_t* destination) const {
+int32_t ColorMatcher::ConvertRgb(uint8_t* quads, int32_t count, uint8_t* destination) const {
     if (rgbTransform_ == nullptr) return kNotConverted;
-    return library_.execute(rgbTransform_, quads, kQuadXrgb, count, destination, kQuadCmyk);
+    return library_.execute(rgbTransform_, quads, kQuadXrgb, count,
+                            destination != nullptr ? destination : quads, kQuadCmyk);
 }
 
 }  // namespace quilset

@@ -50,14 +50,11 @@ public:
     Status Setup(int32_t cmykChoice, int32_t rgbChoice, int32_t printerChoice);
     void Release();
 
-    // Quads of kQuadCmyk in, kQuadCmyk out, into `destination`, which may be `quads` itself.
+    // Quads of kQuadCmyk in, kQuadCmyk out, into `destination`, or in place when it is null.
     // 0 when converted, kNotConverted without a CMYK transform, else the library's answer.
-    int32_t ConvertCmyk(const uint8_t* quads, int32_t count, uint8_t* destination) const;
-    int32_t ConvertCmyk(uint8_t* quads, int32_t count) const {
-        return ConvertCmyk(quads, count, quads);
-    }
-    // Quads of kQuadXrgb in, kQuadCmyk out.
-    int32_t ConvertRgb(const uint8_t* quads, int32_t count, uint8_t* destination) const;
+    int32_t ConvertCmyk(uint8_t* quads, int32_t count, uint8_t* destination = nullptr) const;
+    // Quads of kQuadXrgb in, kQuadCmyk out, in the same way.
+    int32_t ConvertRgb(uint8_t* quads, int32_t count, uint8_t* destination = nullptr) const;
 
     bool HasCmykTransform() const { return cmykTransform_ != nullptr; }
     bool HasRgbTransform() const { return rgbTransform_ != nullptr; }

@@ -66,7 +66,8 @@ constexpr std::array<uint32_t, 4> kTagOfIntent = {Signature("A2B0"), Signature("
                                                   Signature("A2B2"), Signature("A2B1")};
 
 // A profile on disk, read piece by piece: the lookup table of a profile can run to megabytes, of
-// which the black curve needs a few hundred bytes.
+// which the black curve needs a few hundred bytes. The pieces lie close together and are read a
+// few bytes at a time, so small reads come from a window of the file read ahead.
 class ProfileFile {
 public:
     explicit ProfileFile(std::string_view path) {
@@ -79,25 +80,43 @@ public:
 
     // As many of the `count` bytes at `offset` as the file holds; a reader of them sees where
     // they fall short.
-    std::vector<uint8_t> Read(uint64_t offset, uint64_t count) const {
+    std::vector<uint8_t> Read(uint64_t offset, uint64_t count) {
         if (offset >= Size()) return {};
-        std::vector<uint8_t> bytes(static_cast<size_t>(std::min(count, Size() - offset)));
+        const uint64_t length = std::min(count, Size() - offset);
+        if (offset < windowStart_ || offset + length > windowStart_ + window_.size()) {
+            if (length > kWindowSize) return ReadAt(offset, length);
+            window_ = ReadAt(offset, std::min(kWindowSize, Size() - offset));
+            windowStart_ = offset;
+            if (window_.size() < length) return {};
+        }
+        const auto first = window_.begin() + static_cast<ptrdiff_t>(offset - windowStart_);
+        return {first, first + static_cast<ptrdiff_t>(length)};
+    }
+
+private:
+    static constexpr uint64_t kWindowSize = 4096;
+
+    // Nothing unless all `count` bytes were read.
+    std::vector<uint8_t> ReadAt(uint64_t offset, uint64_t count) const {
+        std::vector<uint8_t> bytes(static_cast<size_t>(count));
         const bool read = platform::Seek(file_.Handle(), static_cast<int64_t>(offset),
                                          platform::SeekFrom::kStart) &&
                           platform::Read(file_.Handle(), bytes) == bytes.size();
         return read ? bytes : std::vector<uint8_t>();
     }
 
-private:
     platform::File file_;
     int64_t size_ = 0;
+    std::vector<uint8_t> window_;  // the bytes from windowStart_ on
+    uint64_t windowStart_ = 0;
 };
 
 // The header and the tag count.
 constexpr size_t kHeaderSize = kTagCountOffset + 4;
 
-std::optional<uint32_t> TagOfIntent(const ProfileFile& printer, int32_t intent) {
-    if (intent == kProfileIntent) {
+// The A2B tag for the intent; the printer profile's own intent is read from its header.
+std::optional<uint32_t> SelectLutTag(ProfileFile& printer, int32_t intent) {
+    if (intent == kIntentPrinter) {
         const std::vector<uint8_t> header = printer.Read(0, kHeaderSize);
         ByteReader reader(header);
         const uint32_t own = reader.At(kRenderingIntentOffset).Be32();
@@ -121,8 +140,8 @@ struct LutTagHeader {
     double Maximum() const { return bytesPerValue == 1 ? 255.0 : 65535.0; }
 };
 
-// The tag of this signature, as the first entry of the tag table names it.
-ProfileFault FindLutTag(const ProfileFile& file, uint32_t signature, LutTagHeader& header) {
+// What the header tells: a profile of CMYK data to XYZ or L*a*b*, and how many tags it has.
+ProfileFault ReadProfileHeader(ProfileFile& file, bool& xyz, uint32_t& tagCount) {
     const std::vector<uint8_t> head = file.Read(0, kHeaderSize);
     ByteReader reader(head);
     if (reader.At(kColorSpaceOffset).Be32() != Signature("CMYK") || !reader.Ok()) {
@@ -132,25 +151,33 @@ ProfileFault FindLutTag(const ProfileFile& file, uint32_t signature, LutTagHeade
     if (!reader.Ok() || (connection != Signature("XYZ ") && connection != Signature("Lab "))) {
         return ProfileFault::kBadConnectionSpace;
     }
-    header.xyz = connection == Signature("XYZ ");
-    const uint32_t tagCount = reader.At(kTagCountOffset).Be32();
-    if (!reader.Ok() || tagCount == 0) return ProfileFault::kNoTags;
-    if (tagCount > (file.Size() - kHeaderSize) / kTagEntrySize) return ProfileFault::kBadTagTable;
+    xyz = connection == Signature("XYZ ");
+    tagCount = reader.At(kTagCountOffset).Be32();
+    return reader.Ok() && tagCount > 0 ? ProfileFault::kNone : ProfileFault::kNoTags;
+}
 
+// Where the first tag of this signature begins. Every entry of the table must be sound.
+ProfileFault ReadTagTable(ProfileFile& file, uint32_t tagCount, uint32_t signature,
+                          uint32_t& tagOffset) {
+    if (tagCount > (file.Size() - kHeaderSize) / kTagEntrySize) return ProfileFault::kBadTagTable;
     const std::vector<uint8_t> entries = file.Read(kHeaderSize, uint64_t{tagCount} * kTagEntrySize);
     ByteReader table(entries);
-    std::optional<uint32_t> tagOffset;
+    std::optional<uint32_t> found;
     for (uint32_t tag = 0; tag < tagCount; ++tag) {
         const uint32_t entrySignature = table.Be32();
         const uint32_t offset = table.Be32();
         const uint32_t size = table.Be32();
         if (!table.Ok() || offset == 0 || size == 0) return ProfileFault::kBadTagTable;
-        if (entrySignature == signature && !tagOffset) tagOffset = offset;
+        if (entrySignature == signature && !found) found = offset;
     }
-    if (!tagOffset) return ProfileFault::kTagMissing;
+    if (!found) return ProfileFault::kTagMissing;
+    tagOffset = *found;
+    return ProfileFault::kNone;
+}
 
+ProfileFault ReadLutTagHeader(ProfileFile& file, uint32_t tagOffset, LutTagHeader& header) {
     constexpr size_t kLut16HeaderSize = 52;
-    const std::vector<uint8_t> tagHeader = file.Read(*tagOffset, kLut16HeaderSize);
+    const std::vector<uint8_t> tagHeader = file.Read(tagOffset, kLut16HeaderSize);
     ByteReader tag(tagHeader);
     const uint32_t type = tag.Be32();
     tag.Skip(4);
@@ -165,11 +192,21 @@ ProfileFault FindLutTag(const ProfileFile& file, uint32_t signature, LutTagHeade
     } else if (type != Signature("mft1")) {
         return ProfileFault::kBadLutTag;
     }
-    header.tablesOffset = *tagOffset + tag.Position();
+    header.tablesOffset = tagOffset + tag.Position();
     // A single grid point or table entry would leave the inversions below without a divisor.
     const bool counted = inputChannels == 4 && outputChannels == 3 && header.gridPoints >= 2 &&
                          header.inputEntries >= 2 && header.outputEntries >= 2;
     return tag.Ok() && counted ? ProfileFault::kNone : ProfileFault::kBadLutTag;
+}
+
+// The lut tag of this signature, as the first entry of the tag table names it.
+ProfileFault FindLutTag(ProfileFile& file, uint32_t signature, LutTagHeader& header) {
+    uint32_t tagCount = 0;
+    uint32_t tagOffset = 0;
+    ProfileFault fault = ReadProfileHeader(file, header.xyz, tagCount);
+    if (fault == ProfileFault::kNone) fault = ReadTagTable(file, tagCount, signature, tagOffset);
+    if (fault == ProfileFault::kNone) fault = ReadLutTagHeader(file, tagOffset, header);
+    return fault;
 }
 
 // Where `value` lies in a monotone table, in entries from its start; 0 for a constant table.
@@ -204,7 +241,7 @@ std::vector<double> ReadTable(ByteReader& reader, size_t entries, size_t bytesPe
 }
 
 // The ramp of the input that `channel` counts from the last, four inputs in all.
-ProfileFault ReadChannelRamp(const ProfileFile& file, const LutTagHeader& header, int32_t channel,
+ProfileFault ReadChannelRamp(ProfileFile& file, const LutTagHeader& header, int32_t channel,
                              int32_t steps, Ramp& ramp) {
     const uint64_t grid = header.gridPoints;
     const uint64_t value = header.bytesPerValue;
@@ -271,7 +308,7 @@ Triple XyzToLab(const Triple& xyz) {
 }
 
 // From the XYZ encoding (1.0 being about half the scale) to L*a*b* on the scale of the Lab one.
-void NormalizeXyzRamp(Ramp& ramp) {
+void NormalizePcsRamp(Ramp& ramp) {
     constexpr double kXyzScale = 100 / 0.500008;
     for (Triple& color : ramp.colors) {
         for (double& component : color) component *= kXyzScale;
@@ -280,14 +317,14 @@ void NormalizeXyzRamp(Ramp& ramp) {
     }
 }
 
-ProfileFault ReadRamp(const ProfileFile& file, uint32_t signature, int32_t channel, int32_t steps,
+ProfileFault ReadRamp(ProfileFile& file, uint32_t signature, int32_t channel, int32_t steps,
                       Ramp& ramp) {
     LutTagHeader header;
     const ProfileFault tag = FindLutTag(file, signature, header);
     if (tag != ProfileFault::kNone) return tag;
     const ProfileFault read = ReadChannelRamp(file, header, channel, steps, ramp);
     if (read != ProfileFault::kNone) return read;
-    if (header.xyz) NormalizeXyzRamp(ramp);
+    if (header.xyz) NormalizePcsRamp(ramp);
     return ProfileFault::kNone;
 }
 
@@ -298,7 +335,7 @@ constexpr std::array<int32_t, 64> kKnotLevels = {
     121, 125, 129, 133, 138, 142, 146, 150, 155, 159, 163, 167, 172, 176, 180, 184,
     189, 193, 197, 201, 206, 210, 214, 218, 223, 227, 231, 235, 240, 245, 250, 255};
 
-std::array<double, 64> KnotPositions(int32_t steps) {
+std::array<double, 64> MakeKnotPositions(int32_t steps) {
     std::array<double, 64> knots{};
     for (size_t k = 0; k < knots.size(); ++k) {
         const int32_t wholeLevel = (steps - 1) * kKnotLevels[k] / 255;  // rounded down
@@ -307,38 +344,72 @@ std::array<double, 64> KnotPositions(int32_t steps) {
     return knots;
 }
 
-// The piecewise-linear value at x of a table with rising positions, within [0, maximum]. A table
-// of fewer than 64 points is first resampled at the knots; outside every segment x stands for
-// itself.
-double InterpolateClamped(std::span<const double> xs, std::span<const double> ys, double maximum,
-                          double x, int32_t steps) {
-    std::array<double, 64> knotXs{};
-    std::array<double, 64> knotYs{};
-    if (xs.size() < knotXs.size()) {
-        knotXs = KnotPositions(steps);
+// A table with rising positions, for piecewise-linear values at many points. A table of fewer
+// than 64 points is resampled at the knots first, once for all of them.
+class InterpolationTable {
+public:
+    InterpolationTable(std::span<const double> xs, std::span<const double> ys, double maximum,
+                       int32_t steps)
+        : xs_(xs), ys_(ys), maximum_(maximum) {
+        if (xs.size() < knotXs_.size()) ResampleAtKnots(steps);
+        rising_ = std::ranges::is_sorted(xs_);
+    }
+    InterpolationTable(const InterpolationTable&) = delete;
+    InterpolationTable& operator=(const InterpolationTable&) = delete;
+
+    // The value at x, within [0, maximum]; outside every segment x stands for itself.
+    double InterpolateClamped(double x) const {
+        double result = x;
+        if (x == xs_.back()) {
+            result = ys_.back();
+        } else if (const auto segment = SegmentOf(x)) {
+            const size_t i = *segment;
+            result = ys_[i] - (x - xs_[i]) / (xs_[i + 1] - xs_[i]) * (ys_[i] - ys_[i + 1]);
+        }
+        return std::clamp(result, 0.0, maximum_);
+    }
+
+private:
+    // Knots below the first position are extrapolated from the first segment; those past the
+    // last take the last value.
+    void ResampleAtKnots(int32_t steps) {
+        const auto xs = xs_;
+        const auto ys = ys_;
+        knotXs_ = MakeKnotPositions(steps);
         size_t j = 0;
         for (size_t i = 1; i < xs.size(); ++i) {
-            for (; j < knotXs.size() && knotXs[j] < xs[i]; ++j) {
-                knotYs[j] =
-                    ys[i - 1] - (ys[i - 1] - ys[i]) * (knotXs[j] - xs[i - 1]) / (xs[i] - xs[i - 1]);
+            for (; j < knotXs_.size() && knotXs_[j] < xs[i]; ++j) {
+                knotYs_[j] = ys[i - 1] -
+                             (ys[i - 1] - ys[i]) * (knotXs_[j] - xs[i - 1]) / (xs[i] - xs[i - 1]);
             }
         }
-        for (; j < knotYs.size(); ++j) knotYs[j] = ys.back();
-        xs = knotXs;
-        ys = knotYs;
+        for (; j < knotYs_.size(); ++j) knotYs_[j] = ys.back();
+        xs_ = knotXs_;
+        ys_ = knotYs_;
     }
-    double result = x;
-    if (x == xs.back()) {
-        result = ys.back();
-    } else {
-        for (size_t i = 0; i + 1 < xs.size(); ++i) {
-            if (xs[i] <= x && x < xs[i + 1]) {
-                result = ys[i] - (x - xs[i]) / (xs[i + 1] - xs[i]) * (ys[i] - ys[i + 1]);
-            }
+
+    // The segment i with xs[i] <= x < xs[i + 1], the last one where segments overlap. Where the
+    // positions do not fall anywhere, at most one segment holds x, and a binary search finds it.
+    std::optional<size_t> SegmentOf(double x) const {
+        if (rising_) {
+            const auto after = std::ranges::upper_bound(xs_, x) - xs_.begin();
+            if (after == 0 || after == std::ssize(xs_)) return std::nullopt;
+            return static_cast<size_t>(after - 1);
         }
+        std::optional<size_t> last;
+        for (size_t i = 0; i + 1 < xs_.size(); ++i) {
+            if (xs_[i] <= x && x < xs_[i + 1]) last = i;
+        }
+        return last;
     }
-    return std::clamp(result, 0.0, maximum);
-}
+
+    std::array<double, 64> knotXs_{};
+    std::array<double, 64> knotYs_{};
+    std::span<const double> xs_;  // the knots, or the table as given
+    std::span<const double> ys_;
+    double maximum_;
+    bool rising_ = false;
+};
 
 // The printer's colours at each of the levels 0 .. steps - 1.
 std::vector<Triple> ResampleRamp(Ramp ramp, int32_t steps) {
@@ -347,9 +418,8 @@ std::vector<Triple> ResampleRamp(Ramp ramp, int32_t steps) {
     std::vector<double> component(ramp.colors.size());
     for (size_t c = 0; c < 3; ++c) {
         for (size_t i = 0; i < component.size(); ++i) component[i] = ramp.colors[i][c];
-        for (int32_t k = 0; k < steps; ++k) {
-            resampled[k][c] = InterpolateClamped(ramp.positions, component, 1.0, k, steps);
-        }
+        const InterpolationTable table(ramp.positions, component, 1.0, steps);
+        for (int32_t k = 0; k < steps; ++k) resampled[k][c] = table.InterpolateClamped(k);
     }
     return resampled;
 }
@@ -386,15 +456,15 @@ RampStatus MatchRamps(std::string_view sourcePath, std::string_view printerPath,
     }
     if (steps <= 1 || static_cast<size_t>(steps) > out.size()) return RampStatus::kBadSteps;
 
-    const ProfileFile printerFile(printerPath);
+    ProfileFile printerFile(printerPath);
     if (!printerFile.IsOpen()) return RampStatus::kPrinterUnreadable;
-    const auto signature = TagOfIntent(printerFile, intent);
+    const auto signature = SelectLutTag(printerFile, intent);
     if (!signature) return RampStatus::kBadIntent;
     Ramp printer;
     const ProfileFault printerFault = ReadRamp(printerFile, *signature, channel, steps, printer);
     if (printerFault != ProfileFault::kNone) return Fault(kPrinterBase, printerFault);
 
-    const ProfileFile sourceFile(sourcePath);
+    ProfileFile sourceFile(sourcePath);
     if (!sourceFile.IsOpen()) return RampStatus::kSourceUnreadable;
     Ramp source;
     const ProfileFault sourceFault = ReadRamp(sourceFile, *signature, channel, steps, source);
@@ -408,10 +478,8 @@ RampStatus MatchRamps(std::string_view sourcePath, std::string_view printerPath,
         return RampStatus::kResampleOutOfMemory;
     }
     const std::vector<double> matched = MatchNearestColors(printerLevels, source.colors);
-    for (int32_t k = 0; k < steps; ++k) {
-        out[k] = static_cast<int32_t>(
-            InterpolateClamped(source.positions, matched, double(steps - 1), k, steps));
-    }
+    const InterpolationTable curve(source.positions, matched, double(steps - 1), steps);
+    for (int32_t k = 0; k < steps; ++k) out[k] = static_cast<int32_t>(curve.InterpolateClamped(k));
     return RampStatus::kOk;
 }
 

@@ -7,6 +7,8 @@
 // table along that ink and three output tables.
 #pragma once
 
+#include <quilset/color_matching.h>
+
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -45,11 +47,9 @@ enum class [[nodiscard]] RampStatus : int32_t{
 // The inks, counted from the last input of the profile: kBlack is the fourth.
 enum class RampChannel : int32_t { kBlack = 0, kYellow = 1, kMagenta = 2, kCyan = 3 };
 
-// The intent that stands for the printer profile's own.
-constexpr int32_t kProfileIntent = -1;
-
 // Writes out[0 .. steps - 1], levels from 0 to steps - 1, only when it succeeds. Channel is 0 to
-// 3 and intent 0 to 3 or kProfileIntent; steps is at least 2 and at most the size of out.
+// 3 and intent 0 to 3, or kIntentPrinter for the printer profile's own; steps is at least 2 and
+// at most the size of out.
 RampStatus MatchProfileRamps(std::string_view sourcePath, std::string_view printerPath,
                              int32_t channel, int32_t intent, int32_t steps,
                              std::span<int32_t> out);

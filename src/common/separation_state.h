@@ -27,14 +27,15 @@ struct FineRampTable {
 // that engine.
 struct SeparationState {
     static constexpr int kAxisCount = 4;
-    static constexpr int kMaxNodes = 64;  // on one axis
+    static constexpr int kMaxNodes = 64;     // on one axis
+    static constexpr int kMaxChannels = 16;  // of one node
 
     int32_t tableKind = 0;
     int32_t inkCount = 0;  // bytes a node; 8 for the seven-ink set, the last being unused
     bool noRampFill = false;
-    int32_t classValue = 0;            // tone percentage at tone 0; the class of a 1-bit table
-    int32_t darkPercent = 0;           // tone percentage at tone 255
-    std::array<uint8_t, 16> inkIds{};  // the ink that each channel drives, 255 for none
+    int32_t classValue = 0;   // tone percentage at tone 0; the class of a 1-bit table
+    int32_t darkPercent = 0;  // tone percentage at tone 255
+    std::array<uint8_t, kMaxChannels> inkIds{};    // the ink that each channel drives, 255 for none
     std::array<int32_t, kAxisCount> gridCounts{};  // nodes an axis; the last is 1 for three inputs
     std::array<std::array<uint8_t, kMaxNodes>, kAxisCount> nodeLists{};  // rising input values
     std::array<uint8_t, 256> outputCurve{};  // amount of the key ink by input tone

@@ -19,7 +19,9 @@ std::string_view TextTableCursor::ReadToken() {
     const size_t start = position_;
     while (!IsBlank(Peek()) && !AtLineEnd() && !AtComment()) ++position_;
     const std::string_view token = text_.substr(start, position_ - start);
-    if (AtComment()) ReadRestOfLine();
+    if (AtComment()) {
+        while (!AtLineEnd()) ++position_;
+    }
     return token;
 }
 
@@ -28,6 +30,12 @@ std::string TextTableCursor::ReadRestOfLine() {
     for (; !AtLineEnd(); ++position_) rest += AtComment() ? ' ' : Peek();
     while (IsLineBreak(Peek())) ++position_;
     return rest;
+}
+
+void TextTableCursor::SkipLineAndItsBreak() {
+    while (!AtLineEnd()) ++position_;
+    if (Peek() == '\r') ++position_;
+    if (Peek() == '\n') ++position_;
 }
 
 bool TextTableCursor::SkipToSectionMark() {

@@ -19,12 +19,18 @@ public:
     explicit TextTableCursor(std::string_view text, Flavor flavor = Flavor::kCommented)
         : text_(text), flavor_(flavor) {}
 
-    // The next token of this line; empty at the line's end, where the cursor then stays. A token
-    // that runs into a comment takes the comment and the line end with it.
+    // The next token of this line; empty at the line's end, where the cursor then stays. A comment
+    // runs to the line's end: the token before it ends there, the rest of the line reads empty,
+    // and the caller's ReadRestOfLine moves on, as after any row. (A comment that took the line
+    // break with it would make that closing skip swallow the next row.)
     std::string_view ReadToken();
 
     // What is left of this line, with blanks for comment marks. Moves to the next non-empty line.
     std::string ReadRestOfLine();
+
+    // Moves past the rest of this line and its own break (CR, LF or CR LF), and no further: what
+    // follows the last line of a header may be binary.
+    void SkipLineAndItsBreak();
 
     // Moves to just behind the next "//". Without one: false, and the cursor is at the end.
     [[nodiscard]] bool SkipToSectionMark();

@@ -4,15 +4,16 @@
 #include <array>
 #include <cstring>
 
+#include "common/calibration_file.h"
 #include "common/text_table_cursor.h"
 #include "separation/tone_formulas.h"
 
 namespace quilset {
 namespace {
 
-using Curve = std::array<uint8_t, 256>;
+constexpr size_t kCurveSize = 256;  // an output amount for each input amount
+using Curve = std::array<uint8_t, kCurveSize>;
 
-constexpr size_t kCurveSize = 256;
 constexpr size_t kCurvesOffset = 2;
 constexpr int32_t kMaxCurves = 8;
 
@@ -73,28 +74,30 @@ int32_t CodeForInkCount(int32_t inkCount) {
     return 3;
 }
 
-struct SlotRow {
-    int32_t slot = 0;
-    std::string_view name;
-    int32_t hRes = 0, vRes = 0, planeType = 0, bitsPerPixel = 0;
-};
-
+// The most rows a calibration header holds, and the limits of its name list.
 constexpr size_t kMaxSlotRows = 300;
-constexpr size_t kMaxSlotNames = 200;
-constexpr size_t kMaxSlotNameLength = 199;
-constexpr int32_t kSlotRowsWithBits = 200;
+constexpr SlotHeaderLimits kSlotHeaderLimits{.names = 200, .nameLength = 199};
 
-// The tables of slot `slot`: inkCount of 256 bytes, in the area behind the third "//" line.
-std::optional<ByteSpan> SlotTables(ByteSpan file, int32_t slot, int32_t inkCount) {
-    TextTableCursor cursor(AsText(file), TextTableCursor::Flavor::kPlain);
-    for (int32_t mark = 0; mark < 3; ++mark) {
-        if (!cursor.SkipToSectionMark()) return std::nullopt;
-        cursor.ReadRestOfLine();
-    }
+// A curve block as big as the largest ink count needs.
+using CurveBlock = std::array<uint8_t, kCurvesOffset + kMaxCurves * kCurveSize>;
+
+// Copies the tables of slot `slot` into the curve block, each as the curve it stands for: tables
+// 0 to 3 always, 4 and 5 for six and eight inks, 6 and 7 for eight. A slot is inkCount tables
+// of 256 bytes. False when the file has no such slot.
+bool CopySlotTables(ByteSpan file, int32_t slot, int32_t inkCount, CurveBlock& block) {
+    const std::optional<size_t> slotArea = CalibrationSlotAreaStart(AsText(file));
+    if (!slotArea || slot < 0) return false;
     const uint64_t slotSize = static_cast<uint64_t>(inkCount) * kCurveSize;
-    const uint64_t start = cursor.Position() + static_cast<uint64_t>(slot) * slotSize;
-    if (slot < 0 || start + slotSize > file.size()) return std::nullopt;
-    return file.subspan(start, slotSize);
+    const uint64_t start = *slotArea + static_cast<uint64_t>(slot) * slotSize;
+    if (start + slotSize > file.size()) return false;
+    const ByteSpan tables = file.subspan(start, slotSize);
+    const int32_t tableCount = inkCount == 8 ? 8 : inkCount == 6 ? 6 : 4;
+    for (int32_t table = 0; table < std::min(tableCount, inkCount); ++table) {
+        const ByteSpan from = tables.subspan(static_cast<size_t>(table) * kCurveSize, kCurveSize);
+        std::ranges::copy(from, block.begin() + kCurvesOffset +
+                                    static_cast<ptrdiff_t>(kCurveOfSlotTable[table]) * kCurveSize);
+    }
+    return true;
 }
 
 // Where the text header of a calibration file starts, after the checks of a "TUNA" header.
@@ -105,12 +108,18 @@ struct HeaderStart {
 
 HeaderStart FindHeader(ByteSpan file) {
     constexpr std::string_view kBinaryHeaderMark = "TUNA";
+    // Where the binary header keeps what is checked: the format byte (2), the 32-bit offset of
+    // the text, the layout byte (1) and the 16-bit ink-count code (2 to 4).
+    constexpr size_t kFormatAt = 96;
+    constexpr size_t kTextOffsetAt = 100;
+    constexpr size_t kLayoutAt = 256;
+    constexpr size_t kInkCodeAt = 264;
     if (!AsText(file).starts_with(kBinaryHeaderMark)) return {};
     ByteReader reader(file);
-    const uint8_t format = reader.At(96).U8();
-    const uint32_t offset = reader.At(100).Le32();
-    const uint8_t layout = reader.At(256).U8();
-    const uint16_t codes = reader.At(264).Le16();
+    const uint8_t format = reader.At(kFormatAt).U8();
+    const uint32_t offset = reader.At(kTextOffsetAt).Le32();
+    const uint8_t layout = reader.At(kLayoutAt).U8();
+    const uint16_t codes = reader.At(kInkCodeAt).Le16();
     if (!reader.Ok() || offset > file.size()) return {.status = EngineStatus::kBadBlock};
     if (format != 2 || codes < 2 || codes > 4) {
         return {.status = EngineStatus::kBadCalibrationVersion};
@@ -125,7 +134,7 @@ uint8_t GainedByte(int64_t gain, int64_t value, int64_t limit) {
 
 }  // namespace
 
-EngineStatus ApplyCurveBlock(ByteSpan block, SeparationEngine& engine) {
+EngineStatus ApplyCurveBlock(ByteSpan block, SeparationContext& engine) {
     SeparationState& state = engine.state;
     const CurveLayout* layout = block.empty() ? nullptr : LayoutOf(block[0]);
     if (layout == nullptr || layout->inkCount != state.inkCount) return EngineStatus::kUnsupported;
@@ -153,13 +162,13 @@ EngineStatus ApplyCurveBlock(ByteSpan block, SeparationEngine& engine) {
     return EngineStatus::kOk;
 }
 
-std::optional<EngineStatus> ApplyCurveBlockProperty(SeparationEngine& engine) {
+std::optional<EngineStatus> ApplyCurveBlockProperty(SeparationContext& engine) {
     const ByteSpan block = engine.Property(PropertyKey::kCurveBlock);
     if (block.empty()) return std::nullopt;
     return ApplyCurveBlock(block, engine);
 }
 
-std::optional<EngineStatus> ApplyCalibration(SeparationEngine& engine) {
+std::optional<EngineStatus> ApplyCalibration(SeparationContext& engine) {
     const ByteSpan file = engine.Property(PropertyKey::kCalibrationTable);
     if (file.empty()) return std::nullopt;
     const int32_t inkCount = engine.state.inkCount;
@@ -173,87 +182,34 @@ std::optional<EngineStatus> ApplyCalibration(SeparationEngine& engine) {
                            .bitsPerPixel = engine.params.bitsPerPixel};
     const SlotMatch match = FindCalibrationSlot(keys, AsText(file.subspan(header.offset)));
     if (match.status != EngineStatus::kOk) return match.status;
-    const std::optional<ByteSpan> tables = SlotTables(file, match.slot, inkCount);
-    if (!tables) return EngineStatus::kBadBlock;
 
-    // Tables 0 to 3 always, 4 and 5 for six and eight inks, 6 and 7 for eight.
-    std::array<uint8_t, kCurvesOffset + kMaxCurves * kCurveSize> block{};
+    CurveBlock block{};
     block[0] = static_cast<uint8_t>(CodeForInkCount(inkCount));
     block[1] = 1;
-    const int32_t tableCount = inkCount == 8 ? 8 : inkCount == 6 ? 6 : 4;
-    for (int32_t table = 0; table < std::min(tableCount, inkCount); ++table) {
-        const ByteSpan from = tables->subspan(static_cast<size_t>(table) * kCurveSize, kCurveSize);
-        std::ranges::copy(from, block.begin() + kCurvesOffset +
-                                    static_cast<ptrdiff_t>(kCurveOfSlotTable[table]) * kCurveSize);
-    }
+    if (!CopySlotTables(file, match.slot, inkCount, block)) return EngineStatus::kBadBlock;
     // A slot for another ink count changes nothing, deliberately: the job prints uncalibrated.
     static_cast<void>(ApplyCurveBlock(block, engine));
     return EngineStatus::kOk;
 }
 
 SlotMatch FindCalibrationSlot(const SlotKeys& keys, std::string_view header) {
-    SlotMatch match;
-    EngineBuffer<SlotRow> rows;
+    EngineBuffer<CalibrationSlotRow> rows;
     if (!rows.Allocate(kMaxSlotRows)) return {.status = EngineStatus::kOutOfMemory};
-    TextTableCursor cursor(header, TextTableCursor::Flavor::kPlain);
-    if (!cursor.SkipToSectionMark()) return {.status = EngineStatus::kBadBlock};
-    const int32_t version = ParseInt(cursor.ReadToken());
-    cursor.ReadRestOfLine();
-    cursor.ReadRestOfLine();
-
-    size_t rowCount = 0;
-    for (;;) {
-        if (cursor.AtEnd()) return {.status = EngineStatus::kBadBlock};
-        const std::string_view first = cursor.ReadToken();
-        if (first.starts_with('/')) break;
-        if (rowCount == kMaxSlotRows) return {.status = EngineStatus::kBadBlock};
-        SlotRow& row = rows[rowCount++];
-        row.slot = ParseInt(first);
-        row.name = cursor.ReadToken();
-        row.hRes = ParseInt(cursor.ReadToken());
-        row.vRes = ParseInt(cursor.ReadToken());
-        row.planeType = ParseInt(cursor.ReadToken());
-        row.bitsPerPixel = version == kSlotRowsWithBits ? ParseInt(cursor.ReadToken()) : 1;
-        cursor.ReadRestOfLine();
-    }
-    cursor.ReadRestOfLine();
-
-    std::array<std::string_view, kMaxSlotNames> names{};
-    size_t nameCount = 0;
-    int32_t base = 0;
-    std::string_view name = cursor.ReadToken();
-    if (!name.starts_with('P')) {
-        base = ParseInt(name);
-        name = cursor.ReadToken();
-    }
-    for (; !name.empty(); name = cursor.ReadToken()) {
-        if (nameCount == kMaxSlotNames || name.size() > kMaxSlotNameLength) {
-            return {.status = EngineStatus::kBadBlock};
-        }
-        names[nameCount++] = name;
-    }
-    cursor.ReadRestOfLine();
-    if (!cursor.SkipToSectionMark()) return {.status = EngineStatus::kBadBlock};
-    cursor.ReadRestOfLine();
-    match.headerLength = cursor.Position();
-
-    for (size_t i = 0; i < rowCount; ++i) {
-        const SlotRow& row = rows[i];
-        int32_t separationKey = 0;
-        for (size_t n = 0; n < nameCount; ++n) {
-            if (names[n] == row.name) {
-                separationKey = static_cast<int32_t>(static_cast<uint32_t>(base) + n);
-            }
-        }
-        if (row.hRes == keys.hRes && row.vRes == keys.vRes && separationKey == keys.separationKey &&
-            row.planeType == keys.planeType && row.bitsPerPixel == keys.bitsPerPixel) {
+    const auto read =
+        ReadCalibrationSlotRows(header, TextTableCursor::Flavor::kPlain, kSlotHeaderLimits, rows);
+    if (!read) return {.status = EngineStatus::kBadBlock};
+    SlotMatch match{.headerLength = read->length};
+    for (const CalibrationSlotRow& row : std::span(rows).first(read->rowCount)) {
+        if (row.hRes == keys.hRes && row.vRes == keys.vRes &&
+            row.separationKey == keys.separationKey && row.planeType == keys.planeType &&
+            row.bitsPerPixel == keys.bitsPerPixel) {
             match.slot = row.slot;
         }
     }
     return match;
 }
 
-EngineStatus ApplyOutputGain(SeparationEngine& engine) {
+EngineStatus ApplyOutputGain(SeparationContext& engine) {
     constexpr int32_t kUnity = 1024;
     constexpr int64_t kFineRampLimit = 4079;
     const ByteSpan value = engine.Property(PropertyKey::kOutputGain);

@@ -18,17 +18,17 @@
 
 #include "common/bytes.h"
 #include "common/status.h"
-#include "separation/separation_engine.h"
+#include "separation/separation_context.h"
 
 namespace quilset {
 
 // kUnsupported when the block's code does not belong to the state's ink count.
-EngineStatus ApplyCurveBlock(ByteSpan block, SeparationEngine& engine);
+EngineStatus ApplyCurveBlock(ByteSpan block, SeparationContext& engine);
 
 // Nothing when the property list has no curve block.
-std::optional<EngineStatus> ApplyCurveBlockProperty(SeparationEngine& engine);
+std::optional<EngineStatus> ApplyCurveBlockProperty(SeparationContext& engine);
 // Nothing when the property list has no calibration file.
-std::optional<EngineStatus> ApplyCalibration(SeparationEngine& engine);
+std::optional<EngineStatus> ApplyCalibration(SeparationContext& engine);
 
 // What a calibration slot row must hold to match a job.
 struct SlotKeys {
@@ -48,6 +48,6 @@ struct SlotMatch {
 // Reads the slot rows of a calibration file's text header.
 SlotMatch FindCalibrationSlot(const SlotKeys& keys, std::string_view header);
 
-EngineStatus ApplyOutputGain(SeparationEngine& engine);
+EngineStatus ApplyOutputGain(SeparationContext& engine);
 
 }  // namespace quilset

@@ -8,7 +8,6 @@
 namespace quilset {
 namespace {
 
-constexpr int32_t kLongRowVersion = 500;  // and above: rows name the auxiliary blocks
 constexpr int32_t kBitsKeyVersion = 300;  // and above: rows are matched by bits per pixel too
 constexpr int32_t kBaseNumbersAbove = 400;
 constexpr int32_t kDefaultVersion = 200;
@@ -57,27 +56,20 @@ ParsedRow ReadRow(TextTableCursor& cursor, std::string_view main, int32_t versio
     ParsedRow row;
     row.blocks.mainBlock = ParseInt(main);
     const auto number = [&] { return ParseInt(cursor.ReadToken()); };
-    if (version >= kLongRowVersion) {
+    if (version >= kLongRowIndexVersion) {
         row.blocks.optionalOffset = number();
         row.blocks.auxBlockA = number();
         row.blocks.auxBlockB = number();
         row.blocks.inkIdRowOffset = number();
         row.blocks.colorDotTable = number();
         row.blocks.grayDotTable = number();
-        row.blocks.firstHalftoneBlock = HalftoneBlock(number());
-        row.name1 = Kept(cursor.ReadToken(), kShortNameKept);
-        row.name2 = Kept(cursor.ReadToken(), kLongNameKept);
-        row.hRes = number();
-        row.vRes = number();
-        row.name3 = Kept(cursor.ReadToken(), kShortNameKept);
-    } else {
-        row.blocks.firstHalftoneBlock = HalftoneBlock(number());
-        row.name1 = Kept(cursor.ReadToken(), kShortNameKept);
-        row.name2 = Kept(cursor.ReadToken(), kLongNameKept);
-        row.hRes = number();
-        row.vRes = number();
-        row.name3 = Kept(cursor.ReadToken(), kShortNameKept);
     }
+    row.blocks.firstHalftoneBlock = HalftoneBlock(number());
+    row.name1 = Kept(cursor.ReadToken(), kShortNameKept);
+    row.name2 = Kept(cursor.ReadToken(), kLongNameKept);
+    row.hRes = number();
+    row.vRes = number();
+    row.name3 = Kept(cursor.ReadToken(), kShortNameKept);
     row.planeType = number();
     row.bitsPerPixel = number();
     cursor.ReadRestOfLine();
@@ -105,20 +97,24 @@ public:
             match_.status = EngineStatus::kOutOfMemory;
             return match_;
         }
-        if (!ReadHead() || !ReadRows() || !ReadLists()) return match_;
-        if (match_.version > kBaseNumbersAbove && !ReadBaseNumbers()) return match_;
-        Match();
+        if (ParseColorBlockIndex()) Match();
         return match_;
     }
 
 private:
+    // False for a text outside the format, which then has no rows to match.
+    bool ParseColorBlockIndex() {
+        if (!ReadHead() || !ReadRows() || !ReadLists()) return false;
+        return match_.version <= kBaseNumbersAbove || ReadBaseNumbers();
+    }
+
     bool ReadHead() {
         if (!cursor_.SkipToSectionMark()) return false;
         const bool numbered = static_cast<unsigned char>(cursor_.Peek()) >= '3';
         match_.version = numbered ? ParseInt(cursor_.ReadToken()) : kDefaultVersion;
         cursor_.ReadRestOfLine();
         cursor_.ReadRestOfLine();
-        if (match_.version >= kLongRowVersion) cursor_.ReadRestOfLine();
+        if (match_.version >= kLongRowIndexVersion) cursor_.ReadRestOfLine();
         return true;
     }
 
@@ -132,7 +128,8 @@ private:
             if (first.starts_with('/')) break;
             if (rowCount_ == kMaxRows) return false;
             rows_[rowCount_] = ReadRow(cursor_, first, match_.version);
-            if (match_.version >= kLongRowVersion) match_.lastRowRead = rows_[rowCount_].blocks;
+            if (match_.version >= kLongRowIndexVersion)
+                match_.lastRowRead = rows_[rowCount_].blocks;
             ++rowCount_;
         }
         cursor_.ReadRestOfLine();

@@ -25,6 +25,10 @@
 
 namespace quilset {
 
+// Indexes of this version and above have long rows, which name the auxiliary blocks, the ink-ID
+// row offset and the dot tables.
+constexpr int32_t kLongRowIndexVersion = 500;
+
 // What a row must hold to match a job.
 struct IndexKeys {
     int32_t version = 0;        // name 1
@@ -48,8 +52,6 @@ struct IndexRowBlocks {
     int32_t inkIdRowOffset = kNoBlock;
     int32_t colorDotTable = kNoBlock;
     int32_t grayDotTable = kNoBlock;
-
-    static constexpr int32_t kNoBlockNumber = -1;
 };
 
 struct IndexMatch {

@@ -10,7 +10,7 @@
 namespace quilset {
 namespace {
 
-constexpr int32_t kMaxChannels = 16;
+constexpr int32_t kMaxChannels = SeparationState::kMaxChannels;
 constexpr int32_t kFillCodeKeepsRampFill = 50;
 constexpr int32_t kJobVariantWithoutFill = 1;
 
@@ -35,13 +35,13 @@ int32_t StoredKind(int32_t kind) { return kind == 2 ? 1 : kind; }
 
 bool KindHasRampFill(int32_t kind) { return kind == 1 || (kind >= 3 && kind <= 6); }
 
-bool NoRampFill(const SeparationEngine& engine) {
+bool NoRampFill(const SeparationContext& engine) {
     return (engine.params.pixelFormat != PixelFormat::kGray &&
             engine.job.fillCode != kFillCodeKeepsRampFill) ||
            engine.job.jobVariant == kJobVariantWithoutFill;
 }
 
-bool HalftoneTypeSet(const SeparationEngine& engine) {
+bool HalftoneTypeSet(const SeparationContext& engine) {
     return engine.params.halftoneType != HalftoneType::kGray;
 }
 
@@ -93,19 +93,19 @@ size_t NodeOffset(const SeparationState& state, int32_t i0, int32_t i1, int32_t 
            static_cast<size_t>(state.inkCount);
 }
 
-EngineStatus StoreTable(SeparationEngine& engine, ByteSpan table) {
+EngineStatus StoreTable(SeparationContext& engine, ByteSpan table) {
     if (!engine.lut.Assign(table)) return EngineStatus::kOutOfMemory;
     engine.state.lutData = std::span(engine.lut);
     return EngineStatus::kOk;
 }
 
-void DropFineRamp(SeparationEngine& engine) {
+void DropFineRamp(SeparationContext& engine) {
     engine.fineRampValues.Free();
     engine.state.fineRamp.reset();
 }
 
 // Node `offset` becomes `key` on the key channel and 0 on every other channel.
-void SetKeyNode(SeparationEngine& engine, size_t offset, uint8_t key) {
+void SetKeyNode(SeparationContext& engine, size_t offset, uint8_t key) {
     const std::span node = std::span(engine.lut).subspan(offset, engine.state.inkCount);
     std::ranges::fill(node, 0);
     node[engine.keyChannel] = key;
@@ -135,7 +135,7 @@ std::array<uint8_t, 256> InverseDensityCurve(int32_t classValue, int32_t darkPer
 
 // ---- Binary form ------------------------------------------------------------------------------
 
-EngineStatus BinaryRampFill(SeparationEngine& engine, const Grid& grid, ByteSpan ramp) {
+EngineStatus BinaryRampFill(SeparationContext& engine, const Grid& grid, ByteSpan ramp) {
     SeparationState& state = engine.state;
     if (!grid.fourInputs) {
         for (int32_t i = 0; i < grid.counts[0]; ++i) {
@@ -284,7 +284,7 @@ bool ReadChunks(const TagDirectory& directory, TaggedChunks& chunks, SeparationS
     return true;
 }
 
-EngineStatus TaggedRampFill(SeparationEngine& engine, ByteSpan ramp) {
+EngineStatus TaggedRampFill(SeparationContext& engine, ByteSpan ramp) {
     SeparationState& state = engine.state;
     const bool threeInputs = state.gridCounts[3] == 1;
     const int32_t nodes = threeInputs ? state.gridCounts[0] : state.gridCounts[3];
@@ -325,7 +325,7 @@ EngineStatus ReadAuxClut(ByteReader fields, AuxColorTable& table) {
 
 }  // namespace
 
-EngineStatus ReadBinaryColorTable(SeparationEngine& engine, ByteSpan block) {
+EngineStatus ReadBinaryColorTable(SeparationContext& engine, ByteSpan block) {
     SeparationState& state = engine.state;
     state.mainBlock = engine.mainBlock;
     state.firstHalftoneBlock = engine.firstHalftoneBlock;
@@ -387,7 +387,7 @@ EngineStatus ReadBinaryColorTable(SeparationEngine& engine, ByteSpan block) {
     return EngineStatus::kOk;
 }
 
-EngineStatus ReadTaggedColorTable(SeparationEngine& engine, ByteSpan block) {
+EngineStatus ReadTaggedColorTable(SeparationContext& engine, ByteSpan block) {
     SeparationState& state = engine.state;
     state.mainBlock = engine.mainBlock;
     state.firstHalftoneBlock = engine.firstHalftoneBlock;

@@ -8,15 +8,15 @@
 
 #include "common/bytes.h"
 #include "common/status.h"
-#include "separation/separation_engine.h"
+#include "separation/separation_context.h"
 
 namespace quilset {
 
 constexpr size_t kColorTableFormByte = 15;
 constexpr uint8_t kTaggedForm = '5';
 
-EngineStatus ReadBinaryColorTable(SeparationEngine& engine, ByteSpan block);
-EngineStatus ReadTaggedColorTable(SeparationEngine& engine, ByteSpan block);
+EngineStatus ReadBinaryColorTable(SeparationContext& engine, ByteSpan block);
+EngineStatus ReadTaggedColorTable(SeparationContext& engine, ByteSpan block);
 
 // The optional block and auxiliary block A: a tagged block with a "clut" chunk.
 EngineStatus ReadAuxColorTable(ByteSpan block, AuxColorTable& table);

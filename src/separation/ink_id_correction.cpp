@@ -21,10 +21,19 @@ constexpr uint8_t kRecordEnd = 0xFE;
 constexpr uint8_t kListEnd = 0xFF;
 constexpr uint8_t kLargestId = 127;
 
+// The first byte of a raw reference block: a type up to 9, or already the first ID.
+constexpr uint8_t kLastTypeByte = 9;
+constexpr uint8_t kLowestFirstId = 30;
+constexpr uint8_t kHighestFirstId = 70;
+
+// A correction curve maps each of 256 amounts; the block of rank curves holds one a rank.
+constexpr int32_t kCurveLength = 256;
+// The middle of the ID scale: ranks count from it, and the 'a' and 'm' items centre rows on it.
+constexpr int64_t kMiddleId = 50;
+
 constexpr int32_t kInkOrderBlock = 980;
 constexpr int32_t kReferenceIdBlock = 990;
 constexpr int32_t kReferenceIndexOffset = 900;
-constexpr int32_t kLongRowVersion = 500;
 
 // A set of ID rows as the correction uses them.
 struct IdSet {
@@ -51,32 +60,32 @@ enum class Step : int32_t {
 
 }  // namespace
 
-struct InkIdCorrection : AllocatedFrom<EnginePool> {
+struct InkIdContext : AllocatedFrom<EnginePool> {
     Step step = Step::kInkOrder;
     uint8_t idByte = 0;
     std::array<uint8_t, kMaxIds> inkPositions{};
     int32_t cwValueCount = 0;
     int32_t cwRecordCount = 0;
     std::array<IdRow, kMaxRecords> cwRecords{};
-    IdSet measured;
+    IdSet measuredSet;  // the installed inks' IDs as compared
     int32_t referenceCount = 0;
     int32_t idValueCount = 0;
     int32_t idRowCount = 0;
     std::array<IdRow, kMaxIdRows> idRows{};
-    IdSet reference;
-    std::array<std::array<int32_t, 256>, kMaxIds> blendedIds{};
+    IdSet referenceSet;  // the reference IDs as compared
+    std::array<std::array<int32_t, kCurveLength>, kMaxIds> blendedIds{};  // by ID, by level
     Mode mode = Mode::kNone;
-    EngineBuffer<uint8_t> curves;  // 256 bytes for each ID position
-    RankParams rank;
+    EngineBuffer<uint8_t> curves;  // a curve for each ID position
+    RankParams rankParams;
 };
 
-void InkIdCorrectionDeleter::operator()(InkIdCorrection* correction) const { delete correction; }
+void InkIdContextDeleter::operator()(InkIdContext* correction) const { delete correction; }
 
 namespace {
 
 // ---- The installed inks' records ------------------------------------------------------------
 
-bool ReadCwRecords(ByteSpan list, InkIdCorrection& correction) {
+bool ReadCwRecords(ByteSpan list, InkIdContext& correction) {
     size_t at = 0;
     const auto next = [&]() -> std::optional<uint8_t> {
         if (at >= list.size()) return std::nullopt;
@@ -106,63 +115,59 @@ bool ReadCwRecords(ByteSpan list, InkIdCorrection& correction) {
     return correction.cwRecordCount > 0;
 }
 
-// Row `row` brought to a mean of 50 as `kind` says.
+// Row `row` brought to the middle ID as its mean, as `kind` says.
 std::optional<IdRow> Adjusted(const IdRow& row, char kind, int32_t count) {
     if (kind == 'n') return row;
     if (count == 0) return std::nullopt;
     const int64_t sum = std::accumulate(row.begin(), row.begin() + count, int64_t{0});
     IdRow adjusted = row;
     if (kind == 'a') {
-        const int64_t shift = (count / 2 + 50 * count - sum) / count;
+        const int64_t shift = (count / 2 + kMiddleId * count - sum) / count;
         for (int32_t i = 0; i < count; ++i) adjusted[i] = static_cast<int32_t>(row[i] + shift);
     } else {
-        const int64_t mean = (sum - 50 * count) / count;
+        const int64_t mean = (sum - kMiddleId * count) / count;
         for (int32_t i = 0; i < count; ++i) {
-            adjusted[i] =
-                static_cast<int32_t>(((row[i] - mean + 50) * (mean + 100) + 50) / 100 - 50);
+            adjusted[i] = static_cast<int32_t>(
+                ((row[i] - mean + kMiddleId) * (mean + 100) + 50) / 100 - kMiddleId);
         }
     }
     return adjusted;
 }
 
-bool BuildSetsFromItems(InkIdCorrection& correction, std::span<const ModeItem> items) {
+bool BuildSetsFromItems(InkIdContext& correction, std::span<const ModeItem> items) {
     const int32_t count = std::min(correction.idValueCount, correction.cwValueCount);
-    correction.measured = {.count = count, .rowCount = static_cast<int32_t>(items.size())};
-    correction.reference = correction.measured;
+    correction.measuredSet = {.count = count, .rowCount = static_cast<int32_t>(items.size())};
+    correction.referenceSet = correction.measuredSet;
     for (size_t t = 0; t < items.size(); ++t) {
         const auto measured =
             Adjusted(correction.cwRecords[items[t].row - 1], items[t].kind, count);
         const auto reference = Adjusted(correction.idRows[items[t].row - 1], items[t].kind, count);
         if (!measured || !reference) return false;
-        correction.measured.rows[t] = *measured;
-        correction.reference.rows[t] = *reference;
+        correction.measuredSet.rows[t] = *measured;
+        correction.referenceSet.rows[t] = *reference;
     }
     return true;
 }
 
 // Block 990 in its raw form: a type byte (or the first ID) and the reference IDs.
-bool ReadRawReference(ByteSpan block, InkIdCorrection& correction, int32_t inkCount) {
-    constexpr uint8_t kLowestFirstId = 30;
+bool ReadRawReference(ByteSpan block, InkIdContext& correction, int32_t inkCount) {
     const bool idFirst = block[0] >= kLowestFirstId;
     const int32_t type = idFirst ? 1 : block[0];
     const size_t count = static_cast<size_t>(inkCount == 8 ? 7 : inkCount);
     const size_t start = idFirst ? 0 : 1;
     if (count > kMaxIds || block.size() < start + count) return false;
     correction.referenceCount = static_cast<int32_t>(count);
-    correction.reference = {.count = static_cast<int32_t>(count), .rowCount = 1};
-    for (size_t i = 0; i < count; ++i) correction.reference.rows[0][i] = block[start + i];
-    correction.measured = {.count = correction.cwValueCount, .rowCount = 1};
-    correction.measured.rows[0] = correction.cwRecords[0];
+    correction.referenceSet = {.count = static_cast<int32_t>(count), .rowCount = 1};
+    for (size_t i = 0; i < count; ++i) correction.referenceSet.rows[0][i] = block[start + i];
+    correction.measuredSet = {.count = correction.cwValueCount, .rowCount = 1};
+    correction.measuredSet.rows[0] = correction.cwRecords[0];
     correction.mode = Mode::kSingle;
-    correction.rank = DefaultRankParams(type);
+    correction.rankParams = DefaultRankParams(type);
     return true;
 }
 
-bool ReadReference(ByteSpan block, SeparationEngine& engine) {
-    InkIdCorrection& correction = *engine.inkId;
-    constexpr uint8_t kLastTypeByte = 9;
-    constexpr uint8_t kLowestFirstId = 30;
-    constexpr uint8_t kHighestFirstId = 70;
+bool ReadReference(ByteSpan block, SeparationContext& engine) {
+    InkIdContext& correction = *engine.inkId;
     if (block.empty()) return false;
     if (block[0] <= kLastTypeByte || (block[0] >= kLowestFirstId && block[0] <= kHighestFirstId)) {
         return ReadRawReference(block, correction, engine.state.inkCount);
@@ -170,15 +175,15 @@ bool ReadReference(ByteSpan block, SeparationEngine& engine) {
     constexpr std::string_view kTextMark = "zzzz";
     const std::string_view text = AsText(block);
     if (!text.starts_with(kTextMark)) return false;
-    const std::optional<ReferenceText> reference =
-        ReadReferenceText(text.substr(kTextMark.size()), engine.params.hRes, engine.params.vRes,
-                          correction.cwRecordCount);
+    const std::optional<IcDataText> reference =
+        ReadIcDataText(text.substr(kTextMark.size()), engine.params.hRes, engine.params.vRes,
+                       correction.cwRecordCount);
     if (!reference) return false;
     correction.referenceCount = reference->referenceCount;
     correction.idRowCount = reference->idRowCount;
     correction.idValueCount = reference->idValueCount;
     correction.idRows = reference->idRows;
-    correction.rank = reference->rank;
+    correction.rankParams = reference->rank;
     correction.mode = reference->mode;
     return BuildSetsFromItems(correction, reference->Items());
 }
@@ -188,27 +193,28 @@ bool ReadReference(ByteSpan block, SeparationEngine& engine) {
 // In 64 bits: the values of a reference text may be as large as ten digits make them.
 std::optional<int32_t> RankOf(const RankParams& rank, int64_t measured, int64_t reference) {
     if (rank.step == 0) return std::nullopt;
-    int64_t r = (measured - reference - rank.lowestValue + 50) / rank.step;
+    int64_t r = (measured - reference - rank.lowestValue + kMiddleId) / rank.step;
     r = std::min<int64_t>(r, rank.upperLimit);
     return static_cast<int32_t>(std::max<int64_t>(r, rank.lowerLimit));
 }
 
 std::optional<ByteSpan> RankCurve(ByteSpan block, std::optional<int32_t> rank) {
-    if (!rank || *rank < 0 || (static_cast<size_t>(*rank) + 1) * 256 > block.size()) {
+    if (!rank || *rank < 0 || (static_cast<size_t>(*rank) + 1) * kCurveLength > block.size()) {
         return std::nullopt;
     }
-    return block.subspan(static_cast<size_t>(*rank) * 256, 256);
+    return block.subspan(static_cast<size_t>(*rank) * kCurveLength, kCurveLength);
 }
 
 // The curve of the ID position that each entry stands for.
-std::span<uint8_t> CurveAt(InkIdCorrection& correction, int32_t position) {
-    return std::span(correction.curves).subspan(static_cast<size_t>(position) * 256, 256);
+std::span<uint8_t> CurveAt(InkIdContext& correction, int32_t position) {
+    return std::span(correction.curves)
+        .subspan(static_cast<size_t>(position) * kCurveLength, kCurveLength);
 }
 
-EngineStatus BuildCurves(InkIdCorrection& correction, ByteSpan block, bool& built) {
-    const int32_t count = std::min(correction.measured.count, correction.reference.count);
-    const IdRow& measured = correction.measured.rows[0];
-    const IdRow& reference = correction.reference.rows[0];
+EngineStatus BuildCurves(InkIdContext& correction, ByteSpan block, bool& built) {
+    const int32_t count = std::min(correction.measuredSet.count, correction.referenceSet.count);
+    const IdRow& measured = correction.measuredSet.rows[0];
+    const IdRow& reference = correction.referenceSet.rows[0];
     for (int32_t i = 0; i < count; ++i) {
         if (correction.inkPositions[i] >= correction.cwValueCount) return EngineStatus::kBadBlock;
     }
@@ -217,20 +223,22 @@ EngineStatus BuildCurves(InkIdCorrection& correction, ByteSpan block, bool& buil
         const bool differs = std::any_of(measured.begin(), measured.begin() + count,
                                          [&, i = 0](int32_t value) mutable {
                                              return std::abs(int64_t{value} - reference[i++]) >=
-                                                    correction.rank.noCorrectionRange;
+                                                    correction.rankParams.noCorrectionRange;
                                          });
         if (!differs) return EngineStatus::kOk;
         for (int32_t i = 0; i < count; ++i) {
-            const auto curve = RankCurve(block, RankOf(correction.rank, measured[i], reference[i]));
+            const auto curve =
+                RankCurve(block, RankOf(correction.rankParams, measured[i], reference[i]));
             if (!curve) return EngineStatus::kBadBlock;
             std::ranges::copy(*curve, CurveAt(correction, correction.inkPositions[i]).begin());
         }
     } else {
         for (int32_t j = 0; j < count; ++j) {
             const std::span<uint8_t> out = CurveAt(correction, correction.inkPositions[j]);
-            for (int32_t i = 0; i < 256; ++i) {
+            for (int32_t i = 0; i < kCurveLength; ++i) {
                 const auto curve = RankCurve(
-                    block, RankOf(correction.rank, correction.blendedIds[j][i], reference[j]));
+                    block,
+                    RankOf(correction.rankParams, correction.blendedIds[j][i], reference[j]));
                 if (!curve) return EngineStatus::kBadBlock;
                 out[i] = (*curve)[i];
             }
@@ -240,10 +248,10 @@ EngineStatus BuildCurves(InkIdCorrection& correction, ByteSpan block, bool& buil
     return EngineStatus::kOk;
 }
 
-void ApplyCurves(SeparationEngine& engine) {
-    InkIdCorrection& correction = *engine.inkId;
+void ApplyCurves(SeparationContext& engine) {
+    InkIdContext& correction = *engine.inkId;
     SeparationState& state = engine.state;
-    const int32_t count = std::min(correction.measured.count, correction.reference.count);
+    const int32_t count = std::min(correction.measuredSet.count, correction.referenceSet.count);
     const int32_t channels = std::min(count, state.inkCount);
     std::span<uint8_t> table(engine.lut);
     for (size_t node = 0; node < table.size(); node += static_cast<size_t>(state.inkCount)) {
@@ -276,21 +284,21 @@ void ApplyCurves(SeparationEngine& engine) {
 
 // ---- The weight table of dual mode --------------------------------------------------------------
 
-EngineStatus BlendIds(InkIdCorrection& correction, ByteSpan block) {
+EngineStatus BlendIds(InkIdContext& correction, ByteSpan block) {
     const std::optional<TripletTable> table = TripletTable::Read(block);
     if (!table) return EngineStatus::kBadBlock;
     const bool thinned = table->EntryCount() == 512;
     const std::array<int16_t, 3> weights = table->Weights();
-    const int32_t count = std::min(correction.measured.count, correction.reference.count);
+    const int32_t count = std::min(correction.measuredSet.count, correction.referenceSet.count);
     for (int32_t j = 0; j < count; ++j) {
-        correction.blendedIds[j][0] = correction.measured.rows[0][j];
-        for (int32_t i = 1; i < 256; ++i) {
+        correction.blendedIds[j][0] = correction.measuredSet.rows[0][j];
+        for (int32_t i = 1; i < kCurveLength; ++i) {
             const int32_t entry = thinned ? 2 * i + 1 : i;
             int64_t sum = 0;
             int64_t total = 0;
             for (int32_t k = 0; k < 3; ++k) {
                 const int64_t share = int64_t{table->Sample(entry, k)} * weights[k];
-                sum += int64_t{correction.measured.rows[k][j]} * share;
+                sum += int64_t{correction.measuredSet.rows[k][j]} * share;
                 total += share;
             }
             if (total == 0) return EngineStatus::kBadBlock;
@@ -301,7 +309,7 @@ EngineStatus BlendIds(InkIdCorrection& correction, ByteSpan block) {
 }
 
 // Reads the ink order block: the record whose key is the records' id gives the positions.
-bool ReadInkOrder(ByteSpan block, InkIdCorrection& correction) {
+bool ReadInkOrder(ByteSpan block, InkIdContext& correction) {
     size_t at = 0;
     for (;;) {
         if (at >= block.size()) return false;
@@ -320,16 +328,18 @@ bool ReadInkOrder(ByteSpan block, InkIdCorrection& correction) {
 
 }  // namespace
 
-EngineStatus StartInkIdCorrection(SeparationEngine& engine, int32_t& nextBlock) {
+EngineStatus StartInkIdCorrection(SeparationContext& engine, int32_t& nextBlock) {
     nextBlock = kNoBlock;
-    engine.inkId.reset(new InkIdCorrection());
+    engine.inkId.reset(new InkIdContext());
     if (!engine.inkId) return EngineStatus::kOutOfMemory;
-    InkIdCorrection& correction = *engine.inkId;
+    InkIdContext& correction = *engine.inkId;
     std::iota(correction.inkPositions.begin(), correction.inkPositions.end(), 0);
-    if (!ReadCwRecords(engine.Property(PropertyKey::kInkIdRecords), correction)) {
+    // Records without values leave nothing to correct: no correction, as for no records at all.
+    if (!ReadCwRecords(engine.Property(PropertyKey::kInkIdRecords), correction) ||
+        correction.cwValueCount == 0) {
         return EngineStatus::kOk;
     }
-    if (!correction.curves.Allocate(static_cast<size_t>(correction.cwValueCount) * 256)) {
+    if (!correction.curves.Allocate(static_cast<size_t>(correction.cwValueCount) * kCurveLength)) {
         return EngineStatus::kOutOfMemory;
     }
     // Positions that no ID sets keep their values.
@@ -341,9 +351,9 @@ EngineStatus StartInkIdCorrection(SeparationEngine& engine, int32_t& nextBlock) 
     return EngineStatus::kOk;
 }
 
-EngineStatus StepInkIdCorrection(SeparationEngine& engine, ByteSpan block, int32_t& nextBlock) {
+EngineStatus StepInkIdCorrection(SeparationContext& engine, ByteSpan block, int32_t& nextBlock) {
     nextBlock = kNoBlock;
-    InkIdCorrection& correction = *engine.inkId;
+    InkIdContext& correction = *engine.inkId;
     switch (correction.step) {
     case Step::kInkOrder:
         if (!ReadInkOrder(block, correction)) return EngineStatus::kBadBlock;
@@ -358,7 +368,7 @@ EngineStatus StepInkIdCorrection(SeparationEngine& engine, ByteSpan block, int32
             return EngineStatus::kOk;
         }
         correction.step = Step::kReferenceIndex;
-        if (engine.indexVersion < kLongRowVersion) {
+        if (engine.indexVersion < kLongRowIndexVersion) {
             if (correction.mode == Mode::kDual) return EngineStatus::kBadBlock;
             nextBlock = AddBlockNumbers(engine.groupBase, kReferenceIndexOffset);
         } else if (correction.mode == Mode::kDual) {
@@ -371,16 +381,8 @@ EngineStatus StepInkIdCorrection(SeparationEngine& engine, ByteSpan block, int32
         return EngineStatus::kOk;
 
     case Step::kReferenceIndex: {
-        const IndexKeys keys = {.version = engine.params.version,
-                                .indexKey = 0,
-                                .separationKey = engine.job.separationKey,
-                                .planeType = engine.job.planeType,
-                                .hRes = engine.params.hRes,
-                                .vRes = engine.params.vRes,
-                                .bitsPerPixel = engine.params.bitsPerPixel,
-                                .grayJob = engine.params.pixelFormat == PixelFormat::kGray,
-                                .defaultIndexKey = engine.defaultIndexKey};
-        const IndexMatch match = MatchColorBlockIndex(keys, block);
+        // Matched as the colour index is, with index key 0; the engine's fields stay as they are.
+        const IndexMatch match = MatchColorBlockIndex(engine.IndexKeysFor(0), block);
         if (match.status != EngineStatus::kOk) return match.status;
         correction.step = Step::kRankCurves;
         nextBlock = match.row->mainBlock;

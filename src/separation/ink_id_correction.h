@@ -13,14 +13,14 @@
 
 #include "common/bytes.h"
 #include "common/status.h"
-#include "separation/separation_engine.h"
+#include "separation/separation_context.h"
 
 namespace quilset {
 
 // Names 980 when the property list holds valid records, else -1 (no correction, no error).
-EngineStatus StartInkIdCorrection(SeparationEngine& engine, int32_t& nextBlock);
+EngineStatus StartInkIdCorrection(SeparationContext& engine, int32_t& nextBlock);
 
 // Consumes the block that the last step named and names the next; -1 when done.
-EngineStatus StepInkIdCorrection(SeparationEngine& engine, ByteSpan block, int32_t& nextBlock);
+EngineStatus StepInkIdCorrection(SeparationContext& engine, ByteSpan block, int32_t& nextBlock);
 
 }  // namespace quilset

@@ -8,7 +8,7 @@
 namespace quilset {
 namespace {
 
-constexpr int32_t kMaxChannels = 16;
+constexpr int32_t kMaxChannels = SeparationState::kMaxChannels;
 using ChannelSums = std::array<int32_t, kMaxChannels>;
 
 // The smallest j of at least 1 whose node lies at or above x: the cell from node j - 1 to j.
@@ -102,7 +102,7 @@ void InterpolateFourInputs(const SeparationState& state, int32_t x0, int32_t x1,
     }
 }
 
-void BuildOutputCurve(SeparationEngine& engine) {
+void BuildOutputCurve(SeparationContext& engine) {
     SeparationState& state = engine.state;
     std::array<uint8_t, kMaxChannels> node{};
     if (state.gridCounts[3] == 1) {
@@ -123,7 +123,7 @@ void BuildOutputCurve(SeparationEngine& engine) {
     }
 }
 
-bool WantsInkLimit(const SeparationEngine& engine) {
+bool WantsInkLimit(const SeparationContext& engine) {
     constexpr int32_t kFirstLimitedBlock = 300;
     constexpr int32_t kLastLimitedBlock = 399;
     constexpr int32_t kLimitedVersion = 3;
@@ -132,7 +132,7 @@ bool WantsInkLimit(const SeparationEngine& engine) {
            engine.params.version == kLimitedVersion;
 }
 
-void ApplyInkLimit(SeparationEngine& engine) {
+void ApplyInkLimit(SeparationContext& engine) {
     const SeparationState& state = engine.state;
     size_t count = static_cast<size_t>(state.inkCount);
     for (int32_t axis = 0; axis < 3; ++axis) count *= static_cast<size_t>(state.gridCounts[axis]);

@@ -8,7 +8,7 @@
 #include <span>
 
 #include "common/separation_state.h"
-#include "separation/separation_engine.h"
+#include "separation/separation_context.h"
 
 namespace quilset {
 
@@ -18,11 +18,11 @@ void InterpolateThreeInputs(const SeparationState& state, int32_t x0, int32_t x1
 void InterpolateFourInputs(const SeparationState& state, int32_t x0, int32_t x1, int32_t x2,
                            int32_t x3, std::span<uint8_t> out);
 
-void BuildOutputCurve(SeparationEngine& engine);
+void BuildOutputCurve(SeparationContext& engine);
 
 // Whether the job asks for the ink-limit pass, and the pass: the density step on the bytes of the
 // first G0 x G1 x G2 nodes as they lie in memory, which is the whole of a three-input table.
-bool WantsInkLimit(const SeparationEngine& engine);
-void ApplyInkLimit(SeparationEngine& engine);
+bool WantsInkLimit(const SeparationContext& engine);
+void ApplyInkLimit(SeparationContext& engine);
 
 }  // namespace quilset

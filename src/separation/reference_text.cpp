@@ -1,5 +1,7 @@
 #include "separation/reference_text.h"
 
+#include "common/text_table_cursor.h"
+
 namespace quilset {
 namespace {
 
@@ -29,7 +31,7 @@ public:
         return ExpectName("ic_data") && Expect('>') && result_.mode != Mode::kNone;
     }
 
-    const ReferenceText& Result() const { return result_; }
+    const IcDataText& Result() const { return result_; }
 
 private:
     static bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
@@ -71,12 +73,6 @@ private:
         const size_t digits = at_ - start;
         if (digits == 0 || digits > kMaxDigits) return std::nullopt;
         return ParseInt(text_.substr(start, digits));
-    }
-
-    static int32_t ParseInt(std::string_view digits) {
-        uint32_t value = 0;
-        for (const char c : digits) value = 10 * value + static_cast<uint32_t>(c - '0');
-        return static_cast<int32_t>(value);
     }
 
     bool ReadElement() {
@@ -137,14 +133,16 @@ private:
     // Column names up to "mode", then rows opened by '&'; the first row that matches the job's
     // resolution names the mode and its items.
     bool ReadModeBody() {
-        constexpr size_t kMaxColumns = 7;
-        std::array<std::string_view, kMaxColumns> columns{};
+        // At most 7 names, "mode" among them: up to 6 resolution columns before it.
+        constexpr size_t kMaxHeaderNames = 7;
+        std::array<std::string_view, kMaxHeaderNames - 1> columns{};
         size_t columnCount = 0;
         for (;;) {
             SkipBlanks();
             const auto column = Name();
-            if (!column || columnCount == kMaxColumns) return false;
+            if (!column) return false;
             if (*column == "mode") break;
+            if (columnCount == columns.size()) return false;
             if (*column != "h_res" && *column != "v_res") return false;
             columns[columnCount++] = *column;
         }
@@ -212,13 +210,13 @@ private:
     int32_t hRes_;
     int32_t vRes_;
     int32_t recordCount_;
-    ReferenceText result_;
+    IcDataText result_;
 };
 
 }  // namespace
 
-std::optional<ReferenceText> ReadReferenceText(std::string_view text, int32_t hRes, int32_t vRes,
-                                               int32_t recordCount) {
+std::optional<IcDataText> ReadIcDataText(std::string_view text, int32_t hRes, int32_t vRes,
+                                         int32_t recordCount) {
     IcDataReader reader(text, hRes, vRes, recordCount);
     if (!reader.Read()) return std::nullopt;
     return reader.Result();

@@ -47,7 +47,7 @@ struct ModeItem {
     int32_t row = 1;  // from 1
 };
 
-struct ReferenceText {
+struct IcDataText {
     int32_t referenceCount = 0;  // "ink_num"
     int32_t idRowCount = 0;      // "id_row"
     int32_t idValueCount = 0;    // values of the last "id"
@@ -62,7 +62,7 @@ struct ReferenceText {
 
 // Nothing when the text breaks the grammar, has no row for the resolution, or names a row beyond
 // `recordCount` installed records or the declared ID rows.
-std::optional<ReferenceText> ReadReferenceText(std::string_view text, int32_t hRes, int32_t vRes,
-                                               int32_t recordCount);
+std::optional<IcDataText> ReadIcDataText(std::string_view text, int32_t hRes, int32_t vRes,
+                                         int32_t recordCount);
 
 }  // namespace quilset

@@ -5,7 +5,7 @@
 #include "separation/color_table.h"
 #include "separation/ink_id_correction.h"
 #include "separation/output_curve.h"
-#include "separation/separation_engine.h"
+#include "separation/separation_context.h"
 
 namespace quilset {
 namespace {
@@ -17,10 +17,9 @@ constexpr int32_t kSelectorMeaningKey4 = 2;
 constexpr int32_t kVariantWithKey4 = 1;
 constexpr int32_t kVariantWithKey0 = 4;
 constexpr int32_t kColorIndexKey = 4;
-constexpr int32_t kLongRowVersion = 500;
 
 // Which base number the optional block is counted from.
-size_t OptionalBase(const SeparationEngine& engine) {
+size_t OptionalBase(const SeparationContext& engine) {
     const ByteSpan base = engine.Property(PropertyKey::kOptionalBase);
     if (base.empty()) return 0;
     if (base[0] == 2) return 1;
@@ -28,13 +27,13 @@ size_t OptionalBase(const SeparationEngine& engine) {
     return 0;
 }
 
-bool WantsOptionalBlock(const SeparationEngine& engine) {
+bool WantsOptionalBlock(const SeparationContext& engine) {
     const ByteSpan name = engine.Property(PropertyKey::kOptionalBlockName);
     return !name.empty() && name[0] != 0;
 }
 
 // The next of the auxiliary blocks and the colour table, from `from` on.
-void NameNextBlock(SeparationEngine& engine, ChainStep from, int32_t& nextBlock) {
+void NameNextBlock(SeparationContext& engine, ChainStep from, int32_t& nextBlock) {
     if (from <= ChainStep::kAuxBlockA && engine.auxBlockA != kNoBlock) {
         nextBlock = engine.auxBlockA;
         engine.chainStep = ChainStep::kAuxBlockA;
@@ -47,23 +46,23 @@ void NameNextBlock(SeparationEngine& engine, ChainStep from, int32_t& nextBlock)
     }
 }
 
-EngineStatus FeedIndex(SeparationEngine& engine, ByteSpan block, int32_t& nextBlock) {
+// The optional block goes into auxiliary table A, auxiliary block A into table B.
+EngineStatus FeedAuxColorTable(SeparationContext& engine, ByteSpan block, AuxColorTable& table,
+                               ChainStep from, int32_t& nextBlock) {
+    const EngineStatus status = ReadAuxColorTable(block, table);
+    if (status == EngineStatus::kOk) NameNextBlock(engine, from, nextBlock);
+    return status;
+}
+
+EngineStatus FeedIndex(SeparationContext& engine, ByteSpan block, int32_t& nextBlock) {
     engine.chainStep = ChainStep::kOptionalBlock;
-    const IndexKeys keys = {.version = engine.params.version,
-                            .indexKey = engine.indexKey,
-                            .separationKey = engine.job.separationKey,
-                            .planeType = engine.job.planeType,
-                            .hRes = engine.params.hRes,
-                            .vRes = engine.params.vRes,
-                            .bitsPerPixel = engine.params.bitsPerPixel,
-                            .grayJob = engine.params.pixelFormat == PixelFormat::kGray,
-                            .defaultIndexKey = engine.defaultIndexKey};
+    const IndexKeys keys = engine.IndexKeysFor(engine.indexKey);
     const IndexMatch match = MatchColorBlockIndex(keys, block);
     engine.indexVersion = match.version;
     engine.defaultIndexKey = match.defaultIndexKey;
     engine.indexKey = match.indexKey;
     engine.baseNumbers = match.baseNumbers;
-    if (match.version < kLongRowVersion) {
+    if (match.version < kLongRowIndexVersion) {
         engine.optionalOffset = engine.auxBlockA = engine.auxBlockB = kNoBlock;
         engine.inkIdRowOffset = kNoBlock;
         engine.state.dotTableBlock = kNoBlock;
@@ -87,7 +86,8 @@ EngineStatus FeedIndex(SeparationEngine& engine, ByteSpan block, int32_t& nextBl
     }
     if (match.status == EngineStatus::kOutOfMemory) found = -1;
     nextBlock = found;
-    engine.groupBase = found / 1000 * 1000;
+    constexpr int32_t kBlockGroup = 1000;  // the blocks of one colour set share a thousand
+    engine.groupBase = found / kBlockGroup * kBlockGroup;
 
     // The next block is named even when no row matched; the caller stops on the status.
     if (engine.optionalOffset != kNoBlock && WantsOptionalBlock(engine)) {
@@ -103,14 +103,14 @@ EngineStatus FeedIndex(SeparationEngine& engine, ByteSpan block, int32_t& nextBl
 }
 
 // After the ink adjustments and any ink-ID correction.
-EngineStatus Finish(SeparationEngine& engine, int32_t& nextBlock) {
+EngineStatus Finish(SeparationContext& engine, int32_t& nextBlock) {
     engine.inkId.reset();
     engine.chainStep = ChainStep::kDone;
     nextBlock = kNoBlock;
     return ApplyOutputGain(engine);
 }
 
-EngineStatus FeedColorTable(SeparationEngine& engine, ByteSpan block, int32_t& nextBlock) {
+EngineStatus FeedColorTable(SeparationContext& engine, ByteSpan block, int32_t& nextBlock) {
     engine.chainStep = ChainStep::kInkId;
     if (block.size() <= kColorTableFormByte) return EngineStatus::kBadBlock;
     const EngineStatus read = block[kColorTableFormByte] == kTaggedForm
@@ -137,7 +137,7 @@ EngineStatus FeedColorTable(SeparationEngine& engine, ByteSpan block, int32_t& n
     return Finish(engine, nextBlock);
 }
 
-EngineStatus FeedInkIdBlock(SeparationEngine& engine, ByteSpan block, int32_t& nextBlock) {
+EngineStatus FeedInkIdBlock(SeparationContext& engine, ByteSpan block, int32_t& nextBlock) {
     if (!engine.inkId) return EngineStatus::kBadBlock;
     const EngineStatus status = StepInkIdCorrection(engine, block, nextBlock);
     if (status != EngineStatus::kOk) {
@@ -150,20 +150,32 @@ EngineStatus FeedInkIdBlock(SeparationEngine& engine, ByteSpan block, int32_t& n
 
 }  // namespace
 
-ByteSpan SeparationEngine::Property(PropertyKey key) const {
+IndexKeys SeparationContext::IndexKeysFor(int32_t key) const {
+    return {.version = params.version,
+            .indexKey = key,
+            .separationKey = job.separationKey,
+            .planeType = job.planeType,
+            .hRes = params.hRes,
+            .vRes = params.vRes,
+            .bitsPerPixel = params.bitsPerPixel,
+            .grayJob = params.pixelFormat == PixelFormat::kGray,
+            .defaultIndexKey = defaultIndexKey};
+}
+
+ByteSpan SeparationContext::Property(PropertyKey key) const {
     for (const quilset::Property& property : job.properties) {
         if (property.key == key) return property.value;
     }
     return {};
 }
 
-void SeparationEngineDeleter::operator()(SeparationEngine* engine) const { delete engine; }
+void SeparationContextDeleter::operator()(SeparationContext* engine) const { delete engine; }
 
 EngineStatus CreateSeparationEngine(const SeparationJobBlock& job, const HalftoneParams& params,
-                                    int32_t& firstBlock, SeparationEnginePtr& engine) {
+                                    int32_t& firstBlock, SeparationContextPtr& engine) {
     firstBlock = 0;
     engine.reset();
-    SeparationEnginePtr made(new SeparationEngine(job, params));
+    SeparationContextPtr made(new SeparationContext(job, params));
     if (!made) return EngineStatus::kOutOfMemory;
     if (made->params.version == kUnsetVersion) {
         made->params.version = kVersionForUnset;
@@ -181,24 +193,14 @@ EngineStatus CreateSeparationEngine(const SeparationJobBlock& job, const Halfton
     return EngineStatus::kOk;
 }
 
-EngineStatus FeedSeparationBlock(SeparationEngine& engine, ByteSpan block, int32_t& nextBlock) {
+EngineStatus FeedSeparationBlock(SeparationContext& engine, ByteSpan block, int32_t& nextBlock) {
     nextBlock = kNoBlock;
     switch (engine.chainStep) {
     case ChainStep::kIndex: return FeedIndex(engine, block, nextBlock);
     case ChainStep::kOptionalBlock:
-        if (const EngineStatus status = ReadAuxColorTable(block, engine.auxTableA);
-            status != EngineStatus::kOk) {
-            return status;
-        }
-        NameNextBlock(engine, ChainStep::kAuxBlockA, nextBlock);
-        return EngineStatus::kOk;
+        return FeedAuxColorTable(engine, block, engine.auxTableA, ChainStep::kAuxBlockA, nextBlock);
     case ChainStep::kAuxBlockA:
-        if (const EngineStatus status = ReadAuxColorTable(block, engine.auxTableB);
-            status != EngineStatus::kOk) {
-            return status;
-        }
-        NameNextBlock(engine, ChainStep::kAuxBlockB, nextBlock);
-        return EngineStatus::kOk;
+        return FeedAuxColorTable(engine, block, engine.auxTableB, ChainStep::kAuxBlockB, nextBlock);
     case ChainStep::kAuxBlockB:
         if (const EngineStatus status = CheckAuxBlockB(block); status != EngineStatus::kOk) {
             return status;
@@ -212,15 +214,15 @@ EngineStatus FeedSeparationBlock(SeparationEngine& engine, ByteSpan block, int32
     return EngineStatus::kBadBlock;
 }
 
-const SeparationState& GetSeparationState(const SeparationEngine& engine) { return engine.state; }
+const SeparationState& GetSeparationState(const SeparationContext& engine) { return engine.state; }
 
-EngineStatus SetSeparationGains(SeparationEngine& engine, float gain0, float gain1, float gain2,
+EngineStatus SetSeparationGains(SeparationContext& engine, float gain0, float gain1, float gain2,
                                 float gain3) {
     engine.state.gains = {gain0, gain1, gain2, gain3};
     return EngineStatus::kOk;
 }
 
-EngineStatus DestroySeparationEngine(SeparationEnginePtr& engine) {
+EngineStatus DestroySeparationEngine(SeparationContextPtr& engine) {
     engine.reset();
     return EngineStatus::kOk;
 }

@@ -64,27 +64,27 @@ inline float DensityGain(int32_t densityPercent) {
     return static_cast<float>((densityPercent + 100) * 0.01);
 }
 
-class SeparationEngine;
-struct SeparationEngineDeleter {
-    void operator()(SeparationEngine* engine) const;
+class SeparationContext;
+struct SeparationContextDeleter {
+    void operator()(SeparationContext* engine) const;
 };
-using SeparationEnginePtr = std::unique_ptr<SeparationEngine, SeparationEngineDeleter>;
+using SeparationContextPtr = std::unique_ptr<SeparationContext, SeparationContextDeleter>;
 
 // Sets firstBlock to the index's block number, 0. On a failure no engine is made.
 EngineStatus CreateSeparationEngine(const SeparationJobBlock& job, const HalftoneParams& params,
-                                    int32_t& firstBlock, SeparationEnginePtr& engine);
+                                    int32_t& firstBlock, SeparationContextPtr& engine);
 
 // Consumes the block that was named last and names the next one; -1 completes the state. After
 // a failure the engine can only be destroyed; a block fed after -1 gives kBadBlock.
-EngineStatus FeedSeparationBlock(SeparationEngine& engine, ByteSpan block, int32_t& nextBlock);
+EngineStatus FeedSeparationBlock(SeparationContext& engine, ByteSpan block, int32_t& nextBlock);
 
 // Complete once the chain has named -1. Valid until the engine is destroyed.
-const SeparationState& GetSeparationState(const SeparationEngine& engine);
+const SeparationState& GetSeparationState(const SeparationContext& engine);
 
 // The scale factors of the four inputs, in order.
-EngineStatus SetSeparationGains(SeparationEngine& engine, float gain0, float gain1, float gain2,
+EngineStatus SetSeparationGains(SeparationContext& engine, float gain0, float gain1, float gain2,
                                 float gain3);
 
-EngineStatus DestroySeparationEngine(SeparationEnginePtr& engine);
+EngineStatus DestroySeparationEngine(SeparationContextPtr& engine);
 
 }  // namespace quilset

@@ -10,6 +10,7 @@
 #include "calibration/calibration_fixture.h"
 #include "calibration/correction.h"
 #include "calibration/reference_files.h"
+#include "common/calibration_file.h"
 #include "printer_data/calibration_files.h"
 #include "printer_data/sample_media.h"
 #include "support/sandbox.h"
@@ -50,6 +51,21 @@ TEST(CalibrationNumbers, AMeasurementLineGivesItsNumbersOnly) {
     EXPECT_EQ(numbers, (std::vector<int32_t>{5210, -325, 700, 900}));
 }
 
+// The fit of rows x columns given row by row, right-hand side last; its rank and solution.
+std::pair<int32_t, std::vector<int64_t>> Solve(const std::vector<std::vector<int64_t>>& system) {
+    const auto columns = static_cast<int32_t>(system.front().size()) - 1;
+    LeastSquaresFit fit;
+    EXPECT_EQ(CreateLeastSquaresFit(fit, columns, static_cast<int32_t>(system.size())),
+              EngineStatus::kOk);
+    for (int32_t column = 0; column <= columns; ++column) {
+        for (size_t row = 0; row < system.size(); ++row) {
+            fit.Column(column)[row] = system[row][column];
+        }
+    }
+    const int32_t rank = SolveLeastSquares(fit);
+    return {rank, std::vector<int64_t>(fit.solution.begin(), fit.solution.end())};
+}
+
 TEST(CalibrationNumbers, TheIntegerFitsStayExactInSixtyFourBits) {
     for (const auto& [value, root] :
          std::vector<std::pair<int64_t, int64_t>>{{0, 0},
@@ -60,25 +76,38 @@ TEST(CalibrationNumbers, TheIntegerFitsStayExactInSixtyFourBits) {
                                                   {int64_t{1} << 62, int64_t{1} << 31}}) {
         EXPECT_EQ(IntSqrt(value), root) << value;
     }
+    EXPECT_EQ(IntPower(10, 0), 1);
+    EXPECT_EQ(IntPower(10, 3), 1000);
+    EXPECT_EQ(IntPower(10, -2), 1);
+    EXPECT_EQ(DotProduct(std::vector<int64_t>{1, 2, 3}, std::vector<int64_t>{4, 5}), 14);
+
     // Fifteen perfect patches: levels in thousandths, matched amounts in tenths.
-    std::vector<int64_t> x;
-    std::vector<int64_t> y;
-    for (int level = 13; level <= 195; level += 13) {
-        x.push_back(level * 10);
-        y.push_back(level * 1000);
-    }
-    EXPECT_EQ(FitProportional(x, y), 100);
-    EXPECT_EQ(FitProportional(std::vector<int64_t>{0, 0}, std::vector<int64_t>{5, 5}), 0);
+    std::vector<std::vector<int64_t>> patches;
+    for (int level = 13; level <= 195; level += 13) patches.push_back({level * 10, level * 1000});
+    EXPECT_EQ(Solve(patches), std::pair(1, std::vector<int64_t>{100}));
+    EXPECT_EQ(Solve({{0, 5}, {0, 5}}), std::pair(0, std::vector<int64_t>{0}));
+}
+
+// A small system whose solution is known: the reflections come out exact, the column of zeros
+// moves behind the others and stays unsolved, and the residual row is left over.
+TEST(CalibrationNumbers, LeastSquaresSolvesASmallKnownSystem) {
+    EXPECT_EQ(Solve({{1000, 0, 5000}, {0, 2000, -6000}, {0, 0, 9}}),
+              std::pair(2, std::vector<int64_t>{5, -3}));
+    EXPECT_EQ(Solve({{1000, 0, 0, 3000}, {0, 0, 500, 1500}, {0, 0, 0, 7}, {0, 0, 0, 0}}),
+              std::pair(2, std::vector<int64_t>{3, 0, 3}));
+    EXPECT_EQ(Solve({{-1000, 0, 0, 3000}, {0, 0, -500, 1500}, {0, 0, 0, 7}, {0, 0, 0, 0}}),
+              std::pair(2, std::vector<int64_t>{-3, 0, -3}));
 }
 
 TEST(CalibrationNumbers, TheSplinePassesThroughItsKnots) {
     CubicSpline spline;
     const std::vector<float> xs = {0, 1, 60, 130, 255};
     const std::vector<float> ys = {0, 1, 80, 150, 255};
-    ASSERT_TRUE(spline.Prepare(xs, ys));
-    for (size_t i = 0; i < xs.size(); ++i) EXPECT_NEAR(spline.Evaluate(xs[i]), ys[i], 1e-3);
-    EXPECT_FALSE(spline.Prepare(std::vector<float>{0, 1}, std::vector<float>{0, 1}));
-    EXPECT_FALSE(spline.Prepare(std::vector<float>(33, 0), std::vector<float>(33, 0)));
+    ASSERT_TRUE(PrepareCubicSpline(spline, xs, ys));
+    for (size_t i = 0; i < xs.size(); ++i)
+        EXPECT_NEAR(EvaluateCubicSpline(spline, xs[i]), ys[i], 1e-3);
+    EXPECT_FALSE(PrepareCubicSpline(spline, std::vector<float>{0, 1}, std::vector<float>{0, 1}));
+    EXPECT_FALSE(PrepareCubicSpline(spline, std::vector<float>(33, 0), std::vector<float>(33, 0)));
 }
 
 // A set of one ink whose reference measures ten hundredths an amount.
@@ -150,6 +179,30 @@ TEST(PatchLayouts, CountsBeyondTheFormatAreRefused) {
     EXPECT_EQ(parse("1 Linear 1 0 0 1 2 0 0 1"), EngineStatus::kBadBlock);  // a short level line
 }
 
+// A comment ends its line, and only that line; a line of nothing but a comment is no record.
+TEST(ReferenceTables, ACommentEndsItsLineOnly) {
+    const std::string_view index =
+        "//file index\nlayout media measurement value\n"
+        "810 S101 XYZ 0@first\n811 S102 XYZ 0\n  @ a line of its own\n812 S103 XYZ 0\n/end\n"
+        "101 S101 S102 S103@media\nDensity Gray XYZ\n";
+    for (const int32_t media : {101, 102, 103}) {
+        EXPECT_EQ(LookupFileIndex(index, media, 2, 0), 709 + media) << media;
+    }
+}
+
+// The calibration file's reader finds its slots where the run put them, whatever byte begins
+// the slot area.
+TEST(OutputTemplates, TheSlotAreaBeginsRightBehindTheHeadersLastLine) {
+    const std::string header = "//200\nheads\n0 S101 720 720 2 2\n//\n101 S101\n//\r\n";
+    for (const char first : {'x', '\n', '\r'}) {
+        const std::string text = header + std::string(2048, first);
+        const auto parsed = ParseOutputTemplate(text);
+        ASSERT_TRUE(parsed) << int{first};
+        EXPECT_EQ(parsed->headerLength, header.size()) << int{first};
+        EXPECT_EQ(CalibrationSlotAreaStart(text), header.size()) << int{first};
+    }
+}
+
 using Calibration = test::CalibrationSandbox;
 
 TEST_F(Calibration, InksTenPercentWeakGetCurvesThatUndoIt) {
@@ -190,6 +243,18 @@ TEST_F(Calibration, APrinterAsTheReferenceKeepsItsAmounts) {
     const test::Bytes file = test::ReadFile(CalibrationFile(1));
     const test::Bytes blank = Template();
     EXPECT_EQ(file, blank);
+}
+
+TEST_F(Calibration, OnlyKnownMeasurementTypesAndInkSetsRun) {
+    const std::string text =
+        test::ReadText(WriteMeasurements([](int, double amount) { return amount; }));
+    const int32_t mediaKey = printer_data::MediaOf(InkSet::kStandard)[3].separationKey;
+    for (const auto& [type, kind] : {std::pair{6, 4}, {-1, 4}, {2, 5}, {2, 1}}) {
+        EXPECT_EQ(RunCalibration(type, mediaKey, kind, text, 4, 0), CalibrationResult::kFailed)
+            << type << ", " << kind;
+    }
+    EXPECT_FALSE(fs::exists(CalibrationFile(4)));
+    EXPECT_EQ(RunCalibration(2, mediaKey, 4, text, 4, 0), CalibrationResult::kWritten);
 }
 
 TEST_F(Calibration, AFailedRunWritesNothingAndKeepsTheFileBefore) {

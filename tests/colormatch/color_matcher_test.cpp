@@ -117,6 +117,28 @@ TEST_F(ColorMatching, ACurveThatCannotBeDerivedKeepsTheOneBefore) {
     EXPECT_EQ(matcher.GetBlackCurve(), before);
 }
 
+TEST_F(ColorMatching, WithoutADestinationQuadsAreConvertedInPlace) {
+    const ColorMatcher matcher(host);
+    using Quads = std::array<uint8_t, 8>;
+    const Quads source{1, 2, 3, 4, 5, 6, 7, 8};
+    // What the fake makes of them: K, Y, M, C plus 1 to 4; from xRGB, 200 and then B, G, R.
+    const Quads cmyk{2, 4, 6, 8, 6, 8, 10, 12};
+    const Quads fromRgb{200, 1, 2, 3, 200, 5, 6, 7};
+    const struct {
+        int32_t (ColorMatcher::*convert)(uint8_t*, int32_t, uint8_t*) const;
+        Quads converted;
+    } cases[] = {{&ColorMatcher::ConvertCmyk, cmyk}, {&ColorMatcher::ConvertRgb, fromRgb}};
+    for (const auto& [convert, converted] : cases) {
+        Quads quads = source;
+        Quads destination{};
+        EXPECT_EQ((matcher.*convert)(quads.data(), 2, destination.data()), 0);
+        EXPECT_EQ(quads, source);
+        EXPECT_EQ(destination, converted);
+        EXPECT_EQ((matcher.*convert)(quads.data(), 2, nullptr), 0);
+        EXPECT_EQ(quads, converted);
+    }
+}
+
 class WithoutLibrary : public ColorMatching {
 protected:
     WithoutLibrary() : ColorMatching(Plugin::kNone) {}

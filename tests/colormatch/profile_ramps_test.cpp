@@ -138,8 +138,8 @@ TEST_F(ProfileRamps, TheIntentChoosesTheTag) {
     EXPECT_NE(colorimetric, saturation);
     EXPECT_EQ(curveOf(printer, 0), colorimetric);
     EXPECT_EQ(curveOf(printer, 3), colorimetric);
-    EXPECT_EQ(curveOf(printer, kProfileIntent), colorimetric);
-    EXPECT_EQ(curveOf(printerWithIntent(2), kProfileIntent), saturation);
+    EXPECT_EQ(curveOf(printer, kIntentPrinter), colorimetric);
+    EXPECT_EQ(curveOf(printerWithIntent(2), kIntentPrinter), saturation);
 }
 
 TEST_F(ProfileRamps, AFaultyProfileIsRefusedWithItsCodeAndChangesNothing) {
@@ -198,7 +198,7 @@ TEST_F(ProfileRamps, AFaultyProfileIsRefusedWithItsCodeAndChangesNothing) {
               RampStatus::kSourceUnreadable);
     EXPECT_EQ(MatchProfileRamps(good, good, 0, 4, 256, curve), RampStatus::kBadIntent);
     const std::string ownIntent7 = Write("intent7.icc", patched(67, "\x07"));
-    EXPECT_EQ(MatchProfileRamps(good, ownIntent7, 0, kProfileIntent, 256, curve),
+    EXPECT_EQ(MatchProfileRamps(good, ownIntent7, 0, kIntentPrinter, 256, curve),
               RampStatus::kBadIntent);
     EXPECT_EQ(MatchProfileRamps(good, ownIntent7, 0, 0, 256, curve), RampStatus::kOk);
 }

@@ -25,7 +25,10 @@ TEST(TextTableCursor, WalksSectionsLinesAndComments) {
     ASSERT_TRUE(cursor.SkipToSectionMark());
     EXPECT_EQ(cursor.ReadToken(), "300");
     EXPECT_EQ(cursor.ReadRestOfLine(), " a b");
-    for (const char* token : {"12", "x", "y", "", ""}) EXPECT_EQ(cursor.ReadToken(), token);
+    // A comment ends the line: the line's end stays for the caller to skip.
+    for (const char* token : {"12", ""}) EXPECT_EQ(cursor.ReadToken(), token);
+    EXPECT_EQ(cursor.ReadRestOfLine(), "");
+    for (const char* token : {"x", "y", "", ""}) EXPECT_EQ(cursor.ReadToken(), token);
     cursor.ReadRestOfLine();
     EXPECT_TRUE(cursor.AtEnd());
     EXPECT_FALSE(cursor.SkipToSectionMark());
@@ -41,7 +44,9 @@ TEST(TextTableCursor, SkipsLinesThatAreOnlyAComment) {
     EXPECT_EQ(cursor.ReadToken(), "row");
     EXPECT_FALSE(cursor.SkipCommentLine());  // a token stands before the comment
     EXPECT_EQ(cursor.ReadToken(), "1");
-    EXPECT_EQ(cursor.ReadToken(), "");  // the comment ends the line, and the cursor moves on
+    EXPECT_EQ(cursor.ReadToken(), "");  // the comment ends the line
+    EXPECT_EQ(cursor.ReadToken(), "");
+    cursor.ReadRestOfLine();
     EXPECT_EQ(cursor.ReadToken(), "next");
 
     TextTableCursor plain("@ not a comment\r\n", TextTableCursor::Flavor::kPlain);

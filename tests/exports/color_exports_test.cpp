@@ -170,13 +170,23 @@ TEST_F(WithRealLibrary, ARunComesOutAsLittleCmsMakesIt) {
          INTENT_RELATIVE_COLORIMETRIC},
         {kInputCmy, Profile(printer_data::kSrgbProfileName), TYPE_RGB_8, INTENT_SATURATION},
     };
+    // 16-bit samples carry a high byte that the library never sees.
+    std::vector<Pixel> wide = pixels;
+    for (Pixel& p : wide) {
+        for (uint32_t& value : p) value |= 0x100;
+    }
     for (const auto& [inputKind, source, inputType, intent] : cases) {
         const auto expected = ThroughLittleCms(source, printer, inputType, intent, pixels);
-        for (const int32_t pureBlack : {0, kPerPixelForAll}) {
-            ASSERT_EQ(SetOption(kOptionPureBlack, pureBlack), 0);
-            PixelRun run(pixels, 8, kLayoutInterleaved);
-            EXPECT_EQ(Adjust(run.Request(inputKind, kSampleSelector)), 0);
-            EXPECT_EQ(run.Pixels(), expected) << source << ", pure black " << pureBlack;
+        for (const int32_t bits : {8, 16}) {
+            for (const int32_t layout : {kLayoutInterleaved, kLayoutPlanar}) {
+                for (const int32_t pureBlack : {0, kPerPixelForAll}) {
+                    ASSERT_EQ(SetOption(kOptionPureBlack, pureBlack), 0);
+                    PixelRun run(bits == 16 ? wide : pixels, bits, layout);
+                    EXPECT_EQ(Adjust(run.Request(inputKind, kSampleSelector)), 0);
+                    EXPECT_EQ(run.Pixels(), expected) << source << ", " << bits << " bits, layout "
+                                                      << layout << ", pure black " << pureBlack;
+                }
+            }
         }
     }
 }

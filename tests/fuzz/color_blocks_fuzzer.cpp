@@ -95,7 +95,7 @@ void ScreenBand(HalftoneParams params, const SeparationState& state) {
 
 void RunChain(const SeparationJobBlock& job, const HalftoneParams& params,
               const std::map<int32_t, Bytes>& blocks) {
-    SeparationEnginePtr engine;
+    SeparationContextPtr engine;
     int32_t next = 0;
     EngineStatus status = CreateSeparationEngine(job, params, next, engine);
     for (int step = 0; status == EngineStatus::kOk && next != kNoBlock && step < 16; ++step) {

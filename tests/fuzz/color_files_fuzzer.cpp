@@ -75,7 +75,7 @@ void MatchAgainstSound(ByteSpan profile) {
         sound, SmallProfile(printer_data::LutKind::kLut8, printer_data::ConnectionSpace::kLab));
     std::array<int32_t, 256> curve{};
     static_cast<void>(
-        MatchProfileRamps(faulty.string(), sound.string(), 0, kProfileIntent, 256, curve));
+        MatchProfileRamps(faulty.string(), sound.string(), 0, kIntentPrinter, 256, curve));
     static_cast<void>(MatchProfileRamps(sound.string(), faulty.string(), 1, 0, 17, curve));
 }
 
@@ -110,9 +110,9 @@ void Run(ByteSpan input) {
     const std::string_view text = AsText(file);
     switch (kind) {
     case Kind::kProfile: MatchAgainstSound(file); break;
-    case Kind::kFileIndex: static_cast<void>(LookUpPatchLayout(text, 101, 2, 0)); break;
+    case Kind::kFileIndex: static_cast<void>(LookupFileIndex(text, 101, 2, 0)); break;
     case Kind::kPatchLayout: ParseSets(text, AsText(Sample().measurements)); break;
-    case Kind::kRampIndex: static_cast<void>(LookUpRampFile(text, PatchSet{.key1 = 1}, 1)); break;
+    case Kind::kRampIndex: static_cast<void>(LookupRampFile(text, PatchSet{.key1 = 1}, 1)); break;
     case Kind::kTemplate: static_cast<void>(ParseOutputTemplate(text)); break;
     case Kind::kMeasurements: ParseSets(AsText(Sample().patchLayout), text); break;
     case Kind::kCalibrationRun: Calibrate(file); break;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "separation/chain_fixture.h"
-#include "separation/separation_engine.h"
+#include "separation/separation_context.h"
 
 namespace quilset::test {
 namespace {
@@ -87,7 +87,7 @@ TEST(CurveBlock, DensityDomainCurvesOfIdentityKeepValuesWithinTwoLevels) {
         for (int v = 0; v < 256; ++v) identity.push_back(static_cast<uint8_t>(v));
     }
     for (int value = 0; value < 256; ++value) {
-        SeparationEnginePtr engine;
+        SeparationContextPtr engine;
         int32_t first = 0;
         ASSERT_EQ(CreateSeparationEngine(JobBlock(), ColorParams(), first, engine),
                   EngineStatus::kOk);
@@ -133,6 +133,20 @@ TEST(Calibration, TheMatchingSlotCalibratesAndEndsTheChain) {
     const Property slot0[] = {{PropertyKey::kCalibrationTable, AsBytes(other)}};
     EXPECT_EQ(FirstNode(RunChain(JobBlock(slot0), ColorParams(), Blocks(8, 77))),
               (std::vector<uint8_t>{0, 4, 1, 5, 2, 3, 6, 7}));
+}
+
+// The header ends with its last line's own break; the slot's first byte is a table's, whatever
+// its value.
+TEST(Calibration, ASlotThatBeginsWithALineBreakByteReadsInPlace) {
+    for (const char first : {'\n', '\r'}) {
+        std::string file = CalibrationFile("3 Media101 360 360 2 2\r\n");  // slot 0 applies
+        const size_t slotArea = file.size() - 4 * 8 * 256;
+        std::fill_n(file.begin() + static_cast<ptrdiff_t>(slotArea), 256, first);
+        const Property properties[] = {{PropertyKey::kCalibrationTable, AsBytes(file)}};
+        // Table 0 is curve 1, which channel 0 takes.
+        EXPECT_EQ(FirstNode(RunChain(JobBlock(properties), ColorParams(), Blocks(8, 77))),
+                  (std::vector<uint8_t>{static_cast<uint8_t>(first), 4, 1, 5, 2, 3, 6, 7}));
+    }
 }
 
 TEST(Calibration, ChecksTheBinaryHeaderAndTheSlotArea) {

@@ -96,7 +96,7 @@ ColorGrid MakeGrid(bool fourInputs, int nodes, int inkCount, Value&& value) {
 struct ChainRun {
     EngineStatus status = EngineStatus::kOk;
     std::vector<int32_t> blocksRead;  // in the order the engine named them
-    SeparationEnginePtr engine;
+    SeparationContextPtr engine;
 };
 
 // Creates an engine and feeds it the blocks it names until -1, a failure, or a block that

@@ -128,6 +128,22 @@ TEST(ColorBlockIndex, CommentLinesAmongTheRowsAreNoRows) {
     EXPECT_EQ(match.row->mainBlock, 5000);
 }
 
+// A comment ends its line, and only that line: the rows and lists behind it read as they stand.
+TEST(ColorBlockIndex, ACommentEndsItsLineOnly) {
+    std::string text =
+        ColorBlockIndexText(SmallIndex({ColorRow(5000), ColorRow(7000), ColorRow(6000)}));
+    const auto commentBehind = [&](std::string_view where) {
+        text.insert(text.find(where) + where.size(), "@note");
+    };
+    commentBehind("CMYK 2 2");     // straight behind the last token of the first row
+    commentBehind("7000 -1");      // the rest of this row reads as missing
+    commentBehind("V0 V1 V2 V3");  // behind a list
+    const IndexMatch match = Match(text);
+    ASSERT_EQ(match.status, EngineStatus::kOk);
+    EXPECT_EQ(match.row->mainBlock, 6000);
+    EXPECT_EQ(match.lastRowRead->mainBlock, 6000);
+}
+
 TEST(ColorBlockIndex, RefusesTextsOutsideTheFormat) {
     const std::string good = ColorBlockIndexText(SmallIndex({ColorRow(5000)}));
     std::string manyRows = good;

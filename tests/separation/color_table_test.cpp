@@ -5,7 +5,7 @@
 
 #include "common/triplet_table.h"
 #include "separation/chain_fixture.h"
-#include "separation/separation_engine.h"
+#include "separation/separation_context.h"
 
 namespace quilset::test {
 namespace {
@@ -14,8 +14,8 @@ using printer_data::BinaryColorTable;
 using printer_data::TaggedColorTable;
 using ::testing::ElementsAre;
 
-SeparationEnginePtr Engine(const HalftoneParams& params, SeparationJobBlock job = JobBlock()) {
-    SeparationEnginePtr engine;
+SeparationContextPtr Engine(const HalftoneParams& params, SeparationJobBlock job = JobBlock()) {
+    SeparationContextPtr engine;
     int32_t first = 0;
     EXPECT_EQ(CreateSeparationEngine(job, params, first, engine), EngineStatus::kOk);
     engine->mainBlock = 5000;
@@ -43,7 +43,7 @@ TEST(BinaryColorTable, ReadsTheHeaderAndTheLocator) {
     table.classValue = 250;
     table.darkPercent = -3;
     table.locator = {1, 2, 3, 4, 5, 6};
-    const SeparationEnginePtr engine = Engine(ColorParams());
+    const SeparationContextPtr engine = Engine(ColorParams());
     ASSERT_EQ(ReadBinaryColorTable(*engine, BinaryColorTableBlock(table)), EngineStatus::kOk);
     const SeparationState& state = engine->state;
     EXPECT_EQ(state.tableKind, 1);
@@ -60,7 +60,7 @@ TEST(BinaryColorTable, ReadsTheHeaderAndTheLocator) {
     table.locator.clear();
     table.tableKind = 4;
     table.grid = MakeGrid(false, 3, 6, [](int, auto&) { return 0; });
-    const SeparationEnginePtr other = Engine(ColorParams());
+    const SeparationContextPtr other = Engine(ColorParams());
     ASSERT_EQ(ReadBinaryColorTable(*other, BinaryColorTableBlock(table)), EngineStatus::kOk);
     EXPECT_TRUE(other->state.locatorBlock.empty());
     EXPECT_EQ(other->keyChannel, 5);  // kind 4 keeps its key in channel 5
@@ -84,7 +84,7 @@ TEST(BinaryColorTable, RampFillRewritesTheGrayDiagonalUnlessTheJobSwitchesItOff)
         SeparationJobBlock job = JobBlock();
         job.fillCode = c.fillCode;
         job.jobVariant = c.jobVariant;
-        const SeparationEnginePtr engine = Engine(c.params, job);
+        const SeparationContextPtr engine = Engine(c.params, job);
         ASSERT_EQ(
             ReadBinaryColorTable(*engine, BinaryColorTableBlock(ThreeInputTable(c.tableKind))),
             EngineStatus::kOk);
@@ -109,7 +109,7 @@ TEST(BinaryColorTable, TheDensityStepFollowsTheTablesPercentages) {
     const auto diagonal = [&](int classValue, int darkPercent) {
         table.classValue = classValue;
         table.darkPercent = darkPercent;
-        const SeparationEnginePtr engine = Engine(ColorParams(), job);
+        const SeparationContextPtr engine = Engine(ColorParams(), job);
         EXPECT_EQ(ReadBinaryColorTable(*engine, BinaryColorTableBlock(table)), EngineStatus::kOk);
         std::vector<int> keys;
         for (const size_t node : kDiagonal) keys.push_back(Node(engine->state, node)[3]);
@@ -128,7 +128,7 @@ TEST(BinaryColorTable, FourInputsInvertTheDensityCurveAlongTheKeyAxis) {
             .grid = MakeGrid(true, 3, 6, [](int c, auto& in) { return c == 5 ? in[3] : 7; }),
             .classValue = classValue,
             .darkPercent = 100};
-        const SeparationEnginePtr engine = Engine(GrayParams());
+        const SeparationContextPtr engine = Engine(GrayParams());
         EXPECT_EQ(ReadBinaryColorTable(*engine, BinaryColorTableBlock(table)), EngineStatus::kOk);
         std::vector<std::vector<uint8_t>> nodes;
         for (size_t n = 0; n < 3; ++n) {
@@ -160,7 +160,7 @@ TEST(TaggedColorTable, ReadsChunksInDirectoryOrder) {
     table.percents = {{150, 90}};
     table.moreChunks = {{"cdbg", printer_data::ByteWriter().Le16(300).Le16(80).Take()},
                         {"gama", {1, 2, 3}}};
-    const SeparationEnginePtr engine = Engine(GrayParams());
+    const SeparationContextPtr engine = Engine(GrayParams());
     ASSERT_EQ(ReadTaggedColorTable(*engine, TaggedColorTableBlock(table)), EngineStatus::kOk);
     const SeparationState& state = engine->state;
     EXPECT_EQ(engine->keyChannel, 3);
@@ -182,7 +182,7 @@ TEST(TaggedColorTable, FillsTheKeyAxisFromItsRampAndKeepsTheFineRamp) {
                       .channelCount = 2,
                       .levels = {0, 128, 255},
                       .values = {0, 1, 2000, 2001, 4080, 4079}};
-    const SeparationEnginePtr engine = Engine(GrayParams());
+    const SeparationContextPtr engine = Engine(GrayParams());
     ASSERT_EQ(ReadTaggedColorTable(*engine, TaggedColorTableBlock(table)), EngineStatus::kOk);
     const SeparationState& state = engine->state;
     EXPECT_THAT(Node(state, 0), ElementsAre(0, 0, 0, 5, 0, 0, 0, 0));
@@ -242,7 +242,7 @@ TEST(ColorTables, RefuseBlocksOutsideTheFormat) {
         {"binary table without its ramp", noRamp},
     };
     for (const auto& [what, block] : cases) {
-        const SeparationEnginePtr engine = Engine(GrayParams());
+        const SeparationContextPtr engine = Engine(GrayParams());
         const EngineStatus status = block[kColorTableFormByte] == kTaggedForm
                                         ? ReadTaggedColorTable(*engine, block)
                                         : ReadBinaryColorTable(*engine, block);

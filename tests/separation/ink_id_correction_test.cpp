@@ -60,7 +60,7 @@ std::vector<uint8_t> FirstNode(const ChainRun& run) {
 
 const std::vector<uint8_t> kUnchanged(8, 77);
 
-TEST(InkIdCorrection, RawReferenceIdsRankTheDifferences) {
+TEST(InkIdContext, RawReferenceIdsRankTheDifferences) {
     // 45 is the first ID itself: type 1 (step 2, lowest 30, range 3). 44 against 40 gives rank
     // (44 - 40 - 30 + 50) / 2 = 12; equal IDs give rank 10.
     const Bytes records = CwRecords({{45, 44, 40, 40, 40, 40, 40}});
@@ -75,7 +75,7 @@ TEST(InkIdCorrection, RawReferenceIdsRankTheDifferences) {
     EXPECT_FALSE(run.engine->inkId);
 }
 
-TEST(InkIdCorrection, RawTypesBringTheirOwnRankParameters) {
+TEST(InkIdContext, RawTypesBringTheirOwnRankParameters) {
     const Bytes records = CwRecords({{40, 40, 40, 40, 40, 40, 40}});
     const Property properties[] = {{PropertyKey::kInkIdRecords, records}};
     // Type 2: step 1, lowest 32, no range: 40 against 40 gives rank 18.
@@ -89,7 +89,7 @@ TEST(InkIdCorrection, RawTypesBringTheirOwnRankParameters) {
     EXPECT_EQ(FirstNode(run), kUnchanged);
 }
 
-TEST(InkIdCorrection, InvalidRecordsSwitchTheCorrectionOff) {
+TEST(InkIdContext, InvalidOrEmptyRecordsSwitchTheCorrectionOff) {
     const std::vector<uint8_t> ids = {40, 40, 40, 40, 40, 40, 40};
     Bytes otherId = CwRecords({ids, ids});
     otherId[3 + 12] = 6;
@@ -103,6 +103,7 @@ TEST(InkIdCorrection, InvalidRecordsSwitchTheCorrectionOff) {
         otherId,
         unended,
         {0xFF},
+        CwRecords({{}}),  // a record without values leaves nothing to correct
     };
     for (const Bytes& records : cases) {
         const Property properties[] = {{PropertyKey::kInkIdRecords, records}};
@@ -123,7 +124,7 @@ Bytes Text(const std::string& body) {
         body + "</ic_data>\r\n");
 }
 
-TEST(InkIdCorrection, ReferenceTextsChooseTheirRowsByResolution) {
+TEST(InkIdContext, ReferenceTextsChooseTheirRowsByResolution) {
     // Rank = measured - reference + 50.
     const Bytes records = CwRecords({{45, 44, 40, 40, 40, 40, 40}, {31, 31, 33, 33, 34, 35, 36}});
     const Property properties[] = {{PropertyKey::kInkIdRecords, records}};
@@ -138,6 +139,9 @@ TEST(InkIdCorrection, ReferenceTextsChooseTheirRowsByResolution) {
         // Each row shifted to a mean of 50: the measured one by (3 + 350 - 289) / 7 = 9, the
         // reference by 10.
         {"<mode> mode & single a 1 </mode>", {54, 53, 49, 49, 49, 49, 49, 77}},
+        // Seven column names, the most a header holds.
+        {"<mode> h_res h_res v_res v_res h_res v_res mode & * * * * * 720 single n 2 </mode>",
+         {51, 50, 51, 50, 50, 50, 50, 77}},
     };
     for (const Case& c : cases) {
         const ChainRun run = RunChain(JobBlock(properties), ColorParams(), Blocks(Text(c.mode)));
@@ -146,7 +150,7 @@ TEST(InkIdCorrection, ReferenceTextsChooseTheirRowsByResolution) {
     }
 }
 
-TEST(InkIdCorrection, RefusesReferenceTextsOutsideTheGrammar) {
+TEST(InkIdContext, RefusesReferenceTextsOutsideTheGrammar) {
     const Bytes records = CwRecords({{45, 44, 40, 40, 40, 40, 40}});
     const Property properties[] = {{PropertyKey::kInkIdRecords, records}};
     const std::string good = "<mode> mode & single n 1 </mode>";
@@ -156,7 +160,9 @@ TEST(InkIdCorrection, RefusesReferenceTextsOutsideTheGrammar) {
     const Bytes cases[] = {
         printer_data::ToBytes(version),
         Text("<mode> v_res mode & 360 single n 1 </mode>"),  // no row for 720
-        Text("<mode> mode & single n 2 </mode>"),            // beyond the one CW record
+        Text("<mode> h_res h_res h_res v_res v_res v_res v_res mode & * * * * * * * single n 1 "
+             "</mode>"),                           // eight column names
+        Text("<mode> mode & single n 2 </mode>"),  // beyond the one CW record
         Text("<colour=1>" + good),
         Text(good + "<ink_num=12345678901>"),
         Text("<id=4:1-2>" + good),           // rows 0 to 3 only
@@ -177,7 +183,7 @@ TEST(InkIdCorrection, RefusesReferenceTextsOutsideTheGrammar) {
     EXPECT_EQ(FirstNode(dropped), kUnchanged);
 }
 
-TEST(InkIdCorrection, OlderIndexesFindTheirCurvesThroughAReferenceIndex) {
+TEST(InkIdContext, OlderIndexesFindTheirCurvesThroughAReferenceIndex) {
     const Bytes records = CwRecords({{45, 44, 40, 40, 40, 40, 40}});
     const Property properties[] = {{PropertyKey::kInkIdRecords, records}};
     std::map<int32_t, Bytes> blocks = Blocks(Text("<mode> mode & single n 1 </mode>"), 300);
@@ -195,7 +201,7 @@ TEST(InkIdCorrection, OlderIndexesFindTheirCurvesThroughAReferenceIndex) {
               EngineStatus::kBadBlock);
 }
 
-TEST(InkIdCorrection, DualModeBlendsTheMeasuredRowsByTheWeightTable) {
+TEST(InkIdContext, DualModeBlendsTheMeasuredRowsByTheWeightTable) {
     const Bytes records = CwRecords(
         {{44, 40, 40, 40, 40, 40, 40}, {48, 40, 40, 40, 40, 40, 40}, {52, 40, 40, 40, 40, 40, 40}});
     const Property properties[] = {{PropertyKey::kInkIdRecords, records}};

@@ -19,9 +19,9 @@ using printer_data::BinaryColorTable;
 const std::vector<uint8_t> kUnevenNodes = {0, 30, 100, 255};
 
 // A colour job reads the table without the ramp fill.
-SeparationEnginePtr EngineWith(const ColorGrid& grid, int tableKind,
-                               const HalftoneParams& params = ColorParams()) {
-    SeparationEnginePtr engine;
+SeparationContextPtr EngineWith(const ColorGrid& grid, int tableKind,
+                                const HalftoneParams& params = ColorParams()) {
+    SeparationContextPtr engine;
     int32_t first = 0;
     EXPECT_EQ(CreateSeparationEngine(JobBlock(), params, first, engine), EngineStatus::kOk);
     const BinaryColorTable table = {.grid = grid,
@@ -85,7 +85,7 @@ int ReferenceThreeInputs(const SeparationState& s, int x0, int x1, int x2, int c
 TEST(Interpolation, FollowsTheSixTetrahedraAndReproducesTheNodes) {
     std::mt19937 random(7);
     const ColorGrid grid = UnevenGrid(false, 3, [&](int, auto&) { return random() % 256; });
-    const SeparationEnginePtr engine = EngineWith(grid, 3);
+    const SeparationContextPtr engine = EngineWith(grid, 3);
     const SeparationState& state = engine->state;
     std::array<uint8_t, 16> out{};
     for (int x0 = 0; x0 < 256; x0 += 5) {
@@ -108,7 +108,7 @@ TEST(Interpolation, FollowsTheSixTetrahedraAndReproducesTheNodes) {
 TEST(Interpolation, FourInputsBlendTheTwoPlanesOfTheFourthAxis) {
     const ColorGrid grid =
         UnevenGrid(true, 2, [](int c, auto& in) { return c == 0 ? in[3] : in[0]; });
-    const SeparationEnginePtr engine = EngineWith(grid, 3);
+    const SeparationContextPtr engine = EngineWith(grid, 3);
     std::array<uint8_t, 16> out{};
     for (int x = 0; x < 256; ++x) {
         InterpolateFourInputs(engine->state, x, 17, 99, x, out);
@@ -119,7 +119,7 @@ TEST(Interpolation, FourInputsBlendTheTwoPlanesOfTheFourthAxis) {
 
 TEST(OutputCurve, ThreeInputsFollowTheGrayDiagonal) {
     const auto curve = [](int tableKind, auto value) {
-        const SeparationEnginePtr engine = EngineWith(UnevenGrid(false, 4, value), tableKind);
+        const SeparationContextPtr engine = EngineWith(UnevenGrid(false, 4, value), tableKind);
         BuildOutputCurve(*engine);
         return engine->state.outputCurve;
     };
@@ -146,7 +146,7 @@ TEST(OutputCurve, ThreeInputsFollowTheGrayDiagonal) {
 }
 
 TEST(OutputCurve, FourInputsReadTheKeyAxisReversed) {
-    const SeparationEnginePtr engine =
+    const SeparationContextPtr engine =
         EngineWith(UnevenGrid(true, 6, [](int c, auto& in) { return c == 5 ? in[3] : 0; }), 3);
     BuildOutputCurve(*engine);
     for (int i = 0; i < 256; ++i) EXPECT_EQ(engine->state.outputCurve[i], 255 - i);
@@ -158,7 +158,7 @@ TEST(InkLimit, RunsForItsHalftoneBlocksAndStepsTheFirstPlane) {
     params.planeType = 1;
     const ColorGrid grid = MakeGrid(true, 2, 2, [](int c, auto&) { return 100 + c; });
     const auto limited = [&](int classValue, int firstHalftoneBlock, const HalftoneParams& p) {
-        SeparationEnginePtr engine = EngineWith(grid, 3, p);
+        SeparationContextPtr engine = EngineWith(grid, 3, p);
         engine->state.classValue = classValue;
         engine->state.darkPercent = 100;
         engine->state.firstHalftoneBlock = firstHalftoneBlock;

@@ -19,7 +19,7 @@ constexpr int32_t kRasterWidth = 64;  // host pixels a line
 
 struct Pipeline {
     EngineStatus status = EngineStatus::kOk;
-    SeparationEnginePtr separation;
+    SeparationContextPtr separation;
     std::unique_ptr<HalftoneContext> halftone;
     HalftoneParams params;
 };

@@ -8,7 +8,7 @@
 #include "printer_data/sample_colors.h"
 #include "printer_data/sample_media.h"
 #include "separation/chain_fixture.h"
-#include "separation/separation_engine.h"
+#include "separation/separation_context.h"
 
 namespace quilset::test {
 namespace {
@@ -135,7 +135,7 @@ TEST(SampleColorTable, StaysWithinTheInkLimitAndElseDarkensWithEveryInput) {
     }
 }
 
-TEST(SeparationEngine, CreateDerivesTheIndexKey) {
+TEST(SeparationContext, CreateDerivesTheIndexKey) {
     struct Case {
         int32_t version, jobVariant, indexSelector;
         int32_t indexKey, selector, finalVersion;
@@ -155,7 +155,7 @@ TEST(SeparationEngine, CreateDerivesTheIndexKey) {
         HalftoneParams params = ColorParams();
         params.version = c.version;
         int32_t first = -5;
-        SeparationEnginePtr engine;
+        SeparationContextPtr engine;
         ASSERT_EQ(CreateSeparationEngine(job, params, first, engine), EngineStatus::kOk);
         EXPECT_EQ(first, 0);
         EXPECT_EQ(engine->indexKey, c.indexKey) << c.indexSelector;

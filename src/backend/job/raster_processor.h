@@ -70,7 +70,7 @@ private:
     // widest raster at four bytes a pixel.
     HeapBuffer<uint8_t> inversionBuffer_;
     bool copyLines_ = false;  // into the inversion buffer
-    SeparationEnginePtr separation_;
+    SeparationContextPtr separation_;
     std::unique_ptr<HalftoneContext> halftone_;
 };
 

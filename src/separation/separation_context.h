@@ -8,13 +8,14 @@
 #include <optional>
 
 #include "backend/services/memory.h"
+#include "separation/color_block_index.h"
 #include "separation/separation.h"
 
 namespace quilset {
 
-struct InkIdCorrection;
-struct InkIdCorrectionDeleter {
-    void operator()(InkIdCorrection* correction) const;
+struct InkIdContext;
+struct InkIdContextDeleter {
+    void operator()(InkIdContext* correction) const;
 };
 
 // A colour table of an auxiliary block: kept, and read by no later step.
@@ -40,13 +41,16 @@ enum class ChainStep : int32_t {
     kInkId = 6,
 };
 
-class SeparationEngine : public AllocatedFrom<EnginePool> {
+class SeparationContext : public AllocatedFrom<EnginePool> {
 public:
-    SeparationEngine(const SeparationJobBlock& jobBlock, const HalftoneParams& jobParams)
+    SeparationContext(const SeparationJobBlock& jobBlock, const HalftoneParams& jobParams)
         : job(jobBlock), params(jobParams) {}
 
     // The first value under `key`, empty when there is none.
     ByteSpan Property(PropertyKey key) const;
+
+    // What a row of a colour block index must hold for this job, under index key `key`.
+    IndexKeys IndexKeysFor(int32_t key) const;
 
     SeparationJobBlock job;
     HalftoneParams params;
@@ -58,7 +62,7 @@ public:
     EngineBuffer<uint8_t> locator;
     EngineBuffer<uint16_t> fineRampValues;
 
-    std::unique_ptr<InkIdCorrection, InkIdCorrectionDeleter> inkId;
+    std::unique_ptr<InkIdContext, InkIdContextDeleter> inkId;
 
     // From the matched row of the colour block index.
     int32_t indexKey = 0;
