@@ -34,7 +34,7 @@ EngineStatus DiffuseLinePair(HalftoneContext& context, const BandRequest& pair) 
     const EngineStatus checked =
         CheckLinePairCall(context, pair, Engine::kLayers == 1 ? 1 : 2, kInkCount * Engine::kLayers);
     if (checked != EngineStatus::kOk) return checked;
-    LinePairScreen<Engine>(context, pair).Run();
+    CellDiffusionHalftoner<Engine>(context, pair).Run();
     return EngineStatus::kOk;
 }
 
@@ -111,23 +111,23 @@ void ApplyErrorRowContinuity(HalftoneContext& context, int32_t rowCount, int32_t
 }  // namespace cells
 
 EngineStatus DiffuseLinePair1x1(HalftoneContext& context, const BandRequest& pair) {
-    return cells::DiffuseLinePair<cells::Cells1x1>(context, pair);
+    return cells::DiffuseLinePair<cells::DiffuseCell1x1>(context, pair);
 }
 
 EngineStatus DiffuseLinePair1x2(HalftoneContext& context, const BandRequest& pair) {
-    return cells::DiffuseLinePair<cells::Cells1x2>(context, pair);
+    return cells::DiffuseLinePair<cells::DiffuseCell1x2>(context, pair);
 }
 
 EngineStatus DiffuseLinePair2x1(HalftoneContext& context, const BandRequest& pair) {
-    return cells::DiffuseLinePair<cells::Cells2x1>(context, pair);
+    return cells::DiffuseLinePair<cells::DiffuseCell2x1>(context, pair);
 }
 
 EngineStatus DiffuseLinePair4x1(HalftoneContext& context, const BandRequest& pair) {
-    return cells::DiffuseLinePair<cells::Cells4x1>(context, pair);
+    return cells::DiffuseLinePair<cells::DiffuseCell4x1>(context, pair);
 }
 
 EngineStatus DiffuseLinePairBilevel(HalftoneContext& context, const BandRequest& pair) {
-    return cells::DiffuseLinePair<cells::CellsBilevel>(context, pair);
+    return cells::DiffuseLinePair<cells::DiffuseCellBilevel>(context, pair);
 }
 
 }  // namespace quilset

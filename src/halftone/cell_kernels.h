@@ -55,9 +55,9 @@ struct LayerState {
 
 // The random draw that a layer step gets: only the low five bits of the pool are ever read.
 struct StepDraw {
-    uint8_t e = 0;          // the pool value & 31
-    bool quarters = false;  // an idle cell that passes its error in four equal shares
-    int16_t raise = 0;      // the threshold raise of pixels with recent dots
+    uint8_t e = 0;               // the pool value & 31
+    bool quarters = false;       // an idle cell that passes its error in four equal shares
+    int16_t thresholdRaise = 0;  // added to the threshold of pixels with recent dots
 };
 
 // One layer of one ink at the cell of column t. The state is the caller's local copy, so that
@@ -114,21 +114,22 @@ constexpr int32_t Share(int32_t total, uint8_t parts) {
 
 // A cell without dots moves its total on: to the next cell's a and to the next pair. Nothing goes
 // to the next cell's c or to the next pair's column t+1.
-struct Pass {
+struct PassShares {
     uint8_t carryTop;
     uint8_t x;
     uint8_t y;
     uint8_t v;
 };
 
-constexpr Pass kPassQuarters{.carryTop = kQuarter, .x = kQuarter, .y = kQuarter, .v = kQuarter};
-constexpr Pass kPassBelow{
+constexpr PassShares kPassQuarters{
+    .carryTop = kQuarter, .x = kQuarter, .y = kQuarter, .v = kQuarter};
+constexpr PassShares kPassBelow{
     .carryTop = kEighth, .x = kEighth, .y = kQuarter | kEighth, .v = kQuarter | kEighth};
-constexpr Pass kPassAhead{
+constexpr PassShares kPassAhead{
     .carryTop = kQuarter | kEighth, .x = kQuarter | kEighth, .y = kEighth, .v = kEighth};
-constexpr Pass kPassDown{.carryTop = kEighth, .x = kQuarter, .y = kHalf, .v = kEighth};
+constexpr PassShares kPassDown{.carryTop = kEighth, .x = kQuarter, .y = kHalf, .v = kEighth};
 
-inline void PassOn(LayerCell& cell, int32_t total, const Pass& pass) {
+inline void PassOn(LayerCell& cell, int32_t total, const PassShares& pass) {
     cell.s.carryTop = Share(total, pass.carryTop);
     cell.s.carryBottom = 0;
     cell.Complete(Share(total, pass.x), Share(total, pass.y), 0, Share(total, pass.v));
@@ -169,65 +170,60 @@ inline CellValues Thresholds(int32_t base, int32_t raise, uint32_t history, cons
             Raised(history, masks.c, base, raise), Raised(history, masks.d, base, raise)};
 }
 
-// Screens one pixel without a branch: a total above its threshold, or a pixel that the layer
-// before dotted (forced, 0 or 1), gets a dot and loses one dot's amount.
-inline uint32_t Screen(int32_t& total, int32_t threshold, uint32_t forced) {
-    const uint32_t dot = static_cast<uint32_t>(total > threshold) | forced;
-    total -= static_cast<int32_t>(dot) * kFullDot;
-    return dot;
-}
+// Screens a cell's pixels in the order a, b, c, d. Each total is the pixel's amount and the error
+// that reaches it: pixel a takes the row's error at t and carryTop, b the row's at t+1, c
+// carryBottom, and each takes what the kernel sends it from the pixels before. A total above its
+// threshold, or a pixel that the layer before dotted (forced), gets a dot, without a branch, and
+// loses one dot's amount.
+class PixelScreen {
+public:
+    PixelScreen(LayerCell& cell, CellValues amounts, CellValues limits, uint32_t forced)
+        : cell_(cell), amounts_(amounts), limits_(limits), forced_(forced) {}
 
-inline uint32_t Forced(uint32_t forced, uint32_t pixel) { return (forced / pixel) & 1; }
+    int32_t A() { return Screen(amounts_.a + cell_.Row(0) + cell_.s.carryTop, limits_.a, kDotA); }
+    int32_t B(int32_t sent) { return Screen(amounts_.b + cell_.Row(1) + sent, limits_.b, kDotB); }
+    int32_t C(int32_t sent) {
+        return Screen(amounts_.c + cell_.s.carryBottom + sent, limits_.c, kDotC);
+    }
+    int32_t D(int32_t sent) { return Screen(amounts_.d + sent, limits_.d, kDotD); }
 
-// The totals of a cell screened pixel by pixel, and their dots.
-struct Screened {
-    int32_t a;
-    int32_t b;
-    int32_t c;
-    int32_t d;
-    uint32_t dots;
+    uint32_t Dots() const { return dots_; }
+
+    // The cell's dots join the layer's history; they are what the kernel returns.
+    uint32_t Record() const {
+        cell_.s.history = cell_.s.history << 4 | dots_;
+        return dots_;
+    }
+
+private:
+    int32_t Screen(int32_t total, int32_t limit, uint32_t pixel) {
+        const uint32_t dot = static_cast<uint32_t>(total > limit) | ((forced_ / pixel) & 1);
+        dots_ |= dot * pixel;
+        return total - static_cast<int32_t>(dot) * kFullDot;
+    }
+
+    LayerCell& cell_;
+    CellValues amounts_;
+    CellValues limits_;
+    uint32_t forced_;
+    uint32_t dots_ = 0;
 };
 
-// Each kernel screens a, b, c and d in that order, each total holding the pixel's amount and the
-// error that the kernel sends it, and then hands on what is left. Pixel a always takes the error
-// of the row at t and carryTop; what differs is the rest. The kernels record the dots in the
-// history and return them. They run 21 times a cell, so they are always expanded in place.
-
-inline uint32_t Record(LayerCell& cell, uint32_t dots) {
-    cell.s.history = cell.s.history << 4 | dots;
-    return dots;
-}
-
-inline int32_t ScreenA(LayerCell& cell, CellValues amounts, CellValues limits, uint32_t forced,
-                       uint32_t& dots) {
-    int32_t a = amounts.a + cell.Row(0) + cell.s.carryTop;
-    dots = Screen(a, limits.a, Forced(forced, kDotA));
-    return a;
-}
-
-inline void ScreenPixel(int32_t& total, int32_t limit, uint32_t forced, uint32_t pixel,
-                        uint32_t& dots) {
-    dots |= Screen(total, limit, Forced(forced, pixel)) * pixel;
-}
+// The kernels hand on what is left of each pixel's total once all four are screened. They run 21
+// times a cell, so they are always expanded in place.
 
 // K1: quarters to the neighbours; c's error splits evenly, or with K1s ("split") a little more of
 // it to d and the next pair's column t.
 template <bool kSplit>
 [[gnu::always_inline]] inline uint32_t KernelK1(LayerCell& cell, CellValues amounts,
                                                 CellValues limits, uint32_t forced) {
-    uint32_t dots = 0;
-    const int32_t a = ScreenA(cell, amounts, limits, forced, dots);
-    const int32_t ea = a >> 2;
-    int32_t b = amounts.b + cell.Row(1) + ea + (ea >> 1);
-    ScreenPixel(b, limits.b, forced, kDotB, dots);
-    const int32_t eb = b >> 2;
-    int32_t c = amounts.c + cell.s.carryBottom + eb + ea + (ea >> 1);
-    ScreenPixel(c, limits.c, forced, kDotC, dots);
+    PixelScreen pixels(cell, amounts, limits, forced);
+    const int32_t ea = pixels.A() >> 2;
+    const int32_t eb = pixels.B(ea + (ea >> 1)) >> 2;
+    const int32_t c = pixels.C(eb + ea + (ea >> 1));
     const int32_t c4 = c >> 2;
     const int32_t c32 = c >> 5;
-    int32_t d = amounts.d + (kSplit ? c4 + c32 : c4) + eb + ea;
-    ScreenPixel(d, limits.d, forced, kDotD, dots);
-    const int32_t ed = d >> 2;
+    const int32_t ed = pixels.D((kSplit ? c4 + c32 : c4) + eb + ea) >> 2;
     cell.s.carryTop = eb + (ed >> 1);
     cell.s.carryBottom = eb + ed;
     if constexpr (kSplit) {
@@ -235,28 +231,23 @@ template <bool kSplit>
     } else {
         cell.Complete(c4, c4 + (ed >> 1), c4 + ed, ed);
     }
-    return Record(cell, dots);
+    return pixels.Record();
 }
 
 // K2: as K1, but b sends three eighths each to c and d, and only an eighth on to each carry.
 [[gnu::always_inline]] inline uint32_t KernelK2(LayerCell& cell, CellValues amounts,
                                                 CellValues limits, uint32_t forced) {
-    uint32_t dots = 0;
-    const int32_t a = ScreenA(cell, amounts, limits, forced, dots);
-    const int32_t ea = a >> 2;
-    int32_t b = amounts.b + cell.Row(1) + ea + (ea >> 1);
-    ScreenPixel(b, limits.b, forced, kDotB, dots);
+    PixelScreen pixels(cell, amounts, limits, forced);
+    const int32_t ea = pixels.A() >> 2;
+    const int32_t b = pixels.B(ea + (ea >> 1));
     const int32_t b3 = (b >> 2) + (b >> 3);
-    int32_t c = amounts.c + cell.s.carryBottom + b3 + ea + (ea >> 1);
-    ScreenPixel(c, limits.c, forced, kDotC, dots);
-    const int32_t ec = c >> 2;
-    int32_t d = amounts.d + ec + ea + b3;
-    ScreenPixel(d, limits.d, forced, kDotD, dots);
+    const int32_t ec = pixels.C(b3 + ea + (ea >> 1)) >> 2;
+    const int32_t d = pixels.D(ec + ea + b3);
     const int32_t d3 = (d >> 2) + (d >> 3);
     cell.s.carryTop = b >> 3;
     cell.s.carryBottom = (b >> 3) + (d >> 3);
     cell.Complete(ec, ec + d3, ec + d3, d >> 3);
-    return Record(cell, dots);
+    return pixels.Record();
 }
 
 // K3 and K4: a sends half of its error down to c; K4 ("steered") chooses the carries by d's dot
@@ -264,22 +255,19 @@ template <bool kSplit>
 template <bool kSteered>
 [[gnu::always_inline]] inline uint32_t KernelK3(LayerCell& cell, CellValues amounts,
                                                 CellValues limits, uint32_t forced, uint32_t e) {
-    uint32_t dots = 0;
-    const int32_t a = ScreenA(cell, amounts, limits, forced, dots);
-    int32_t b = amounts.b + cell.Row(1) + (a >> 2);
-    ScreenPixel(b, limits.b, forced, kDotB, dots);
-    int32_t c = amounts.c + cell.s.carryBottom + (a >> 1) + (b >> 3);
-    ScreenPixel(c, limits.c, forced, kDotC, dots);
-    int32_t d = amounts.d + (a >> 2) + (b >> 1) + (c >> 2);
-    ScreenPixel(d, limits.d, forced, kDotD, dots);
+    PixelScreen pixels(cell, amounts, limits, forced);
+    const int32_t a = pixels.A();
+    const int32_t b = pixels.B(a >> 2);
+    const int32_t c = pixels.C((a >> 1) + (b >> 3));
+    const int32_t d = pixels.D((a >> 2) + (b >> 1) + (c >> 2));
     if constexpr (!kSteered) {
         cell.s.carryTop = (b >> 2) + (d >> 3);
         cell.s.carryBottom = (b >> 3) + (d >> 3);
         cell.Complete(c >> 2, (c >> 2) + (c >> 3) + (d >> 3), (c >> 3) + (d >> 1), d >> 3);
-        return Record(cell, dots);
+        return pixels.Record();
     }
     int32_t z = 0;
-    if ((dots & kDotD) == 0) {
+    if ((pixels.Dots() & kDotD) == 0) {
         cell.s.carryTop = b >> 2;
         cell.s.carryBottom = (b >> 3) + (d >> 3);
         z = (c >> 3) + (d >> 1);
@@ -293,23 +281,20 @@ template <bool kSteered>
         z = (c >> 3) + (d >> 2) + (d >> 3);
     }
     cell.Complete(c >> 2, (c >> 2) + (c >> 3) + (d >> 2), z, d >> 3);
-    return Record(cell, dots);
+    return pixels.Record();
 }
 
 // K5 and K6: a and b send most of their error along the pair, c and d spread theirs wide into the
-// next pair. K6 keeps more of b's error for the carry below.
+// next pair. K6 keeps more of b's error for the carry below. Neither has forced dots.
 template <bool kK6>
 [[gnu::always_inline]] inline uint32_t KernelK5(LayerCell& cell, CellValues amounts,
                                                 CellValues limits) {
-    uint32_t dots = 0;
-    const int32_t a = ScreenA(cell, amounts, limits, 0, dots);
-    int32_t b = amounts.b + cell.Row(1) + (a >> 2) + (a >> 3);
-    ScreenPixel(b, limits.b, 0, kDotB, dots);
-    int32_t c = amounts.c + cell.s.carryBottom + (a >> 2) + (b >> 2);
-    ScreenPixel(c, limits.c, 0, kDotC, dots);
+    PixelScreen pixels(cell, amounts, limits, 0);
+    const int32_t a = pixels.A();
+    const int32_t b = pixels.B((a >> 2) + (a >> 3));
+    const int32_t c = pixels.C((a >> 2) + (b >> 2));
     const int32_t fromB = kK6 ? b >> 3 : (b >> 3) + (b >> 4);
-    int32_t d = amounts.d + (a >> 2) + (a >> 3) + fromB + (c >> 2) + (c >> 3);
-    ScreenPixel(d, limits.d, 0, kDotD, dots);
+    const int32_t d = pixels.D((a >> 2) + (a >> 3) + fromB + (c >> 2) + (c >> 3));
     cell.s.carryTop = (b >> 2) + (b >> 3) + (c >> 3) + (d >> 3);
     cell.Add(3, d >> 3);
     if constexpr (kK6) {
@@ -321,7 +306,7 @@ template <bool kK6>
         cell.Add(-4, c >> 3);
         cell.Complete(c >> 3, d >> 3, d >> 3, (c >> 2) + (d >> 3), d >> 3);
     }
-    return Record(cell, dots);
+    return pixels.Record();
 }
 
 // K7 and K8: a sends half of its error to b; a dotted c with bit 1 of the draw set sends only
@@ -329,22 +314,19 @@ template <bool kK6>
 template <bool kK8>
 [[gnu::always_inline]] inline uint32_t KernelK7(LayerCell& cell, CellValues amounts,
                                                 CellValues limits, uint32_t forced, uint32_t e) {
-    uint32_t dots = 0;
-    const int32_t a = ScreenA(cell, amounts, limits, forced, dots);
-    int32_t b = amounts.b + cell.Row(1) + (a >> 1);
-    ScreenPixel(b, limits.b, forced, kDotB, dots);
-    int32_t c = amounts.c + cell.s.carryBottom + (a >> 2) + (b >> 2);
-    ScreenPixel(c, limits.c, forced, kDotC, dots);
-    const bool narrow = (dots & kDotC) != 0 && (e & 2) != 0;
+    PixelScreen pixels(cell, amounts, limits, forced);
+    const int32_t a = pixels.A();
+    const int32_t b = pixels.B(a >> 1);
+    const int32_t c = pixels.C((a >> 2) + (b >> 2));
+    const bool narrow = (pixels.Dots() & kDotC) != 0 && (e & 2) != 0;
     const int32_t toD = narrow ? (c >> 2) + (c >> 3) : c >> 1;
     const int32_t toNext = narrow ? toD : c >> 2;
-    int32_t d = amounts.d + toD + (b >> 3) + (kK8 ? a >> 2 : a >> 3);
-    ScreenPixel(d, limits.d, forced, kDotD, dots);
+    const int32_t d = pixels.D(toD + (b >> 3) + (kK8 ? a >> 2 : a >> 3));
     cell.s.carryTop = (b >> 2) + (b >> 3) + (d >> 2);
     cell.s.carryBottom = (b >> 2) + (d >> 2);
     cell.Complete(kK8 ? toNext : toNext + (a >> 3), (c >> 3) + (d >> 2), (c >> 3) + (d >> 3),
                   d >> 3);
-    return Record(cell, dots);
+    return pixels.Record();
 }
 
 }  // namespace quilset::cells

@@ -7,11 +7,12 @@
 //
 //   1. cell by cell: gather the pixels, look them up, work out every layer's amounts and draw
 //      every random number, in exactly the order the screen has always drawn them;
-//   2. ink by ink, layer by layer: run the layer step over the stretch, then turn the dots of the
-//      ink's layers into its output codes.
+//   2. layer by layer: run the layer step of all seven inks over the stretch, the inks taking
+//      turns cell by cell; then turn the dots of each ink's layers into its output codes.
 //
 // The layers of different inks never meet, so the second pass gives the same dots as screening
-// cell by cell; it keeps one layer's state in registers and its error row in the cache.
+// cell by cell; it keeps the layers' error rows in the cache, and the seven inks' steps of a cell
+// are independent work that the processor can overlap.
 #pragma once
 
 #include <algorithm>
@@ -56,10 +57,6 @@ constexpr int32_t kFlatSpread = 23;
 // A flat cell continues the previous flat cell's smoothing while its a stays this close.
 constexpr std::array<int32_t, 4> kSteadyDrift{8, 8, 20, 8};
 
-// The dot code of a two-bit pixel by the layers that dotted it (bit 0 layer 1 ... bit 2 layer 3):
-// the first of them decides, layer 1 giving the largest dot.
-constexpr std::array<uint32_t, 8> kCodeByLayers{0, 3, 2, 3, 1, 3, 2, 3};
-
 // The checks of the cell-engine contract, in their order, and then what this module adds: a
 // first pixel within the first output word, and the tables that the set-up builds.
 EngineStatus CheckLinePairCall(const HalftoneContext& context, const BandRequest& pair,
@@ -70,7 +67,7 @@ void ApplyErrorRowContinuity(HalftoneContext& context, int32_t rowCount, int32_t
                              int32_t startColumn, int32_t count);
 
 template <typename Engine>
-class LinePairScreen {
+class CellDiffusionHalftoner {
 public:
     static constexpr int kLayers = Engine::kLayers;
     static constexpr bool kBilevel = kLayers == 1;
@@ -78,7 +75,7 @@ public:
     static constexpr uint32_t kWordPixels = 32 / kBitsPerPixel;
     static constexpr int kChunkCells = 32;
 
-    LinePairScreen(HalftoneContext& context, const BandRequest& pair)
+    CellDiffusionHalftoner(HalftoneContext& context, const BandRequest& pair)
         : context_(context), pair_(pair) {
         const auto entry = [&](size_t index) {
             return index < pair.inputLines.size() ? pair.inputLines[index] : nullptr;
@@ -93,7 +90,19 @@ public:
         luts_ = {context.stateA.lutData.data(), context.stateB.lutData.data()};
         nodeBytes_ = {static_cast<uint32_t>(context.stateA.inkCount),
                       static_cast<uint32_t>(context.stateB.inkCount)};
-        if constexpr (!kBilevel) dotSizes_ = context.DotSizeTable().data();
+        if constexpr (!kBilevel) {
+            const DotSize* dotSizes = context.DotSizeTable().data();
+            for (size_t index = 0; index < layerSizes_.size(); ++index) {
+                const DotSize& size = dotSizes[index];
+                layerSizes_[index] = {size.c, static_cast<int16_t>(size.c + size.u),
+                                      static_cast<int16_t>(size.c + size.u + size.t), 0};
+            }
+        }
+        for (size_t table = 0; table < 2; ++table) {
+            const size_t lastNode = (kSeparationGridSize - 1) * size_t{nodeBytes_[table]};
+            wholeWords_[table] =
+                lastNode + 8 <= (table == 0 ? context.stateA : context.stateB).lutData.size();
+        }
         for (int ink = 0; ink < kInkCount; ++ink) {
             for (int layer = 0; layer < kLayers; ++layer) {
                 layers_[ink][layer].activity = Engine::kRegisterStart;
@@ -113,7 +122,7 @@ public:
             const int32_t stretch = std::min(kChunkCells, cells - first);
             for (int32_t cell = 0; cell < stretch; ++cell) PrepareCell(first + cell, cell);
             const int32_t column = pair_.startColumn + 2 * first;
-            for (int ink = 0; ink < kInkCount; ++ink) ScreenInk(ink, stretch, column);
+            ScreenInks(stretch, column);
             pixelInWord_ = chunkPixelInWord_;
             writePosition_ = chunkWritePosition_;
         }
@@ -129,9 +138,13 @@ private:
         std::array<uint8_t, 4> tags;
     };
 
+    // The amounts of one pixel's dot layers, layer 1 first: the bilevel engine has one layer, and
+    // the others' three are padded to a word.
+    using LayerSizes = std::array<int16_t, kBilevel ? 1 : 4>;
+
     // What the second pass needs of one ink over the stretch.
     struct InkCells {
-        std::array<std::array<CellValues, kChunkCells>, kLayers> amounts;
+        std::array<std::array<LayerSizes, 4>, kChunkCells> sizes;  // of pixels a, b, c, d
         std::array<std::array<StepDraw, kChunkCells>, kLayers> draws;
     };
 
@@ -193,55 +206,78 @@ private:
         return indices;
     }
 
+    // The ink amounts of a pixel, or of a flat cell, by node byte (the eighth byte is no ink).
+    using InkAmounts = std::array<int32_t, 8>;
+
+    static constexpr std::array<bool, 8> kSmoothedNodeBytes = [] {
+        std::array<bool, 8> smoothed{};
+        for (const Ink& ink : kInks) smoothed[ink.nodeByte] = ink.smoothed;
+        return smoothed;
+    }();
+
+    // A node's bytes, read as one word where the table leaves room for it.
+    std::array<uint8_t, 8> NodeBytes(int table, uint32_t node) const {
+        std::array<uint8_t, 8> bytes{};
+        const uint8_t* at = luts_[table] + size_t{node} * nodeBytes_[table];
+        if (wholeWords_[table]) {
+            std::memcpy(bytes.data(), at, bytes.size());
+        } else {
+            std::memcpy(bytes.data(), at, kInkCount);
+        }
+        return bytes;
+    }
+
     // What the two nodes nearest a pixel (or a flat cell's mean) hold of each ink: the nodes
     // rounded with w and with w + 128, added.
-    using InkAmounts = std::array<int32_t, kInkCount>;
-
     InkAmounts NodeSums(const uint8_t* channels, uint8_t tag) const {
         const int table = tag == HalftoneContext::kFirstTableTag ? 0 : 1;
         const auto [lowNode, highNode] = NodeIndices(channels);
-        const uint8_t* low = luts_[table] + lowNode * nodeBytes_[table];
-        const uint8_t* high = luts_[table] + highNode * nodeBytes_[table];
+        const std::array<uint8_t, 8> low = NodeBytes(table, lowNode);
+        const std::array<uint8_t, 8> high = NodeBytes(table, highNode);
         InkAmounts sums{};
-        for (int ink = 0; ink < kInkCount; ++ink) {
-            sums[ink] = low[kInks[ink].nodeByte] + high[kInks[ink].nodeByte];
-        }
+        for (size_t k = 0; k < sums.size(); ++k) sums[k] = low[k] + high[k];
         return sums;
     }
 
     // An ink amount from the sum of two node bytes: twice the sum (0 to 1020) for the dot-size
     // table, or their mean with a random rounding (0 to 255) for the inverse tone table.
-    int32_t Amount(int32_t sum) const {
-        if constexpr (kBilevel) return (sum + static_cast<int32_t>(bitSource_ & 1)) >> 1;
-        return 2 * sum;
-    }
-
-    InkAmounts Amounts(const uint8_t* channels, uint8_t tag) const {
-        InkAmounts amounts = NodeSums(channels, tag);
-        for (int32_t& amount : amounts) amount = Amount(amount);
+    InkAmounts Amounts(const InkAmounts& sums) const {
+        InkAmounts amounts = sums;
+        const auto bit = static_cast<int32_t>(bitSource_ & 1);
+        for (int32_t& amount : amounts) {
+            if constexpr (kBilevel) {
+                amount = (amount + bit) >> 1;
+            } else {
+                amount = 2 * amount;
+            }
+        }
         return amounts;
     }
 
     // A flat cell's amounts: while its colour stays close to the previous flat cell's, the
     // smoothed inks move only part of the way from the previous amounts to the fresh ones.
     InkAmounts FlatAmounts(const uint8_t* mean, const uint8_t* a, uint8_t tag) {
-        const InkAmounts sums = NodeSums(mean, tag);
         bool steady = previousFlat_;
         for (int k = 0; k < 4; ++k) {
             steady &= std::abs(a[k] - previousFlatPixel_[k]) <= kSteadyDrift[k];
         }
-        InkAmounts amounts{};
-        for (int ink = 0; ink < kInkCount; ++ink) {
-            amounts[ink] = Amount(sums[ink]);
-            if (!steady || !kInks[ink].smoothed) continue;
+        const InkAmounts sums = NodeSums(mean, tag);
+        InkAmounts amounts = Amounts(sums);
+        if (steady) {
             if constexpr (kBilevel) {
-                amounts[ink] = (6 * previousAmounts_[ink] + sums[ink] +
-                                static_cast<int32_t>(bitSource_ & 7)) >>
-                               3;
+                const auto bits = static_cast<int32_t>(bitSource_ & 7);
+                for (size_t k = 0; k < amounts.size(); ++k) {
+                    if (kSmoothedNodeBytes[k]) {
+                        amounts[k] = (6 * previousAmounts_[k] + sums[k] + bits) >> 3;
+                    }
+                }
             } else {
-                amounts[ink] =
-                    (amounts[ink] + static_cast<int32_t>(bitSource_ & 1) + previousAmounts_[ink]) >>
-                    1;
+                const auto bit = static_cast<int32_t>(bitSource_ & 1);
+                for (size_t k = 0; k < amounts.size(); ++k) {
+                    if (kSmoothedNodeBytes[k]) {
+                        amounts[k] = (amounts[k] + bit + previousAmounts_[k]) >> 1;
+                    }
+                }
             }
         }
         previousAmounts_ = amounts;
@@ -255,13 +291,16 @@ private:
         bitSource_ = drawn;
     }
 
+    // Each layer step takes the next four bits of the RandomPool, which draws anew when it runs
+    // out.
     void RefillPool() {
-        pool_ >>= 4;
-        if (pool_ == 0) pool_ = static_cast<uint32_t>(std::rand());
+        randomPool_ >>= 4;
+        if (randomPool_ == 0) randomPool_ = static_cast<uint32_t>(std::rand());
     }
 
-    int16_t Raise() const {
-        return static_cast<int16_t>((static_cast<int32_t>(pool_ & 31) + Engine::kRaiseBase) * 32);
+    int16_t ThresholdRaise() const {
+        return static_cast<int16_t>((static_cast<int32_t>(randomPool_ & 31) + Engine::kRaiseBase) *
+                                    32);
     }
 
     void PrepareCell(int32_t cell, int32_t slot) {
@@ -286,93 +325,126 @@ private:
             amounts.fill(FlatAmounts(mean.data(), pixels.pixels[0], pixels.tags[0]));
         } else {
             // Each pixel alone, with its own tag. With a repeat code b is a, and d is c.
+            const auto alone = [&](int pixel) {
+                return Amounts(NodeSums(pixels.pixels[pixel], pixels.tags[pixel]));
+            };
             const bool repeated = repeatCode_ > 0;
-            amounts[0] = Amounts(pixels.pixels[0], pixels.tags[0]);
-            amounts[2] = Amounts(pixels.pixels[2], pixels.tags[2]);
-            amounts[1] = repeated ? amounts[0] : Amounts(pixels.pixels[1], pixels.tags[1]);
-            amounts[3] = repeated ? amounts[2] : Amounts(pixels.pixels[3], pixels.tags[3]);
+            amounts[0] = alone(0);
+            amounts[2] = alone(2);
+            amounts[1] = repeated ? amounts[0] : alone(1);
+            amounts[3] = repeated ? amounts[2] : alone(3);
         }
         previousFlat_ = flat;
 
         for (int ink = 0; ink < kInkCount; ++ink) {
             InkCells& cells = chunk_[ink];
-            const bool idle = flat && kInks[ink].idles && amounts[0][ink] == 0;
+            const int32_t nodeByte = kInks[ink].nodeByte;
+            const bool idle = flat && kInks[ink].idles && amounts[0][nodeByte] == 0;
             if (idle) {
                 // One draw for all the ink's layers, and no new raise; the steps run empty.
                 RefillPool();
+                cells.sizes[slot] = {};
                 for (int layer = 0; layer < kLayers; ++layer) {
-                    cells.amounts[layer][slot] = {};
                     cells.draws[layer][slot] = {.e = 0, .quarters = kBilevel && ink == 6};
                 }
                 continue;
             }
-            SetLayerAmounts(cells, slot, ink, amounts);
+            for (int pixel = 0; pixel < 4; ++pixel) {
+                cells.sizes[slot][pixel] = Sizes(amounts[pixel][nodeByte]);
+            }
             for (int layer = 0; layer < kLayers; ++layer) {
                 RefillPool();
                 // The raise is drawn with layer 1 of the first ink and with every last layer;
                 // the other layers use the one drawn last.
-                if (kBilevel || layer == 2 || (ink == 0 && layer == 0)) raise_ = Raise();
-                cells.draws[layer][slot] = {
-                    .e = static_cast<uint8_t>(pool_ & 31), .quarters = false, .raise = raise_};
+                if (kBilevel || layer == 2 || (ink == 0 && layer == 0)) {
+                    thresholdRaise_ = ThresholdRaise();
+                }
+                cells.draws[layer][slot] = {.e = static_cast<uint8_t>(randomPool_ & 31),
+                                            .quarters = false,
+                                            .thresholdRaise = thresholdRaise_};
             }
         }
     }
 
-    // The amounts of the ink's layers for each pixel: the three cumulative dot sizes of the
-    // dot-size table, or the one dot of the inverse tone table.
-    void SetLayerAmounts(InkCells& cells, int32_t slot, int ink,
-                         const std::array<InkAmounts, 4>& amounts) const {
-        std::array<std::array<int32_t, 4>, kLayers> layered{};
-        for (int pixel = 0; pixel < 4; ++pixel) {
-            const int32_t amount = amounts[pixel][ink];
-            if constexpr (kBilevel) {
-                layered[0][pixel] = halftone_tables::kInverseToneTable[amount];
-            } else {
-                const DotSize& sizes = dotSizes_[amount >> 1];
-                layered[0][pixel] = sizes.c;
-                layered[1][pixel] = sizes.c + sizes.u;
-                layered[2][pixel] = sizes.c + sizes.u + sizes.t;
-            }
-        }
-        for (int layer = 0; layer < kLayers; ++layer) {
-            cells.amounts[layer][slot] = {layered[layer][0], layered[layer][1], layered[layer][2],
-                                          layered[layer][3]};
+    // The amounts of a pixel's dot layers for an ink amount: the three cumulative dot sizes of
+    // the dot-size table, or the one dot of the inverse tone table.
+    LayerSizes Sizes(int32_t amount) const {
+        if constexpr (kBilevel) {
+            return {static_cast<int16_t>(halftone_tables::kInverseToneTable[amount])};
+        } else {
+            return layerSizes_[amount >> 1];
         }
     }
 
     // ---- second pass -----------------------------------------------------------------------
 
+    using LayerDots = std::array<std::array<std::array<uint32_t, kChunkCells>, kLayers>, kInkCount>;
+
+    // One layer of every ink over the stretch. The inks take turns cell by cell: their errors
+    // never meet, so the processor can work on several of them at once.
     template <int kLayer>
-    void ScreenLayer(int ink, int32_t stretch, int32_t column,
-                     std::array<std::array<uint32_t, kChunkCells>, kLayers>& dots) {
-        LayerState state = layers_[ink][kLayer - 1];
-        int32_t* row = rows_[ink][kLayer - 1] + column;
-        const InkCells& cells = chunk_[ink];
+    void ScreenLayer(int32_t stretch, int32_t column, LayerDots& dots) {
+        std::array<int32_t*, kInkCount> rows{};
+        for (int ink = 0; ink < kInkCount; ++ink) rows[ink] = rows_[ink][kLayer - 1] + column;
         for (int32_t cell = 0; cell < stretch; ++cell) {
-            const uint32_t previous = kLayer > 1 ? dots[kLayer > 1 ? kLayer - 2 : 0][cell] : 0;
-            dots[kLayer - 1][cell] = Engine::template Step<kLayer>(
-                state, row + 2 * cell, cells.amounts[kLayer - 1][cell],
-                cells.draws[kLayer - 1][cell], thresholds_, previous);
+            for (int ink = 0; ink < kInkCount; ++ink) {
+                const InkCells& cells = chunk_[ink];
+                const std::array<LayerSizes, 4>& sizes = cells.sizes[cell];
+                const CellValues amounts{sizes[0][kLayer - 1], sizes[1][kLayer - 1],
+                                         sizes[2][kLayer - 1], sizes[3][kLayer - 1]};
+                const uint32_t previous =
+                    kLayer > 1 ? dots[ink][kLayer > 1 ? kLayer - 2 : 0][cell] : 0;
+                dots[ink][kLayer - 1][cell] = Engine::template Step<kLayer>(
+                    layers_[ink][kLayer - 1], rows[ink] + 2 * cell, amounts,
+                    cells.draws[kLayer - 1][cell], thresholds_, previous);
+            }
         }
-        layers_[ink][kLayer - 1] = state;
     }
 
-    void ScreenInk(int ink, int32_t stretch, int32_t column) {
-        std::array<std::array<uint32_t, kChunkCells>, kLayers> dots{};
-        ScreenLayer<1>(ink, stretch, column, dots);
+    void ScreenInks(int32_t stretch, int32_t column) {
+        ScreenLayer<1>(stretch, column, dots_);
         if constexpr (kLayers == 3) {
-            ScreenLayer<2>(ink, stretch, column, dots);
-            ScreenLayer<3>(ink, stretch, column, dots);
+            ScreenLayer<2>(stretch, column, dots_);
+            ScreenLayer<3>(stretch, column, dots_);
         }
+        for (int ink = 0; ink < kInkCount; ++ink) PutCodes(ink, stretch, dots_[ink]);
+    }
 
+    // A cell's codes on each line, column t first: a then b on line 0, c then d on line 1.
+    struct CellCodes {
+        uint32_t top;
+        uint32_t bottom;
+    };
+
+    // The two bits of a pixel's code: the high one for a dot of layer 1 or 2 (codes 3 and 2),
+    // the low one for a dot of layer 1 or one of layer 3 alone (codes 3 and 1).
+    static CellCodes Codes(const std::array<std::array<uint32_t, kChunkCells>, kLayers>& dots,
+                           int32_t cell) {
+        uint32_t high = 0;
+        uint32_t low = dots[0][cell];
+        if constexpr (!kBilevel) {
+            high = dots[0][cell] | dots[1][cell];
+            low |= dots[2][cell] & ~dots[1][cell];
+        }
+        const auto code = [&](uint32_t pixel) {
+            return (high / pixel & 1) << 1 | (low / pixel & 1);
+        };
+        return {.top = code(kDotA) << kBitsPerPixel | code(kDotB),
+                .bottom = code(kDotC) << kBitsPerPixel | code(kDotD)};
+    }
+
+    void PutCodes(int ink, int32_t stretch,
+                  const std::array<std::array<uint32_t, kChunkCells>, kLayers>& dots) {
         uint32_t pixelInWord = pixelInWord_;
         int32_t writePosition = writePosition_;
         std::array<uint32_t, 2>& words = words_[ink];
-        const auto put = [&](uint32_t top, uint32_t bottom) {
-            const uint32_t shift = 32 - kBitsPerPixel * (pixelInWord + 1);
+        // The codes of `pixels` pixels on each line, the first in the top bits.
+        const auto put = [&](uint32_t top, uint32_t bottom, uint32_t pixels) {
+            const uint32_t shift = 32 - kBitsPerPixel * (pixelInWord + pixels);
             words[0] |= top << shift;
             words[1] |= bottom << shift;
-            if (++pixelInWord == kWordPixels) {
+            pixelInWord += pixels;
+            if (pixelInWord == kWordPixels) {
                 StoreWord(ink, 0, writePosition, 4);
                 StoreWord(ink, 1, writePosition, 4);
                 writePosition += 4;
@@ -381,18 +453,14 @@ private:
             }
         };
         for (int32_t cell = 0; cell < stretch; ++cell) {
-            std::array<uint32_t, 4> values{};
-            for (uint32_t pixel = 0; pixel < 4; ++pixel) {
-                if constexpr (kBilevel) {
-                    values[pixel] = dots[0][cell] >> pixel & 1;
-                } else {
-                    values[pixel] = kCodeByLayers[(dots[0][cell] >> pixel & 1) |
-                                                  (dots[1][cell] >> pixel & 1) << 1 |
-                                                  (dots[2][cell] >> pixel & 1) << 2];
-                }
+            const CellCodes codes = Codes(dots, cell);
+            if (pixelInWord + 2 <= kWordPixels) {
+                put(codes.top, codes.bottom, 2);
+            } else {  // the word ends between the cell's columns
+                constexpr uint32_t kCode = (1U << kBitsPerPixel) - 1;
+                put(codes.top >> kBitsPerPixel, codes.bottom >> kBitsPerPixel, 1);
+                put(codes.top & kCode, codes.bottom & kCode, 1);
             }
-            put(values[0], values[2]);  // column t: a on line 0, c on line 1
-            put(values[1], values[3]);  // column t + 1
         }
         chunkPixelInWord_ = pixelInWord;
         chunkWritePosition_ = writePosition;
@@ -458,11 +526,13 @@ private:
     const int16_t* thresholds_ = nullptr;
     std::array<const uint8_t*, 2> luts_{};
     std::array<uint32_t, 2> nodeBytes_{};
-    const DotSize* dotSizes_ = nullptr;
+    std::array<bool, 2> wholeWords_{};  // a node's bytes may be read as one word
+    // By dot-size table index, the three layers' amounts.
+    std::array<std::array<int16_t, 4>, HalftoneContext::kDotSizeCount> layerSizes_{};
 
     // Random draws and the cell-to-cell memory of the first pass.
-    uint32_t pool_ = 0;
-    int16_t raise_ = 0;
+    uint32_t randomPool_ = 0;
+    int16_t thresholdRaise_ = 0;
     int32_t offset_ = 0;
     uint32_t bitSource_ = 0;
     bool previousFlat_ = false;
@@ -470,6 +540,7 @@ private:
     InkAmounts previousAmounts_{};
 
     std::array<InkCells, kInkCount> chunk_{};
+    LayerDots dots_{};
     std::array<std::array<LayerState, kLayers>, kInkCount> layers_{};
     std::array<std::array<int32_t*, kLayers>, kInkCount> rows_{};
 

@@ -25,13 +25,17 @@ namespace quilset::cells {
 
 // What a step works out before its class rules.
 struct StepStart {
+    CellValues amounts;
+    StepDraw draw;
     uint32_t sum;       // m
     uint32_t e;         // the draw
     int32_t threshold;  // by the cell sum
     int32_t jitter;     // added to the threshold of the single-dot classes
 
-    StepStart(CellValues amounts, StepDraw draw, const int16_t* thresholds)
-        : sum(static_cast<uint32_t>(amounts.a + amounts.b + amounts.c + amounts.d)),
+    StepStart(CellValues cellAmounts, StepDraw stepDraw, const int16_t* thresholds)
+        : amounts(cellAmounts),
+          draw(stepDraw),
+          sum(static_cast<uint32_t>(amounts.a + amounts.b + amounts.c + amounts.d)),
           e(draw.e),
           threshold(thresholds[sum >> 6]),
           jitter(static_cast<int32_t>(e & 15) * 4) {}
@@ -40,6 +44,54 @@ struct StepStart {
         return cell.Incoming() + static_cast<int32_t>(sum);
     }
     uint32_t RandomPixel() const { return 1U << (e & 3); }
+
+    // The pixels' thresholds, raised where the masks find recent dots in the layer's history.
+    CellValues Limits(const LayerCell& cell, const Masks& masks) const {
+        return Thresholds(threshold, draw.thresholdRaise, cell.s.history, masks);
+    }
+    // The same from the jittered threshold of the single-dot classes.
+    CellValues JitteredLimits(const LayerCell& cell, const Masks& masks) const {
+        return Thresholds(threshold + jitter, draw.thresholdRaise, cell.s.history, masks);
+    }
+};
+
+// What every engine's layer step does before its own class rules: an empty cell passes its error
+// on while the activity register lasts and drops it afterwards; any other cell renews the
+// register; a full cell takes four dots without a test and passes what reaches it. `Engine`
+// gives its register start, its pass (kPass, or Pass where it differs by layer) and the rules of
+// the other classes (Screen).
+template <typename Engine>
+struct LayerStep {
+    template <int kLayer>
+    static void Pass(LayerCell& cell, int32_t total, const StepStart& /*step*/) {
+        PassOn(cell, total, Engine::kPass);
+    }
+
+    template <int kLayer>
+    static uint32_t Step(LayerState& state, int32_t* row, CellValues amounts, StepDraw draw,
+                         const int16_t* thresholds, uint32_t previousDots) {
+        LayerCell cell(state, row);
+        const StepStart step(amounts, draw, thresholds);
+        if (step.sum == 0) {
+            return EmptyCell(
+                cell, [&](int32_t total) { Engine::template Pass<kLayer>(cell, total, step); });
+        }
+        state.activity = state.activity >> 1 | Engine::kRegisterStart;
+        if (step.sum == kFullCell) {
+            Engine::template Pass<kLayer>(cell, cell.Incoming(), step);
+            return kAllDots;
+        }
+        return Engine::template Screen<kLayer>(cell, step, previousDots);
+    }
+
+    // A cell of a single-dot class whose total stays at or below the jittered threshold passes
+    // it on without a dot.
+    template <int kLayer>
+    static bool PassesUndotted(LayerCell& cell, const StepStart& step, int32_t total) {
+        if (total > step.threshold + step.jitter) return false;
+        Engine::template Pass<kLayer>(cell, total, step);
+        return true;
+    }
 };
 
 // The forced dots of a layer: the dots of the layer before, in layer 2 (and in layer 3 where
@@ -49,34 +101,32 @@ constexpr uint32_t ForcedDots(uint32_t previousDots, bool alsoLayer3 = false) {
     return kLayer == 2 || (kLayer == 3 && alsoLayer3) ? previousDots : 0;
 }
 
+// The thresholds of a mid cell's pixels: in layer 3 the draw raises a and b further.
+template <int kLayer>
+CellValues MidLimits(CellValues limits, uint32_t e) {
+    if constexpr (kLayer == 3) {
+        limits.a += (e & 1) != 0 ? 1920 : 0;
+        limits.b += (e & 2) != 0 ? 1920 : 0;
+    }
+    return limits;
+}
+
 // ---------------------------------------------------------------------------------------------
 // hRes = vRes. Error survives five empty cells.
-struct Cells1x1 {
+struct DiffuseCell1x1 : LayerStep<DiffuseCell1x1> {
     static constexpr uint32_t kRegisterStart = 16;
     static constexpr int32_t kRaiseBase = 6;
     static constexpr int kLayers = 3;
+    static constexpr PassShares kPass = kPassQuarters;
 
     template <int kLayer>
-    static uint32_t Step(LayerState& state, int32_t* row, CellValues amounts, StepDraw draw,
-                         const int16_t* thresholds, uint32_t previousDots) {
-        LayerCell cell(state, row);
-        const auto pass = [&](int32_t total) { PassOn(cell, total, kPassQuarters); };
-        const StepStart step(amounts, draw, thresholds);
+    static uint32_t Screen(LayerCell& cell, const StepStart& step, uint32_t previousDots) {
         const uint32_t m = step.sum;
-        if (m == 0) return EmptyCell(cell, pass);
-        state.activity = state.activity >> 1 | kRegisterStart;
-        if (m == kFullCell) {
-            pass(cell.Incoming());
-            return kAllDots;
-        }
         if (m <= 768) {
             const int32_t total = step.Total(cell);
-            if (total <= step.threshold + step.jitter) {
-                pass(total);
-                return 0;
-            }
+            if (PassesUndotted<kLayer>(cell, step, total)) return 0;
             if (m <= 384) {
-                SpreadLightDot(cell, total - kFullDot, m);
+                SpreadLightDotError1x1(cell, total - kFullDot, m);
                 return kLayer == 3 ? step.RandomPixel() : kDotD;
             }
             const uint32_t dot =
@@ -84,39 +134,29 @@ struct Cells1x1 {
             SpreadSparseDot<kLayer>(cell, total - kFullDot, m, dot);
             return dot;
         }
-        const CellValues any3 =
-            Thresholds(step.threshold, draw.raise, state.history, kSameInLastThree);
+        const CellValues any3 = step.Limits(cell, kSameInLastThree);
         if (m <= 1280) {  // mid
             const int32_t total = step.Total(cell);
             if (total <= step.threshold) {
                 SpreadMid(cell, total);
-                state.history <<= 4;
+                cell.s.history <<= 4;
                 return 0;
             }
-            CellValues limits = any3;
-            if constexpr (kLayer == 3) {
-                limits.a += (step.e & 1) != 0 ? 1920 : 0;
-                limits.b += (step.e & 2) != 0 ? 1920 : 0;
-            }
-            return KernelK1<false>(cell, amounts, limits, 0);
+            return KernelK1<false>(cell, step.amounts, MidLimits<kLayer>(any3, step.e), 0);
         }
         if (m <= 2304)
-            return KernelK1<false>(cell, amounts, any3, ForcedDots<kLayer>(previousDots));
+            return KernelK1<false>(cell, step.amounts, any3, ForcedDots<kLayer>(previousDots));
         // heavy
         if constexpr (kLayer < 3) {
-            return KernelK1<false>(
-                cell, amounts,
-                Thresholds(step.threshold, draw.raise, state.history, kTopLeftInThree),
-                ForcedDots<kLayer>(previousDots));
+            return KernelK1<false>(cell, step.amounts, step.Limits(cell, kTopLeftInThree),
+                                   ForcedDots<kLayer>(previousDots));
         }
         const Masks& masks = m > 6528 && m <= 10240 ? kSameInLastTwo : kTopLeftInThree;
-        return KernelK1<true>(cell, amounts,
-                              Thresholds(step.threshold, draw.raise, state.history, masks),
-                              previousDots);
+        return KernelK1<true>(cell, step.amounts, step.Limits(cell, masks), previousDots);
     }
 
     // The single dot of a light cell: the lighter the cell, the wider its error goes.
-    static void SpreadLightDot(LayerCell& cell, int32_t error, uint32_t m) {
+    static void SpreadLightDotError1x1(LayerCell& cell, int32_t error, uint32_t m) {
         const int32_t e4 = error >> 4;
         const int32_t e3 = error >> 3;
         cell.Add(-5, e4);
@@ -172,32 +212,22 @@ struct Cells1x1 {
 
 // ---------------------------------------------------------------------------------------------
 // 2 x hRes = vRes. Error survives four empty cells.
-struct Cells1x2 {
+struct DiffuseCell1x2 : LayerStep<DiffuseCell1x2> {
     static constexpr uint32_t kRegisterStart = 8;
     static constexpr int32_t kRaiseBase = 6;
     static constexpr int kLayers = 3;
 
     template <int kLayer>
-    static uint32_t Step(LayerState& state, int32_t* row, CellValues amounts, StepDraw draw,
-                         const int16_t* thresholds, uint32_t previousDots) {
-        LayerCell cell(state, row);
-        const auto pass = [&](int32_t total) {
-            PassOn(cell, total, kLayer == 3 ? kPassDown : kPassBelow);
-        };
-        const StepStart step(amounts, draw, thresholds);
+    static void Pass(LayerCell& cell, int32_t total, const StepStart& /*step*/) {
+        PassOn(cell, total, kLayer == 3 ? kPassDown : kPassBelow);
+    }
+
+    template <int kLayer>
+    static uint32_t Screen(LayerCell& cell, const StepStart& step, uint32_t previousDots) {
         const uint32_t m = step.sum;
-        if (m == 0) return EmptyCell(cell, pass);
-        state.activity = state.activity >> 1 | kRegisterStart;
-        if (m == kFullCell) {
-            pass(cell.Incoming());
-            return kAllDots;
-        }
         if (m <= 832) {
             const int32_t total = step.Total(cell);
-            if (total <= step.threshold + step.jitter) {
-                pass(total);
-                return 0;
-            }
+            if (PassesUndotted<kLayer>(cell, step, total)) return 0;
             const int32_t error = total - kFullDot;
             if (m <= 384) {
                 SpreadLightDot<kLayer>(cell, error, m);
@@ -210,33 +240,27 @@ struct Cells1x2 {
             cell.Complete(e2, e3 + e2, 0, e3);
             return kLayer == 3 ? step.RandomPixel() : ((step.e & 1) != 0 ? kDotB : kDotD);
         }
-        const CellValues any3 =
-            Thresholds(step.threshold, draw.raise, state.history, kSameInLastThree);
+        const CellValues any3 = step.Limits(cell, kSameInLastThree);
         if (m <= 1280) {  // mid
             const int32_t total = step.Total(cell);
             if (total <= step.threshold) {
                 SpreadMid<kLayer>(cell, total);
                 return 0;
             }
-            CellValues limits = any3;
-            if constexpr (kLayer == 3) {
-                limits.a += (step.e & 1) != 0 ? 1920 : 0;
-                limits.b += (step.e & 2) != 0 ? 1920 : 0;
-            }
-            return KernelK1<false>(cell, amounts, limits, 0);
+            return KernelK1<false>(cell, step.amounts, MidLimits<kLayer>(any3, step.e), 0);
         }
         const uint32_t forced = ForcedDots<kLayer>(previousDots, true);
         if (m <= 2048) {  // dense
-            if constexpr (kLayer == 1) return KernelK2(cell, amounts, any3, 0);
-            return KernelK3<false>(cell, amounts, any3, ForcedDots<kLayer>(previousDots), step.e);
+            if constexpr (kLayer == 1) return KernelK2(cell, step.amounts, any3, 0);
+            return KernelK3<false>(cell, step.amounts, any3, ForcedDots<kLayer>(previousDots),
+                                   step.e);
         }
         // heavy
-        if constexpr (kLayer == 1) return KernelK2(cell, amounts, any3, 0);
-        const CellValues any2 =
-            Thresholds(step.threshold, draw.raise, state.history, kSameInLastTwo);
-        if (m <= 6528 || m > 11520) return KernelK3<true>(cell, amounts, any2, forced, step.e);
-        if constexpr (kLayer == 2) return KernelK2(cell, amounts, any3, forced);
-        return KernelK1<true>(cell, amounts, any2, forced);
+        if constexpr (kLayer == 1) return KernelK2(cell, step.amounts, any3, 0);
+        const CellValues any2 = step.Limits(cell, kSameInLastTwo);
+        if (m <= 6528 || m > 11520) return KernelK3<true>(cell, step.amounts, any2, forced, step.e);
+        if constexpr (kLayer == 2) return KernelK2(cell, step.amounts, any3, forced);
+        return KernelK1<true>(cell, step.amounts, any2, forced);
     }
 
     template <int kLayer>
@@ -310,40 +334,20 @@ inline void SpreadLightDotWide(LayerCell& cell, int32_t error, uint32_t m) {
 }
 
 // hRes = 2 x vRes. Error survives seven empty cells.
-struct Cells2x1 {
+struct DiffuseCell2x1 : LayerStep<DiffuseCell2x1> {
     static constexpr uint32_t kRegisterStart = 64;
     static constexpr int32_t kRaiseBase = 6;
     static constexpr int kLayers = 3;
+    static constexpr PassShares kPass = kPassAhead;
 
     template <int kLayer>
-    static uint32_t Step(LayerState& state, int32_t* row, CellValues amounts, StepDraw draw,
-                         const int16_t* thresholds, uint32_t previousDots) {
-        LayerCell cell(state, row);
-        const auto pass = [&](int32_t total) { PassOn(cell, total, kPassAhead); };
-        const StepStart step(amounts, draw, thresholds);
+    static uint32_t Screen(LayerCell& cell, const StepStart& step, uint32_t previousDots) {
         const uint32_t m = step.sum;
-        if (m == 0) return EmptyCell(cell, pass);
-        state.activity = state.activity >> 1 | kRegisterStart;
-        if (m == kFullCell) {
-            pass(cell.Incoming());
-            return kAllDots;
-        }
+        if constexpr (kLayer == 3) return ScreenLikeLayer3(cell, step, previousDots);
         if (m <= 832) {  // light and sparse
             const int32_t total = step.Total(cell);
-            if (total <= step.threshold + step.jitter) {
-                pass(total);
-                return 0;
-            }
+            if (PassesUndotted<kLayer>(cell, step, total)) return 0;
             const int32_t error = total - kFullDot;
-            if constexpr (kLayer == 3) {
-                if (m <= 512) {
-                    SpreadLightDotWide(cell, error, m);
-                    return step.RandomPixel();
-                }
-                return KernelK5<false>(cell, amounts,
-                                       Thresholds(step.threshold + step.jitter, draw.raise,
-                                                  state.history, kTopRowInThree));
-            }
             if (m <= 512) {
                 SpreadLightDot(cell, error);
                 return kDotD;
@@ -352,32 +356,38 @@ struct Cells2x1 {
             return (step.e & 1) != 0 ? kDotB : kDotD;
         }
         if (m <= 3072) {  // mid
-            if constexpr (kLayer == 3) {
-                if (m <= 2560) {
-                    return KernelK5<true>(
-                        cell, amounts,
-                        Thresholds(step.threshold, draw.raise, state.history, kTopRowInThree));
-                }
-                return KernelK7<false>(
-                    cell, amounts,
-                    Thresholds(step.threshold, draw.raise, state.history, kSameInLastThree), 0,
-                    step.e);
-            }
-            return KernelK1<false>(
-                cell, amounts,
-                Thresholds(step.threshold, draw.raise, state.history, kSameInLastThree),
-                ForcedDots<kLayer>(previousDots));
+            return KernelK1<false>(cell, step.amounts, step.Limits(cell, kSameInLastThree),
+                                   ForcedDots<kLayer>(previousDots));
         }
         // heavy
-        if constexpr (kLayer < 3) {
-            return KernelK1<false>(
-                cell, amounts,
-                Thresholds(step.threshold, draw.raise, state.history, kTopLeftInThree),
-                ForcedDots<kLayer>(previousDots));
+        return KernelK1<false>(cell, step.amounts, step.Limits(cell, kTopLeftInThree),
+                               ForcedDots<kLayer>(previousDots));
+    }
+
+    // Layer 3, which the bilevel engine shares but for its heavy cells: up to four dots in
+    // sparse cells, the wide kernels in mid cells, and c's error split in heavy cells, where
+    // pixel a looks three cells back outside the window.
+    static uint32_t ScreenLikeLayer3(LayerCell& cell, const StepStart& step, uint32_t previousDots,
+                                     bool bilevel = false) {
+        const uint32_t m = step.sum;
+        if (m <= 832) {  // light and sparse
+            const int32_t total = step.Total(cell);
+            if (PassesUndotted<3>(cell, step, total)) return 0;
+            if (m <= 512) {
+                SpreadLightDotWide(cell, total - kFullDot, m);
+                return step.RandomPixel();
+            }
+            return KernelK5<false>(cell, step.amounts, step.JitteredLimits(cell, kTopRowInThree));
         }
-        const Masks& masks = m > 6528 && m <= 11520 ? kSameInLastTwo : kTopLeftInThree;
-        return KernelK1<true>(cell, amounts,
-                              Thresholds(step.threshold, draw.raise, state.history, masks),
+        if (m <= 2560) return KernelK5<true>(cell, step.amounts, step.Limits(cell, kTopRowInThree));
+        if (m <= 3072) {
+            return KernelK7<false>(cell, step.amounts, step.Limits(cell, kSameInLastThree), 0,
+                                   step.e);
+        }
+        // heavy
+        const bool window = bilevel || (m > 6528 && m <= 11520);
+        return KernelK1<true>(cell, step.amounts,
+                              step.Limits(cell, window ? kSameInLastTwo : kTopLeftInThree),
                               previousDots);
     }
 
@@ -411,7 +421,7 @@ struct Cells2x1 {
 // ---------------------------------------------------------------------------------------------
 // 2880 x 720, columns four times closer than lines. Error survives twelve empty cells; light cells
 // reach a quarter dot, and the lighter they are the further their error goes, up to 36 columns.
-struct Cells4x1 {
+struct DiffuseCell4x1 : LayerStep<DiffuseCell4x1> {
     static constexpr uint32_t kRegisterStart = 2048;
     static constexpr int32_t kRaiseBase = 12;
     static constexpr int kLayers = 3;
@@ -421,48 +431,34 @@ struct Cells4x1 {
     static constexpr Masks kOneAndAHalf{0x1f, 0x3f, 0x4f, 0xcf};
 
     template <int kLayer>
-    static uint32_t Step(LayerState& state, int32_t* row, CellValues amounts, StepDraw draw,
-                         const int16_t* thresholds, uint32_t previousDots) {
-        LayerCell cell(state, row);
-        const auto pass = [&](int32_t total) {
-            if constexpr (kLayer == 3) {
-                PassOnLayer3(cell, total);
-            } else {
-                PassOnLayer12(cell, total);
-            }
-        };
-        const StepStart step(amounts, draw, thresholds);
-        const uint32_t m = step.sum;
-        if (m == 0) return EmptyCell(cell, pass);
-        state.activity = state.activity >> 1 | kRegisterStart;
-        if (m == kFullCell) {
-            pass(cell.Incoming());
-            return kAllDots;
+    static void Pass(LayerCell& cell, int32_t total, const StepStart& /*step*/) {
+        if constexpr (kLayer == 3) {
+            PassOnLayer3(cell, total);
+        } else {
+            PassOnLayer12(cell, total);
         }
+    }
+
+    template <int kLayer>
+    static uint32_t Screen(LayerCell& cell, const StepStart& step, uint32_t previousDots) {
+        const uint32_t m = step.sum;
         if (m <= 1088) {  // light
             const int32_t total = step.Total(cell);
-            if (total <= step.threshold + step.jitter) {
-                pass(total);
-                return 0;
-            }
+            if (PassesUndotted<kLayer>(cell, step, total)) return 0;
             SpreadLightDot(cell, total - kFullDot, m);
             return kLayer == 3 ? Layer3LightDot(step.e, previousDots) : kDotB;
         }
         const uint32_t denseEnd = ((step.e & 15) + 21) * 64;  // 1344 to 2304, drawn each step
         if (m <= denseEnd) {
-            return KernelK7<true>(
-                cell, amounts, Thresholds(step.threshold, draw.raise, state.history, kTwoAndAHalf),
-                ForcedDots<kLayer>(previousDots), step.e);
+            return KernelK7<true>(cell, step.amounts, step.Limits(cell, kTwoAndAHalf),
+                                  ForcedDots<kLayer>(previousDots), step.e);
         }
         // heavy
         if (kLayer == 3 && m > 8192 && m <= 11520) {
-            return KernelK1<true>(
-                cell, amounts,
-                Thresholds(step.threshold, draw.raise, state.history, kSameInLastTwo),
-                previousDots);
+            return KernelK1<true>(cell, step.amounts, step.Limits(cell, kSameInLastTwo),
+                                  previousDots);
         }
-        return KernelK7<true>(cell, amounts,
-                              Thresholds(step.threshold, draw.raise, state.history, kOneAndAHalf),
+        return KernelK7<true>(cell, step.amounts, step.Limits(cell, kOneAndAHalf),
                               ForcedDots<kLayer>(previousDots, true), step.e);
     }
 
@@ -593,57 +589,22 @@ struct Cells4x1 {
 
 // ---------------------------------------------------------------------------------------------
 // One dot size, at any resolution: a single layer an ink, screened like layer 3 of hRes = 2 x vRes
-// without forced dots. Error survives seven empty cells.
-struct CellsBilevel {
+// without forced dots, and with c's error split in every heavy cell. Error survives seven empty
+// cells.
+struct DiffuseCellBilevel : LayerStep<DiffuseCellBilevel> {
     static constexpr uint32_t kRegisterStart = 64;
     static constexpr int32_t kRaiseBase = 6;
     static constexpr int kLayers = 1;
 
+    // An idle cell of the seventh ink passes its error in four equal shares.
     template <int kLayer>
-    static uint32_t Step(LayerState& state, int32_t* row, CellValues amounts, StepDraw draw,
-                         const int16_t* thresholds, uint32_t /*previousDots*/) {
-        LayerCell cell(state, row);
-        const auto pass = [&](int32_t total) { PassOn(cell, total, kPassAhead); };
-        const StepStart step(amounts, draw, thresholds);
-        const uint32_t m = step.sum;
-        if (m == 0) {
-            if (draw.quarters) {
-                return EmptyCell(cell, [&](int32_t total) { PassOn(cell, total, kPassQuarters); });
-            }
-            return EmptyCell(cell, pass);
-        }
-        state.activity = state.activity >> 1 | kRegisterStart;
-        if (m == kFullCell) {
-            pass(cell.Incoming());
-            return kAllDots;
-        }
-        if (m <= 832) {  // light and sparse
-            const int32_t total = step.Total(cell);
-            if (total <= step.threshold + step.jitter) {
-                pass(total);
-                return 0;
-            }
-            if (m <= 512) {
-                SpreadLightDotWide(cell, total - kFullDot, m);
-                return step.RandomPixel();
-            }
-            return KernelK5<false>(cell, amounts,
-                                   Thresholds(step.threshold + step.jitter, draw.raise,
-                                              state.history, kTopRowInThree));
-        }
-        if (m <= 2560) {
-            return KernelK5<true>(
-                cell, amounts,
-                Thresholds(step.threshold, draw.raise, state.history, kTopRowInThree));
-        }
-        if (m <= 3072) {
-            return KernelK7<false>(
-                cell, amounts,
-                Thresholds(step.threshold, draw.raise, state.history, kSameInLastThree), 0, step.e);
-        }
-        return KernelK1<true>(cell, amounts,
-                              Thresholds(step.threshold, draw.raise, state.history, kSameInLastTwo),
-                              0);
+    static void Pass(LayerCell& cell, int32_t total, const StepStart& step) {
+        PassOn(cell, total, step.draw.quarters ? kPassQuarters : kPassAhead);
+    }
+
+    template <int kLayer>
+    static uint32_t Screen(LayerCell& cell, const StepStart& step, uint32_t /*previousDots*/) {
+        return DiffuseCell2x1::ScreenLikeLayer3(cell, step, 0, true);
     }
 };
 

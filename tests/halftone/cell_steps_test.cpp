@@ -49,7 +49,7 @@ Trial RandomTrial(std::mt19937& random, uint32_t registerStart) {
     trial.amounts = {between(0, top), between(0, top), between(0, top), between(0, top)};
     if (between(0, 15) == 0) trial.amounts = {kFullDot, kFullDot, kFullDot, kFullDot};
     const auto e = static_cast<uint8_t>(between(0, 31));
-    trial.draw = {.e = e, .raise = static_cast<int16_t>((e + 6) * 32)};
+    trial.draw = {.e = e, .thresholdRaise = static_cast<int16_t>((e + 6) * 32)};
     trial.previousDots = static_cast<uint32_t>(between(0, 15));
     return trial;
 }
@@ -88,32 +88,32 @@ TEST(CellSteps, HandOnTheWholeError) {
     {
         SCOPED_TRACE("1x1");
         // Sparse cells up to 576 spread 18/16 of their error in layers 1 and 2.
-        ExpectErrorConserved<Cells1x1, 1>(385, 576);
-        ExpectErrorConserved<Cells1x1, 2>(385, 576);
-        ExpectErrorConserved<Cells1x1, 3>();
+        ExpectErrorConserved<DiffuseCell1x1, 1>(385, 576);
+        ExpectErrorConserved<DiffuseCell1x1, 2>(385, 576);
+        ExpectErrorConserved<DiffuseCell1x1, 3>();
     }
     {
         SCOPED_TRACE("1x2");
-        ExpectErrorConserved<Cells1x2, 1>();
-        ExpectErrorConserved<Cells1x2, 2>();
-        ExpectErrorConserved<Cells1x2, 3>();
+        ExpectErrorConserved<DiffuseCell1x2, 1>();
+        ExpectErrorConserved<DiffuseCell1x2, 2>();
+        ExpectErrorConserved<DiffuseCell1x2, 3>();
     }
     {
         SCOPED_TRACE("2x1");
-        ExpectErrorConserved<Cells2x1, 1>();
-        ExpectErrorConserved<Cells2x1, 2>();
-        ExpectErrorConserved<Cells2x1, 3>();
+        ExpectErrorConserved<DiffuseCell2x1, 1>();
+        ExpectErrorConserved<DiffuseCell2x1, 2>();
+        ExpectErrorConserved<DiffuseCell2x1, 3>();
     }
     {
         SCOPED_TRACE("4x1");
         // Light cells between 448 and 704 keep back 1/64 of their error.
-        ExpectErrorConserved<Cells4x1, 1>(449, 704);
-        ExpectErrorConserved<Cells4x1, 2>(449, 704);
-        ExpectErrorConserved<Cells4x1, 3>(449, 704);
+        ExpectErrorConserved<DiffuseCell4x1, 1>(449, 704);
+        ExpectErrorConserved<DiffuseCell4x1, 2>(449, 704);
+        ExpectErrorConserved<DiffuseCell4x1, 3>(449, 704);
     }
     {
         SCOPED_TRACE("bilevel");
-        ExpectErrorConserved<CellsBilevel, 1>();
+        ExpectErrorConserved<DiffuseCellBilevel, 1>();
     }
 }
 
@@ -136,12 +136,12 @@ int32_t EmptyCellsThatCarry() {
 }
 
 TEST(CellSteps, EmptyCellsCarryErrorWhileTheRegisterLasts) {
-    EXPECT_EQ((EmptyCellsThatCarry<Cells1x1, 1>()), 5);
-    EXPECT_EQ((EmptyCellsThatCarry<Cells1x1, 3>()), 5);
-    EXPECT_EQ((EmptyCellsThatCarry<Cells1x2, 2>()), 4);
-    EXPECT_EQ((EmptyCellsThatCarry<Cells2x1, 3>()), 7);
-    EXPECT_EQ((EmptyCellsThatCarry<Cells4x1, 1>()), 12);
-    EXPECT_EQ((EmptyCellsThatCarry<CellsBilevel, 1>()), 7);
+    EXPECT_EQ((EmptyCellsThatCarry<DiffuseCell1x1, 1>()), 5);
+    EXPECT_EQ((EmptyCellsThatCarry<DiffuseCell1x1, 3>()), 5);
+    EXPECT_EQ((EmptyCellsThatCarry<DiffuseCell1x2, 2>()), 4);
+    EXPECT_EQ((EmptyCellsThatCarry<DiffuseCell2x1, 3>()), 7);
+    EXPECT_EQ((EmptyCellsThatCarry<DiffuseCell4x1, 1>()), 12);
+    EXPECT_EQ((EmptyCellsThatCarry<DiffuseCellBilevel, 1>()), 7);
 }
 
 // Where a cell without dots sends an incoming error of 800: the next cell's a, and the next
@@ -154,15 +154,15 @@ TEST(CellSteps, EachEnginePassesAnEmptyCellItsOwnWay) {
         bool quarters;
         std::array<int32_t, 8> expected;  // carryTop, t-4, t-3, t-2, t-1, t, t+2, t+4
     } cases[] = {
-        {"1x1", RunStep<Cells1x1, 2>, false, {200, 0, 0, 0, 200, 200, 200, 0}},
-        {"1x2 layer 1", RunStep<Cells1x2, 1>, false, {100, 0, 0, 0, 100, 300, 300, 0}},
-        {"1x2 layer 3", RunStep<Cells1x2, 3>, false, {100, 0, 0, 0, 200, 400, 100, 0}},
-        {"2x1", RunStep<Cells2x1, 3>, false, {300, 0, 0, 0, 300, 100, 100, 0}},
-        {"4x1 layer 2", RunStep<Cells4x1, 2>, false, {100, 0, 200, 0, 100, 100, 100, 200}},
-        {"4x1 layer 3", RunStep<Cells4x1, 3>, false, {150, 150, 0, 150, 0, 100, 100, 150}},
-        {"bilevel", RunStep<CellsBilevel, 1>, false, {300, 0, 0, 0, 300, 100, 100, 0}},
+        {"1x1", RunStep<DiffuseCell1x1, 2>, false, {200, 0, 0, 0, 200, 200, 200, 0}},
+        {"1x2 layer 1", RunStep<DiffuseCell1x2, 1>, false, {100, 0, 0, 0, 100, 300, 300, 0}},
+        {"1x2 layer 3", RunStep<DiffuseCell1x2, 3>, false, {100, 0, 0, 0, 200, 400, 100, 0}},
+        {"2x1", RunStep<DiffuseCell2x1, 3>, false, {300, 0, 0, 0, 300, 100, 100, 0}},
+        {"4x1 layer 2", RunStep<DiffuseCell4x1, 2>, false, {100, 0, 200, 0, 100, 100, 100, 200}},
+        {"4x1 layer 3", RunStep<DiffuseCell4x1, 3>, false, {150, 150, 0, 150, 0, 100, 100, 150}},
+        {"bilevel", RunStep<DiffuseCellBilevel, 1>, false, {300, 0, 0, 0, 300, 100, 100, 0}},
         {"bilevel, idle seventh ink",
-         RunStep<CellsBilevel, 1>,
+         RunStep<DiffuseCellBilevel, 1>,
          true,
          {200, 0, 0, 0, 200, 200, 200, 0}},
     };
