@@ -350,7 +350,7 @@ private:
                 continue;
             }
             for (int pixel = 0; pixel < 4; ++pixel) {
-                cells.sizes[slot][pixel] = Sizes(amounts[pixel][nodeByte]);
+                PutSizes(cells.sizes[slot][pixel], amounts[pixel][nodeByte]);
             }
             for (int layer = 0; layer < kLayers; ++layer) {
                 RefillPool();
@@ -367,12 +367,13 @@ private:
     }
 
     // The amounts of a pixel's dot layers for an ink amount: the three cumulative dot sizes of
-    // the dot-size table, or the one dot of the inverse tone table.
-    LayerSizes Sizes(int32_t amount) const {
+    // the dot-size table, or the one dot of the inverse tone table. The three sizes move as one
+    // word: copied as an array, they are loaded and stored one by one.
+    void PutSizes(LayerSizes& sizes, int32_t amount) const {
         if constexpr (kBilevel) {
-            return {static_cast<int16_t>(halftone_tables::kInverseToneTable[amount])};
+            sizes = {static_cast<int16_t>(halftone_tables::kInverseToneTable[amount])};
         } else {
-            return layerSizes_[amount >> 1];
+            std::memcpy(sizes.data(), layerSizes_[amount >> 1].data(), sizeof(LayerSizes));
         }
     }
 
