@@ -227,7 +227,11 @@ private:
     NodeWord NodeBytes(int table, uint32_t node) const {
         NodeWord bytes{};
         const uint8_t* at = luts_[table] + size_t{node} * nodeBytes_[table];
-        std::memcpy(&bytes, at, wholeWords_[table] ? sizeof(bytes) : kInkCount);
+        if (wholeWords_[table]) {
+            std::memcpy(&bytes, at, sizeof(bytes));
+        } else {
+            std::memcpy(&bytes, at, kInkCount);
+        }
         return bytes;
     }
 
