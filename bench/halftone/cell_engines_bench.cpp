@@ -22,21 +22,6 @@ constexpr int32_t kWidth = 4032;  // a raster of 1001 pixels at a horizontal fac
 constexpr int32_t kLines = 64;
 constexpr int32_t kNodes = 17;
 
-// Ramps in every channel and some edges, four bytes a pixel.
-std::vector<uint8_t> Picture() {
-    std::vector<uint8_t> pixels(4 * size_t(kWidth) * kLines);
-    for (int32_t y = 0; y < kLines; ++y) {
-        for (int32_t x = 0; x < kWidth; ++x) {
-            uint8_t* pixel = &pixels[4 * (size_t(y) * kWidth + x)];
-            pixel[0] = uint8_t(255 * x / (kWidth - 1));
-            pixel[1] = uint8_t(255 * y / (kLines - 1));
-            pixel[2] = uint8_t((x + 2 * y) * 7);
-            pixel[3] = uint8_t((x / 5 + y / 3) % 4 == 0 ? 200 : x * y % 64);
-        }
-    }
-    return pixels;
-}
-
 // A colour table of seven inks, each driven by one channel.
 struct ColorTable {
     ColorTable() {
@@ -101,7 +86,7 @@ std::unique_ptr<HalftoneContext> SetUp(int32_t hRes, int32_t vRes, int32_t bits)
 }
 
 void CellEngine(benchmark::State& state, int32_t hRes, int32_t vRes, int32_t bits) {
-    static const std::vector<uint8_t> picture = Picture();
+    static const std::vector<uint8_t> picture = bench::RampPicture(kWidth, kLines);
     static const double reference = bench::FloydSteinbergSeconds(picture, kWidth, kLines);
     const std::unique_ptr<HalftoneContext> context = SetUp(hRes, vRes, bits);
     if (!context) {

@@ -6,7 +6,6 @@
 #include <lcms2.h>
 #include <quilset/options.h>
 
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "job/output_stages.h"
 #include "printer_data/printer_folder.h"
 #include "printer_data/sample_profiles.h"
+#include "setup/timing.h"
 #include "setup/workspace.h"
 
 namespace quilset::bench {
@@ -26,12 +26,6 @@ constexpr float kPhotoWidth = 432;  // six inches by four
 constexpr float kPhotoHeight = 288;
 constexpr int32_t kRunPixels = 65536;
 constexpr int32_t kPureBlackForObjectKind0 = 1;
-
-using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // A page agreed with the module, ready for BeJobBegin.
 struct AgreedJob {

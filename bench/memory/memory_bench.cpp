@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "setup/workspace.h"
 
@@ -22,10 +23,11 @@ constexpr float kWidthInches = 44;
 
 // The process's peak resident size so far, in kilobytes, or -1.
 int64_t PeakKilobytes() {
+    constexpr std::string_view kPeakField = "VmHWM:";
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.starts_with("VmHWM:")) return std::stoll(line.substr(6));
+        if (line.starts_with(kPeakField)) return std::stoll(line.substr(kPeakField.size()));
     }
     return -1;
 }

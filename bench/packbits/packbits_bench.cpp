@@ -4,22 +4,21 @@
 #include <tiffio.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
 #include "rasterout/packbits.h"
+#include "setup/timing.h"
 
-namespace quilset {
+namespace quilset::bench {
 namespace {
 
 constexpr int32_t kRowBytes = 7920;  // 44 inches of 2-bit dots at 720 dpi, in a pass
 constexpr int32_t kRows = 256;
 constexpr int8_t kMinimumRepeat = 3;
-
-using Clock = std::chrono::steady_clock;
 
 // Dots as a photograph's passes have them: blank paper, flat tones where a byte repeats, and
 // dithered stretches where neighbouring bytes differ.
@@ -70,8 +69,8 @@ void Unmap(thandle_t, tdata_t, toff_t) {}
 // libtiff's PackBits over the rows as one strip of a bilevel image, a row each. Seconds for one
 // run, the best of a few.
 double LibtiffSeconds(std::vector<uint8_t> rows) {
-    double best = 1e9;
-    for (int run = 0; run < 5; ++run) {
+    double best = std::numeric_limits<double>::infinity();
+    for (int run = 0; run < kTimedRuns; ++run) {
         MemoryFile file;
         file.bytes.reserve(rows.size() * 2);
         TIFF* tiff = TIFFClientOpen("pass", "w", &file, Read, Write, Seek, Close, Size, Map, Unmap);
@@ -85,7 +84,7 @@ double LibtiffSeconds(std::vector<uint8_t> rows) {
         TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
         const auto start = Clock::now();
         const tsize_t written = TIFFWriteEncodedStrip(tiff, 0, rows.data(), tsize_t(rows.size()));
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double seconds = SecondsSince(start);
         TIFFClose(tiff);
         if (written < 0) return 0;
         best = std::min(best, seconds);
@@ -109,13 +108,13 @@ void PackBitsRows(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(packed.data());
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double seconds = SecondsSince(start);
     state.counters["vsLibtiff"] = reference * double(state.iterations()) / seconds;
 }
 
 BENCHMARK(PackBitsRows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace quilset
+}  // namespace quilset::bench
 
 BENCHMARK_MAIN();

@@ -1,16 +1,16 @@
 #include "setup/workspace.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <random>
-#include <stdexcept>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "printer_data/byte_writer.h"
 #include "printer_data/sample_media.h"
+#include "setup/timing.h"
 
 namespace quilset::bench {
 namespace {
@@ -21,15 +21,10 @@ constexpr int32_t kPlanes = 21;  // seven inks of three dot sizes
 constexpr int32_t kRampWidth = 4032;
 constexpr int32_t kRampLines = 64;
 
-fs::path MakeFreshFolder() {
-    std::string path = fs::temp_directory_path() / "quilset-bench-XXXXXX";
-    if (mkdtemp(path.data()) == nullptr) throw std::runtime_error("cannot create " + path);
-    return path;
-}
-
 }  // namespace
 
-Workspace::Workspace() : root_(MakeFreshFolder()), printer_(root_ / "Sample") {
+Workspace::Workspace()
+    : root_(printer_data::MakeFreshFolder("quilset-bench")), printer_(root_ / "Sample") {
     const char* temporary = std::getenv("TMPDIR");
     if (temporary != nullptr) previousTemporary_ = temporary;
     fs::create_directory(root_ / "host");
@@ -40,11 +35,8 @@ Workspace::Workspace() : root_(MakeFreshFolder()), printer_(root_ / "Sample") {
     setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
     setenv("LC_ALL", "C", 1);
-    const printer_data::PrinterFolder built(fs::path(QUILSET_BUILD_DIR) / "share/quilset/Sample");
-    for (const std::string_view part : {"_res", "_data"}) {
-        fs::copy(built.PathOf(part), printer_.PathOf(part), fs::copy_options::recursive);
-    }
-    fs::create_directories(printer_.PathOf(printer_data::kWorkFolderName));
+    printer_.CopyFrom(
+        printer_data::PrinterFolder(fs::path(QUILSET_BUILD_DIR) / "share/quilset/Sample"));
     // A module linked into the benchmark looks for the printer's I/O library in the host folder.
     fs::copy_file(fs::path(QUILSET_BUILD_DIR) / "lib/libKvIO_Lib.so",
                   root_ / "host/libKvIO_Lib.so");
@@ -112,9 +104,9 @@ double FloydSteinbergSeconds(std::span<const uint8_t> picture, int32_t width, in
     std::vector<uint8_t> dots(width);
     std::vector<int32_t> below(width + 2);
     std::vector<int32_t> here(width + 2);
-    double best = 1e9;
-    for (int run = 0; run < 5; ++run) {
-        const auto start = std::chrono::steady_clock::now();
+    double best = std::numeric_limits<double>::infinity();
+    for (int run = 0; run < kTimedRuns; ++run) {
+        const auto start = Clock::now();
         for (int32_t plane = 0; plane < kPlanes; ++plane) {
             std::ranges::fill(here, 0);
             for (int32_t y = 0; y < lines; ++y) {
@@ -134,25 +126,29 @@ double FloydSteinbergSeconds(std::span<const uint8_t> picture, int32_t width, in
             }
         }
         benchmark::DoNotOptimize(dots.data());
-        best = std::min(
-            best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        best = std::min(best, SecondsSince(start));
     }
     return best;
 }
 
-double FloydSteinbergSecondsPerMillion() {
-    std::vector<uint8_t> picture(4 * size_t(kRampWidth) * kRampLines);
-    for (int32_t y = 0; y < kRampLines; ++y) {
-        for (int32_t x = 0; x < kRampWidth; ++x) {
-            uint8_t* pixel = &picture[4 * (size_t(y) * kRampWidth + x)];
-            pixel[0] = uint8_t(255 * x / (kRampWidth - 1));
-            pixel[1] = uint8_t(255 * y / (kRampLines - 1));
+std::vector<uint8_t> RampPicture(int32_t width, int32_t lines) {
+    std::vector<uint8_t> picture(4 * size_t(width) * lines);
+    for (int32_t y = 0; y < lines; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            uint8_t* pixel = &picture[4 * (size_t(y) * width + x)];
+            pixel[0] = uint8_t(255 * x / std::max(width - 1, 1));
+            pixel[1] = uint8_t(255 * y / std::max(lines - 1, 1));
             pixel[2] = uint8_t((x + 2 * y) * 7);
             pixel[3] = uint8_t((x / 5 + y / 3) % 4 == 0 ? 200 : x * y % 64);
         }
     }
+    return picture;
+}
+
+double FloydSteinbergSecondsPerMillion() {
     const double pixels = double(kRampWidth) * kRampLines;
-    return FloydSteinbergSeconds(picture, kRampWidth, kRampLines) * 1e6 / pixels;
+    return FloydSteinbergSeconds(RampPicture(kRampWidth, kRampLines), kRampWidth, kRampLines) *
+           1e6 / pixels;
 }
 
 }  // namespace quilset::bench

@@ -53,6 +53,10 @@ private:
 // A colour job of one page of the given size in points, on the media of that index.
 host::PrintRequest PhotoRequest(float widthPoints, float heightPoints, int mediaIndex);
 
+// Ramps in every channel and some edges, four samples a pixel, rows top down: the picture the
+// reference and the engines' benchmarks share.
+std::vector<uint8_t> RampPicture(int32_t width, int32_t lines);
+
 // The reference: plain integer Floyd-Steinberg, one dot size, over 21 planes of ready amounts
 // taken from a picture of four samples a pixel. Seconds for one run over the whole picture, the
 // best of a few.

@@ -116,7 +116,7 @@ struct Knot {
 // Knots of the cell thresholds, by the ratio of the resolutions.
 
 // hRes = vRes
-constexpr std::array<Knot, 17> kSquareKnots{{
+constexpr std::array<Knot, 17> kKnots1x1{{
     {0, 105},
     {12, 297},
     {13, 177},
@@ -137,7 +137,7 @@ constexpr std::array<Knot, 17> kSquareKnots{{
 }};
 
 // hRes = 2 x vRes
-constexpr std::array<Knot, 14> kWideKnots{{
+constexpr std::array<Knot, 14> kKnots2x1{{
     {0, 70},
     {1, 80},
     {2, 100},
@@ -155,7 +155,7 @@ constexpr std::array<Knot, 14> kWideKnots{{
 }};
 
 // hRes = 4 x vRes
-constexpr std::array<Knot, 25> kVeryWideKnots{{
+constexpr std::array<Knot, 25> kKnots4x1{{
     {0, 48},    {5, 127},   {8, 171},   {9, 204},   {16, 302},  {17, 208},  {24, 236},
     {28, 241},  {29, 243},  {38, 271},  {48, 277},  {49, 294},  {55, 287},  {70, 294},
     {85, 327},  {100, 341}, {120, 382}, {135, 402}, {150, 430}, {165, 482}, {180, 546},
@@ -163,7 +163,7 @@ constexpr std::array<Knot, 25> kVeryWideKnots{{
 }};
 
 // 2 x hRes = vRes
-constexpr std::array<Knot, 23> kTallKnots{{
+constexpr std::array<Knot, 23> kKnots1x2{{
     {0, 120},   {5, 195},   {6, 255},   {10, 292},  {11, 169},  {16, 201},  {17, 213},  {24, 237},
     {25, 241},  {29, 250},  {35, 269},  {45, 295},  {50, 293},  {55, 286},  {70, 297},  {85, 324},
     {102, 342}, {125, 390}, {145, 415}, {160, 463}, {180, 547}, {200, 550}, {255, 650},

@@ -13,6 +13,17 @@ constexpr int32_t kMaxInks = 16;
 // The seven-ink set has a channel more, unused.
 constexpr int32_t kSevenInkChannels = 8;
 
+// Nodes of the regridded tables: four axes, or three, of kFixedGridSize nodes each.
+constexpr size_t kFourAxisNodes =
+    size_t{kFixedGridSize} * kFixedGridSize * kFixedGridSize * kFixedGridSize;
+constexpr size_t kThreeAxisNodes = size_t{kFixedGridSize} * kFixedGridSize * kFixedGridSize;
+// From node (0, j, j, j) of the four-axis table to node (0, j + 1, j + 1, j + 1).
+constexpr size_t kGrayDiagonalStep = size_t{kFixedGridSize} * kFixedGridSize + kFixedGridSize + 1;
+
+// The three-axis regrid weighs a cell's corners in 128ths.
+constexpr int32_t kCornerShift = 7;
+constexpr int32_t kCornerWhole = 1 << kCornerShift;
+
 // Where a sample position falls on a source axis: the cell between nodes cell - 1 and cell, the
 // offset from the cell's lower node and the cell's width. Positions past the last node take
 // the last cell and extrapolate.
@@ -140,7 +151,7 @@ EngineStatus ApplyFineRamp(const FineRampTable& ramp, int32_t inkCount, std::spa
         const int32_t p = kFixedGridNodes[j];
         while (i < levels && ramp.levels[i] < p) ++i;
         if (i == levels) return EngineStatus::kBadBlock;
-        uint8_t* node = lut.data() + size_t(j) * 1057 * inkCount;
+        uint8_t* node = lut.data() + j * kGrayDiagonalStep * inkCount;
         const int32_t s = ramp.levels[i];
         for (int32_t k = 0; k < std::min(inkCount, channels); ++k) {
             const double value = ramp.values[i * channels + k];
@@ -243,7 +254,7 @@ EngineStatus RegridSeparationLut4(SeparationState& state, BufferSlot& slot) {
         std::ranges::copy(kFixedGridNodes, state.nodeLists[axis].begin());
     }
     const int32_t inks = source.inkCount;
-    const EngineStatus allocated = slot.Allocate(size_t(inks) << 20);
+    const EngineStatus allocated = slot.Allocate(kFourAxisNodes * inks);
     if (allocated != EngineStatus::kOk) return allocated;
     state.lutData = slot.bytes;
 
@@ -275,11 +286,11 @@ EngineStatus RegridTable3(BufferSlot& slot, SeparationState& state, ByteSpan blo
         source.lutData.size() < size_t(count) * count * count * kInks) {
         return EngineStatus::kBadBlock;
     }
-    const EngineStatus allocated = slot.Allocate(size_t(kInks) * 32768);
+    const EngineStatus allocated = slot.Allocate(kThreeAxisNodes * kInks);
     if (allocated != EngineStatus::kOk) return allocated;
     state.lutData = slot.bytes;
 
-    // Cell and fraction in 128ths for every value of an axis.
+    // Cell and fraction in 128ths, rounded, for every value of an axis.
     const auto& nodes = source.nodeLists[0];
     std::array<int32_t, 256> cellOf{};
     std::array<int64_t, 256> fractionOf{};
@@ -287,13 +298,13 @@ EngineStatus RegridTable3(BufferSlot& slot, SeparationState& state, ByteSpan blo
     for (int32_t v = 0; v < 256; ++v) {
         if (v == 255) {
             cellOf[v] = count - 2;
-            fractionOf[v] = 128;
+            fractionOf[v] = kCornerWhole;
             continue;
         }
         while (nodes[cell + 1] <= v) ++cell;
         const int32_t width = nodes[cell + 1] - nodes[cell];
         cellOf[v] = cell;
-        fractionOf[v] = ((v - nodes[cell]) * 128 + width / 2) / width;
+        fractionOf[v] = ((v - nodes[cell]) * kCornerWhole + width / 2) / width;
     }
 
     const size_t stride2 = kInks;
@@ -303,16 +314,17 @@ EngineStatus RegridTable3(BufferSlot& slot, SeparationState& state, ByteSpan blo
     for (const uint8_t p0 : positions) {
         for (const uint8_t p1 : positions) {
             for (const uint8_t p2 : positions) {
-                const Tetrahedron walk = Walk(128, {fractionOf[p0], fractionOf[p1], fractionOf[p2]},
-                                              {stride0, stride1, stride2});
+                const Tetrahedron walk =
+                    Walk(kCornerWhole, {fractionOf[p0], fractionOf[p1], fractionOf[p2]},
+                         {stride0, stride1, stride2});
                 const uint8_t* base = source.lutData.data() + cellOf[p0] * stride0 +
                                       cellOf[p1] * stride1 + cellOf[p2] * stride2;
                 for (int32_t k = 0; k < kInks; ++k) {
-                    int64_t sum = 64;
+                    int64_t sum = kCornerWhole / 2;
                     for (int32_t corner = 0; corner < 4; ++corner) {
                         sum += walk.weights[corner] * base[walk.corners[corner] + k];
                     }
-                    *out++ = static_cast<uint8_t>(sum >> 7);
+                    *out++ = static_cast<uint8_t>(sum >> kCornerShift);
                 }
             }
         }

@@ -27,6 +27,15 @@ constexpr int32_t kThreeChannelRampBytes = 3 * 256 * 4;
 constexpr int32_t kThresholdBytes = 1024;
 constexpr int32_t kGridStepBytes = 512;
 constexpr int32_t kLevelCountBytes = 512;
+// The dot tables: the line-pair modes' DotSize entries, the row modes' DotFraction entries.
+constexpr int32_t kDotSizeTableBytes = 8192;
+constexpr int32_t kDotFractionTableBytes = 4096;
+// Rows that fit in one block of at most this many bytes together share it.
+constexpr size_t kSharedRowsLimit = 65535;
+// A ramp of these percents at both ends is 255 everywhere: it leaves the thresholds as they are.
+constexpr int32_t kFlatRampPercent = 100;
+// The signature bytes fb 69 f7 dc of a dot-table locator, read as one little-endian number.
+constexpr uint32_t kLocatorSignature = 0xdcf769fb;
 
 EngineStatus ReadBlockNumberList(HalftoneContext& context, ByteSpan block) {
     ByteReader reader(block);
@@ -101,12 +110,11 @@ EngineStatus LoadDitherMatrix(HalftoneContext& context, ByteSpan block) {
     return EngineStatus::kOk;
 }
 
-// Each row is the context's width plus both margins, 32-bit entries. Rows that fit 64 KiB
-// together share one block.
+// Each row is the context's width plus both margins, 32-bit entries.
 EngineStatus AllocErrorRows(HalftoneContext& context, int32_t count) {
     const size_t rowBytes = 4 * size_t(context.Width()) + 8 * kErrorMargin;
     BufferSlot& first = context.slots[kErrorRowSlot];
-    if (rowBytes <= size_t(65535 / count)) {
+    if (rowBytes <= kSharedRowsLimit / count) {
         QUILSET_TRY(first.Allocate(rowBytes * count));
         for (int32_t row = 1; row < count; ++row) {
             context.slots[kErrorRowSlot + row].View(first.bytes.subspan(row * rowBytes, rowBytes));
@@ -251,9 +259,9 @@ EngineStatus SetupLinePairs(HalftoneContext& context, ByteSpan block, int32_t& n
             next = kNoBlock;
         }
         QUILSET_TRY(LoadDitherMatrix(context, block));
-        QUILSET_TRY(AllocTableGroup(context, kRampBytes, dotSizes ? 8192 : 0));
+        QUILSET_TRY(AllocTableGroup(context, kRampBytes, dotSizes ? kDotSizeTableBytes : 0));
         QUILSET_TRY(BuildGridSteps(context));
-        BuildRamp(100, 100, RampOf(context));
+        BuildRamp(kFlatRampPercent, kFlatRampPercent, RampOf(context));
         BuildCellThresholds(context.params.hRes, context.params.vRes, ThresholdsOf(context));
         return EngineStatus::kOk;
     case 4:
@@ -285,7 +293,7 @@ EngineStatus LocateThreeChannelDotTable(const SeparationState& state, int32_t& b
     } else if (form == 2) {
         const uint32_t signature = reader.At(8).Le32();
         block = reader.At(16).SignedLe16();
-        if (signature != 0xdcf769fb) return EngineStatus::kBadBlock;
+        if (signature != kLocatorSignature) return EngineStatus::kBadBlock;
     } else {
         return EngineStatus::kBadBlock;
     }
@@ -306,7 +314,7 @@ EngineStatus LocateDotTableBlock(const SeparationState& state, HalftoneType type
     const uint32_t lead = reader.Le32();
     const uint16_t form = reader.Le16();
     const uint32_t signature = reader.At(8).Le32();
-    if (!reader.Ok() || lead != 4 || form == 0xfffe || signature != 0xdcf769fb) {
+    if (!reader.Ok() || lead != 4 || form == 0xfffe || signature != kLocatorSignature) {
         return EngineStatus::kBadBlock;
     }
     // Gray jobs of the second form have a number of their own behind the common one, which a
@@ -345,12 +353,12 @@ EngineStatus SetupMode6(HalftoneContext& context, ByteSpan block, int32_t& nextB
     case 3:
         QUILSET_TRY(DotTableBlock(context, nextBlock));
         QUILSET_TRY(LoadDitherMatrix(context, block));
-        QUILSET_TRY(AllocTableGroup(context, kRampBytes, 4096));
+        QUILSET_TRY(AllocTableGroup(context, kRampBytes, kDotFractionTableBytes));
         QUILSET_TRY(BuildGridSteps(context));
         QUILSET_TRY(SelectDiffusionThresholds(2, context.params.hRes, context.params.vRes,
                                               context.stateA.classValue,
                                               context.diffusionThresholds));
-        BuildRamp(100, 100, RampOf(context));
+        BuildRamp(kFlatRampPercent, kFlatRampPercent, RampOf(context));
         BuildRowThresholds(2, context.params.hRes, context.params.vRes, RampOf(context),
                            ThresholdsOf(context));
         return EngineStatus::kOk;
@@ -417,7 +425,7 @@ EngineStatus SetupMode10(HalftoneContext& context, ByteSpan block, int32_t& next
         // As in the other three-size modes, a chain that ends here would print blank paper.
         if (nextBlock == kNoBlock) return EngineStatus::kBadBlock;
         QUILSET_TRY(LoadDitherMatrix(context, block));
-        QUILSET_TRY(AllocTableGroup(context, kThreeChannelRampBytes, 4096));
+        QUILSET_TRY(AllocTableGroup(context, kThreeChannelRampBytes, kDotFractionTableBytes));
         QUILSET_TRY(BuildGridSteps(context));
         return BuiltInThresholds360(context.params.hRes, ThresholdsOf(context));
     case 4: {
@@ -428,7 +436,7 @@ EngineStatus SetupMode10(HalftoneContext& context, ByteSpan block, int32_t& next
         const std::span<DotFraction, 256> fractions =
             context.slots[kDotTableSlot].As<DotFraction>().first<256>();
         QUILSET_TRY(BuildLevelCounts(context.matrixCells, counts));
-        QUILSET_TRY(ReadThreeChannelDotFractions(block, fractions));
+        QUILSET_TRY(ReadDotFractions10(block, fractions));
         return BuildCumulativeCounts(counts, fractions,
                                      context.slots[kRampSlot].As<uint32_t>().first<768>());
     }

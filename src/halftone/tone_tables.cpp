@@ -22,16 +22,23 @@ double InterpolateCurve(const std::array<int32_t, 256>& table, double x, double 
 }
 
 std::span<const Knot> CellKnots(int32_t hRes, int32_t vRes) {
-    if (hRes == 2 * vRes) return halftone_tables::kWideKnots;
-    if (hRes == 4 * vRes) return halftone_tables::kVeryWideKnots;
-    if (2 * hRes == vRes) return halftone_tables::kTallKnots;
+    if (hRes == 2 * vRes) return halftone_tables::kKnots2x1;
+    if (hRes == 4 * vRes) return halftone_tables::kKnots4x1;
+    if (2 * hRes == vRes) return halftone_tables::kKnots1x2;
     // Square, and the ratios that have no knots of their own.
-    return halftone_tables::kSquareKnots;
+    return halftone_tables::kKnots1x1;
 }
 
-// A triplet table block starts with its size and the bytes fb 69 f7 dc.
+// A triplet table block starts with its size and the bytes fb 69 f7 dc; then, at these offsets,
+// its sample form (32 bits), component count and entry count (16 bits each), the 16-bit form's
+// marker and shift (16 bits each); its entries start at kTripletHeaderSize.
+constexpr size_t kTripletFormOffset = 8;
+constexpr size_t kTripletComponentsOffset = 16;
+constexpr size_t kTripletEntriesOffset = 18;
 constexpr int32_t kTripletHeaderSize = 32;
 constexpr std::array<uint8_t, 4> kTripletSignature{0xfb, 0x69, 0xf7, 0xdc};
+// The size a table states must cover its entries and this much more: the header and the weights.
+constexpr uint32_t kTripletTrailerAllowance = 42;
 
 bool HasTripletSignature(ByteSpan block) {
     return block.size() >= 8 && std::ranges::equal(block.subspan(4, 4), kTripletSignature);
@@ -41,12 +48,28 @@ bool HasTripletSignature(ByteSpan block) {
 int32_t EightBitTripletEntries(ByteSpan block) {
     if (block.size() < kTripletHeaderSize || !HasTripletSignature(block)) return 0;
     ByteReader reader(block);
-    const uint32_t form = reader.At(8).Le32();
-    const uint16_t components = reader.At(16).Le16();
+    const uint32_t form = reader.At(kTripletFormOffset).Le32();
+    const uint16_t components = reader.At(kTripletComponentsOffset).Le16();
     const uint16_t entries = reader.Le16();
     if (form != 0 || components != 3) return 0;
     if (block.size() < kTripletHeaderSize + 3 * size_t{entries}) return 0;
     return entries;
+}
+
+// Entries 0, step, 2 step ... of an 8-bit table that EightBitTripletEntries accepted, until one
+// whose amounts add up to more than 255, which gives `overflow`; the entries before it stay.
+EngineStatus ReadFractionTriplets(ByteSpan block, int32_t step, EngineStatus overflow,
+                                  std::span<DotFraction, 256> table) {
+    for (int32_t i = 0; i < 256; ++i) {
+        const uint8_t* triplet = block.data() + kTripletHeaderSize + 3 * step * i;
+        const int32_t sum = triplet[0] + triplet[1] + triplet[2];
+        if (sum > 255) return overflow;
+        table[i] = {.small = triplet[0],
+                    .medium = triplet[1],
+                    .large = triplet[2],
+                    .sum = static_cast<int16_t>(sum)};
+    }
+    return EngineStatus::kOk;
 }
 
 // The cumulative layer amounts, each between the one before and one full dot.
@@ -198,7 +221,7 @@ EngineStatus SelectDiffusionThresholds(int32_t bits, int32_t hRes, int32_t vRes,
 EngineStatus BuildDotSizeTables(ByteSpan block, std::span<DotSize, 512> table, bool resample) {
     constexpr int32_t kEntries = 512;
     ByteReader reader(block);
-    const uint16_t entries = reader.At(18).Le16();
+    const uint16_t entries = reader.At(kTripletEntriesOffset).Le16();
     const bool sixteenBit = reader.Le16() == 16;
     const int16_t shift = reader.SignedLe16();
     if (!reader.Ok() || entries != kEntries) return EngineStatus::kBadBlock;
@@ -246,18 +269,10 @@ EngineStatus BuildDotSizeTables(ByteSpan block, std::span<DotSize, 512> table, b
 EngineStatus ReadDotFractions(ByteSpan block, std::span<DotFraction, 256> table) {
     const int32_t entries = EightBitTripletEntries(block);
     if (entries != 256 && entries != 512) return EngineStatus::kBadBlock;
-    if (ReadLe32(block.data()) < 3 * uint32_t(entries) + 42) return EngineStatus::kBadBlock;
-    const int32_t step = entries / 256;
-    for (int32_t i = 0; i < 256; ++i) {
-        const uint8_t* triplet = block.data() + kTripletHeaderSize + 3 * step * i;
-        const int32_t sum = triplet[0] + triplet[1] + triplet[2];
-        if (sum > 255) return EngineStatus::kBadBlock;
-        table[i] = {.small = triplet[0],
-                    .medium = triplet[1],
-                    .large = triplet[2],
-                    .sum = static_cast<int16_t>(sum)};
+    if (ReadLe32(block.data()) < 3 * uint32_t(entries) + kTripletTrailerAllowance) {
+        return EngineStatus::kBadBlock;
     }
-    return EngineStatus::kOk;
+    return ReadFractionTriplets(block, entries / 256, EngineStatus::kBadBlock, table);
 }
 
 void NormalizeDotFractions(std::span<DotFraction, 256> table) {
@@ -316,18 +331,9 @@ EngineStatus BuildLevelCounts(int32_t matrixCells, std::span<uint16_t, 256> coun
     return EngineStatus::kOk;
 }
 
-EngineStatus ReadThreeChannelDotFractions(ByteSpan block, std::span<DotFraction, 256> table) {
+EngineStatus ReadDotFractions10(ByteSpan block, std::span<DotFraction, 256> table) {
     if (EightBitTripletEntries(block) != 256) return EngineStatus::kBadBlock;
-    for (int32_t i = 0; i < 256; ++i) {
-        const uint8_t* triplet = block.data() + kTripletHeaderSize + 3 * i;
-        const int32_t sum = triplet[0] + triplet[1] + triplet[2];
-        if (sum >= 256) return EngineStatus::kTableOverflow;
-        table[i] = {.small = triplet[0],
-                    .medium = triplet[1],
-                    .large = triplet[2],
-                    .sum = static_cast<int16_t>(sum)};
-    }
-    return EngineStatus::kOk;
+    return ReadFractionTriplets(block, 1, EngineStatus::kTableOverflow, table);
 }
 
 EngineStatus BuildCumulativeCounts(std::span<const uint16_t, 256> counts,

@@ -64,7 +64,7 @@ EngineStatus BuildBilevelDensityCurve(const SeparationState& state, std::span<in
 // The three-channel engine's tables: level counts by amount (matrixCells x a / 255), the dot
 // fractions, unnormalised, and the three cumulative tables over both.
 EngineStatus BuildLevelCounts(int32_t matrixCells, std::span<uint16_t, 256> counts);
-EngineStatus ReadThreeChannelDotFractions(ByteSpan block, std::span<DotFraction, 256> table);
+EngineStatus ReadDotFractions10(ByteSpan block, std::span<DotFraction, 256> table);
 EngineStatus BuildCumulativeCounts(std::span<const uint16_t, 256> counts,
                                    std::span<const DotFraction, 256> fractions,
                                    std::span<uint32_t, 768> tables);

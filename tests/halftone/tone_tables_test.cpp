@@ -239,8 +239,7 @@ TEST(ThreeChannelTables, CountLevelsAndRefuseOverflow) {
 
     std::array<DotFraction, 256> fractions{};
     std::vector<DotSplit> splits = printer_data::SampleDotSplits(256);
-    ASSERT_EQ(ReadThreeChannelDotFractions(TripletTableBlock(splits), fractions),
-              EngineStatus::kOk);
+    ASSERT_EQ(ReadDotFractions10(TripletTableBlock(splits), fractions), EngineStatus::kOk);
     std::array<uint32_t, 768> tables{};
     ASSERT_EQ(BuildCumulativeCounts(counts, fractions, tables), EngineStatus::kOk);
     const DotFraction f = fractions[200];
@@ -250,10 +249,9 @@ TEST(ThreeChannelTables, CountLevelsAndRefuseOverflow) {
     EXPECT_EQ(tables[512 + 200] >> 16, uint32_t(f.small + f.medium + f.large));
 
     splits[9] = {128, 128, 0};
-    EXPECT_EQ(ReadThreeChannelDotFractions(TripletTableBlock(splits), fractions),
+    EXPECT_EQ(ReadDotFractions10(TripletTableBlock(splits), fractions),
               EngineStatus::kTableOverflow);
-    EXPECT_EQ(ReadThreeChannelDotFractions(TripletTableBlock(printer_data::SampleDotSplits(512)),
-                                           fractions),
+    EXPECT_EQ(ReadDotFractions10(TripletTableBlock(printer_data::SampleDotSplits(512)), fractions),
               EngineStatus::kBadBlock);
 }
 

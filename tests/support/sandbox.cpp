@@ -10,12 +10,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path MakeFreshFolder() {
-    std::string path = fs::temp_directory_path() / "quilset-test-XXXXXX";
-    if (mkdtemp(path.data()) == nullptr) throw std::runtime_error("cannot create " + path);
-    return path;
-}
-
 void Assign(const std::string& name, const std::optional<std::string>& value) {
     if (value) {
         setenv(name.c_str(), value->c_str(), 1);
@@ -27,7 +21,9 @@ void Assign(const std::string& name, const std::optional<std::string>& value) {
 }  // namespace
 
 Sandbox::Sandbox()
-    : root_(MakeFreshFolder()), previousFolder_(fs::current_path()), printer_(root_ / "Sample") {
+    : root_(printer_data::MakeFreshFolder("quilset-test")),
+      previousFolder_(fs::current_path()),
+      printer_(root_ / "Sample") {
     fs::create_directory(HostFolder());
     fs::create_directory(TemporaryFolder());
     fs::current_path(root_);
@@ -49,21 +45,7 @@ Sandbox::~Sandbox() {
 }
 
 void Sandbox::InstallSamplePrinter() const {
-    const printer_data::PrinterFolder built(BuiltFile("share/quilset/Sample"));
-    for (const std::string_view part : {"_res", "_data"}) {
-        // A signal, such as a fuzzer's timer, may cut a copy short: it starts again.
-        for (;;) {
-            std::error_code error;
-            fs::copy(built.PathOf(part), printer_.PathOf(part), fs::copy_options::recursive, error);
-            if (!error) break;
-            if (error != std::errc::interrupted) {
-                throw fs::filesystem_error("cannot install the sample printer", built.PathOf(part),
-                                           error);
-            }
-            fs::remove_all(printer_.PathOf(part));
-        }
-    }
-    fs::create_directories(printer_.PathOf(printer_data::kWorkFolderName));
+    printer_.CopyFrom(printer_data::PrinterFolder(BuiltFile("share/quilset/Sample")));
 }
 
 void Sandbox::InstallPlugin(const fs::path& library, std::string_view name) const {

@@ -23,6 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The most copies, and the most times a page is printed, that one command asks for.
+constexpr int kMostRepeats = 999;
+
 // Page sizes in points.
 const std::map<std::string, std::pair<float, float>> kPaperSizes = {
     {"a4", {595, 842}},     {"a3", {842, 1191}},      {"a2", {1191, 1684}},
@@ -88,7 +91,10 @@ int Print(const Settings& settings, const std::string& image, int media, const s
     const LoadedModule module(settings.module, settings.printer);
     const auto [width, height] = PaperSize(paper);
     PrintRequest request;
-    request.page = {width, height, 360, !picture || picture->samples != Samples::kGray, media};
+    request.page = {.widthPoints = width,
+                    .heightPoints = height,
+                    .color = !picture || picture->samples != Samples::kGray,
+                    .mediaIndex = media};
     request.pages = pages;
     request.copies = copies;
     request.spoolMode = spoolMode;
@@ -202,11 +208,11 @@ int Run(int argc, char** argv) {
         ->capture_default_str();
     print->add_option("--paper,-p", paper, "a4, a3, a2, a0, letter, tabloid, or WxH in points")
         ->capture_default_str();
-    print->add_option("--copies,-c", copies, "of each page")->check(CLI::Range(1, 999));
+    print->add_option("--copies,-c", copies, "of each page")->check(CLI::Range(1, kMostRepeats));
     print->add_option("--spool", spoolMode, "0: none, 1: while printing, 2: whole page first")
         ->check(CLI::Range(0, 2));
     print->add_option("--pages", pages, "how many times the page is printed")
-        ->check(CLI::Range(1, 999));
+        ->check(CLI::Range(1, kMostRepeats));
     print->add_option("--output,-o", settings.output, "the printer's device or file")
         ->capture_default_str();
 

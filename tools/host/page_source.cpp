@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -56,14 +57,14 @@ Picture ReadCmykTiff(const std::filesystem::path& path) {
     TIFFGetFieldDefaulted(file.get(), TIFFTAG_SAMPLESPERPIXEL, &channels);
     TIFFGetFieldDefaulted(file.get(), TIFFTAG_BITSPERSAMPLE, &bits);
     TIFFGetFieldDefaulted(file.get(), TIFFTAG_PLANARCONFIG, &planar);
-    if (photometric != PHOTOMETRIC_SEPARATED || channels != 4 || bits != 8 ||
-        planar != PLANARCONFIG_CONTIG || width == 0 || height == 0) {
+    if (photometric != PHOTOMETRIC_SEPARATED || channels != ChannelsOf(Samples::kCmyk) ||
+        bits != 8 || planar != PLANARCONFIG_CONTIG || width == 0 || height == 0) {
         throw std::runtime_error(path.string() +
                                  " is not a CMYK TIFF of 8 bits a sample in one plane");
     }
 
     Picture picture{static_cast<int>(width), static_cast<int>(height), Samples::kCmyk, {}};
-    const size_t rowBytes = size_t{width} * 4;
+    const size_t rowBytes = size_t{width} * ChannelsOf(Samples::kCmyk);
     picture.pixels.resize(rowBytes * height);
     for (uint32_t row = 0; row < height; ++row) {
         if (TIFFReadScanline(file.get(), picture.pixels.data() + row * rowBytes, row) < 0) {
@@ -211,6 +212,8 @@ uint8_t Level(double fraction) {
 //     GRAY      eleven steps, 0 to 100%
 //     HUE       the colour circle, lighter towards the top and darker towards the bottom
 //     PATCHES   red, green, blue, skin, sky, grass and fine lines
+//
+// All sizes are shares of the page, so the page looks the same at every resolution.
 class TestPage : public PageSource {
 public:
     TestPage(int width, int height) : width_(width), height_(height) {}
@@ -218,25 +221,48 @@ public:
     Samples Kind() const override { return Samples::kRgb; }
 
     void ReadLine(int y, std::span<uint8_t> line) const override {
-        const int pixels = static_cast<int>(line.size()) / 3;
+        constexpr int kChannels = ChannelsOf(Samples::kRgb);
+        const int pixels = static_cast<int>(line.size()) / kChannels;
         for (int x = 0; x < pixels; ++x) {
             const Rgb color = At(x, y);
-            line[x * 3] = color.r;
-            line[x * 3 + 1] = color.g;
-            line[x * 3 + 2] = color.b;
+            line[x * kChannels] = color.r;
+            line[x * kChannels + 1] = color.g;
+            line[x * kChannels + 2] = color.b;
         }
     }
 
 private:
+    enum class Strip {
+        kCyanRamp,
+        kMagentaRamp,
+        kYellowRamp,
+        kNeutralRamp,
+        kGraySteps,
+        kHueCircle,
+        kPatches
+    };
+    static constexpr int kStrips = 7;
+
     static constexpr std::string_view kTitle = "QUILSET TEST PAGE";
-    static constexpr std::string_view kLabels[] = {"CYAN", "MAGENTA", "YELLOW", "BLACK",
-                                                   "GRAY", "HUE",     "PATCHES"};
-    static constexpr int kStrips = std::size(kLabels);
+    static constexpr std::string_view kLabels[kStrips] = {"CYAN", "MAGENTA", "YELLOW", "BLACK",
+                                                          "GRAY", "HUE",     "PATCHES"};
+    // Shares of the page: the margin of its shorter side, the title of the height inside the
+    // margins, the gap below a strip of the strip, the labels' column of the width.
+    static constexpr int kMarginShare = 20;
+    static constexpr int kTitleShare = 10;
+    static constexpr int kGapShare = 8;
+    static constexpr int kLabelShare = 8;
+    // The longest label, "PATCHES", and a space.
+    static constexpr int kLabelGlyphs = 8;
+    static constexpr int kGrayStepCount = 11;
+    // The fine lines change width every this many pixels along the diagonal.
+    static constexpr int kLineWidthPeriod = 64;
+    static constexpr int kLineWidths = 3;  // one, two and four pixels
 
     Rgb At(int x, int y) const {
-        const int margin = std::max(1, std::min(width_, height_) / 20);
+        const int margin = std::max(1, std::min(width_, height_) / kMarginShare);
         const int innerWidth = width_ - 2 * margin;
-        const int titleHeight = (height_ - 2 * margin) / 10;
+        const int titleHeight = (height_ - 2 * margin) / kTitleShare;
         const int stripHeight = (height_ - 2 * margin - titleHeight) / kStrips;
         const int textSize =
             std::max(1, std::min(titleHeight / (2 * kGlyphHeight),
@@ -251,32 +277,32 @@ private:
         const int strip = (py - titleHeight) / stripHeight;
         if (strip >= kStrips) return kPaper;
         const int sy = (py - titleHeight) % stripHeight;
-        const int gap = stripHeight / 8;
+        const int gap = stripHeight / kGapShare;
         if (sy >= stripHeight - gap) return kPaper;
 
-        // The longest label, "PATCHES", and a space fill an eighth of the width.
-        const int labelWidth = innerWidth / 8;
-        const int labelSize = std::max(1, labelWidth / (8 * kGlyphAdvance));
+        const int labelWidth = innerWidth / kLabelShare;
+        const int labelSize = std::max(1, labelWidth / (kLabelGlyphs * kGlyphAdvance));
         if (px < labelWidth) {
             return TextCovers(kLabels[strip], labelSize, px, sy) ? kBlack : kPaper;
         }
         const double u = double(px - labelWidth) / (innerWidth - labelWidth);
         const double v = double(sy) / (stripHeight - gap);
-        return Strip(strip, u, v, px, sy);
+        return StripColor(static_cast<Strip>(strip), u, v, px, sy);
     }
 
-    static Rgb Strip(int strip, double u, double v, int px, int py) {
+    // The colour at (u, v), each 0 to 1 across the strip's picture, or at pixel (px, py).
+    static Rgb StripColor(Strip strip, double u, double v, int px, int py) {
         const uint8_t ink = Level(1 - u);
         switch (strip) {
-        case 0: return {ink, kWhite, kWhite};
-        case 1: return {kWhite, ink, kWhite};
-        case 2: return {kWhite, kWhite, ink};
-        case 3: return {ink, ink, ink};
-        case 4: {
-            const uint8_t step = Level(1 - std::floor(u * 11) / 10);
+        case Strip::kCyanRamp: return {ink, kWhite, kWhite};
+        case Strip::kMagentaRamp: return {kWhite, ink, kWhite};
+        case Strip::kYellowRamp: return {kWhite, kWhite, ink};
+        case Strip::kNeutralRamp: return {ink, ink, ink};
+        case Strip::kGraySteps: {
+            const uint8_t step = Level(1 - std::floor(u * kGrayStepCount) / (kGrayStepCount - 1));
             return {step, step, step};
         }
-        case 5: {
+        case Strip::kHueCircle: {
             const Rgb hue = Hue(u);
             const auto shade = [v](uint8_t c) {
                 return v < 0.5 ? Level((c + (kWhite - c) * (1 - 2 * v)) / kWhite)
@@ -285,12 +311,12 @@ private:
             return {shade(hue.r), shade(hue.g), shade(hue.b)};
         }
         default: {
-            constexpr Rgb kPatches[] = {{220, 30, 40},   {30, 160, 60},   {30, 60, 200},
-                                        {235, 190, 160}, {120, 180, 235}, {90, 140, 40}};
-            const int patch = static_cast<int>(u * (std::size(kPatches) + 1));
-            if (patch < std::ssize(kPatches)) return kPatches[patch];
-            // Lines one, two and four pixels wide, across and along.
-            const int width = 1 << (px + py) / 64 % 3;
+            constexpr Rgb kPatchColors[] = {{220, 30, 40},   {30, 160, 60},   {30, 60, 200},
+                                            {235, 190, 160}, {120, 180, 235}, {90, 140, 40}};
+            const int patch = static_cast<int>(u * (std::size(kPatchColors) + 1));
+            if (patch < std::ssize(kPatchColors)) return kPatchColors[patch];
+            // Lines across in the upper half, along in the lower.
+            const int width = 1 << (px + py) / kLineWidthPeriod % kLineWidths;
             return (v < 0.5 ? px : py) % (2 * width) < width ? kBlack : kPaper;
         }
         }

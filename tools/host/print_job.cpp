@@ -32,8 +32,9 @@ public:
             if (samples_ == Samples::kCmyk) {
                 std::copy_n(&line_[size_t(x) * kColorBytes], kColorBytes, pixel);
             } else {
-                const int step = samples_ == Samples::kGray ? 1 : 3;
-                for (int c = 0; c < 3; ++c) {
+                // A gray sample serves all three of C, M and Y.
+                const int step = ChannelsOf(samples_);
+                for (int c = 0; c < ChannelsOf(Samples::kRgb); ++c) {
                     pixel[c] = static_cast<uint8_t>(255 - line_[size_t(x) * step + c % step]);
                 }
                 pixel[3] = 0;

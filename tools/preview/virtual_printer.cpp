@@ -7,6 +7,13 @@ namespace quilset::preview {
 namespace {
 
 constexpr uint8_t kEscape = 0x1B;
+constexpr uint8_t kFormFeed = 0x0C;
+constexpr uint8_t kCarriageReturn = 0x0D;
+constexpr uint8_t kWakeUp = 0x11;     // the bytes before a job
+constexpr uint8_t kEndOfPass = 0x06;  // after ESC
+constexpr uint8_t kLeftwards = '3';   // ESC U's argument for right-to-left passes
+// ESC . gives its row and column spacings in 3600ths of an inch.
+constexpr int64_t kOldRasterUnit = 3600;
 
 // Everything the printer keeps between commands.
 struct Head {
@@ -70,44 +77,44 @@ private:
     void Command() {
         const uint8_t first = *Byte();
         switch (first) {
-        case 0x0C:
+        case kFormFeed:
             out_.pages.emplace_back();
             head_.paperLine = 0;
             head_.column = 0;
             return;
-        case 0x0D: head_.column = 0; return;
-        case 0x11: return;  // the wake-up bytes before a job
+        case kCarriageReturn: head_.column = 0; return;
+        case kWakeUp: return;
         case kEscape: break;
         default: Fail("a byte outside any command"); return;
         }
         const auto letter = Byte();
         if (!letter) return Fail("a cut command");
         switch (*letter) {
-        case 0x40: head_ = Head{}; return;  // ESC @
-        case 0x06: return;                  // end of a pass
-        case 0x55: {                        // ESC U: the direction of the next passes
+        case '@': head_ = Head{}; return;
+        case kEndOfPass: return;
+        case 'U': {  // the direction of the next passes
             const auto direction = Byte();
             if (!direction) return Fail("a cut ESC U");
-            head_.leftwards = *direction == 0x33;
+            head_.leftwards = *direction == kLeftwards;
             return;
         }
-        case 0x72: {  // ESC r
+        case 'r': {
             const auto color = Byte();
             if (!color) return Fail("a cut ESC r");
             head_.color = *color;
             return;
         }
-        case 0x5C: {  // ESC \: relative move
+        case '\\': {  // relative move
             const auto n = Bytes(2);
             if (!n) return Fail("a cut ESC \\");
             const int32_t unit = head_.moveUnit != 0 ? head_.moveUnit : setup_.hRes;
             head_.column += MoveDots(static_cast<int16_t>(Le(*n)), unit);
             return;
         }
-        case 0x2E: return RasterOld();
-        case 0x69: return RasterCoded();
-        case 0x28: return Parenthesised();
-        case 0x00:
+        case '.': return RasterOld();
+        case 'i': return RasterCoded();
+        case '(': return Parenthesised();
+        case 0x00:  // ESC and three zero bytes: the exit from the remote mode
             if (!Bytes(2)) Fail("a cut remote exit");
             return;
         default: Fail("an unknown command"); return;
@@ -197,8 +204,8 @@ private:
         if (h[1] == 0 || h[2] == 0) return Fail("an ESC . with a spacing of 0");
         const int64_t rows = h[3];
         const int64_t bits = Le(h.subspan(4, 2));
-        const int64_t spacing = h[1] * setup_.vRes / 3600;
-        const int64_t columns = h[2] * setup_.hRes / 3600;
+        const int64_t spacing = h[1] * setup_.vRes / kOldRasterUnit;
+        const int64_t columns = h[2] * setup_.hRes / kOldRasterUnit;
         RasterRows(h[0], setup_.bitsPerDot, (bits + 7) / 8, rows, spacing, columns);
     }
 

@@ -1,8 +1,10 @@
 #include "printer_data/printer_folder.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 namespace quilset::printer_data {
@@ -98,6 +100,30 @@ void PrinterFolder::WriteFileLists() const {
     WriteStrings(kBlockTemplateList, blockTemplates);
 
     std::filesystem::create_directories(PathOf(kWorkFolderName));
+}
+
+void PrinterFolder::CopyFrom(const PrinterFolder& source) const {
+    for (const std::string_view part : {"_res", "_data"}) {
+        // A signal, such as a fuzzer's timer, may cut a copy short: it starts again.
+        for (;;) {
+            std::error_code error;
+            std::filesystem::copy(source.PathOf(part), PathOf(part),
+                                  std::filesystem::copy_options::recursive, error);
+            if (!error) break;
+            if (error != std::errc::interrupted) {
+                throw std::filesystem::filesystem_error("cannot copy a printer",
+                                                        source.PathOf(part), error);
+            }
+            std::filesystem::remove_all(PathOf(part));
+        }
+    }
+    std::filesystem::create_directories(PathOf(kWorkFolderName));
+}
+
+std::filesystem::path MakeFreshFolder(std::string_view stem) {
+    std::string path = std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX");
+    if (mkdtemp(path.data()) == nullptr) throw std::runtime_error("cannot create " + path);
+    return path;
 }
 
 void WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes) {

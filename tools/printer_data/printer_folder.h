@@ -57,9 +57,16 @@ public:
     // The two string files through which the module finds all of the names above.
     void WriteFileLists() const;
 
+    // Copies the string files and data of another printer, such as the sample printer as it was
+    // built, and makes an empty work folder.
+    void CopyFrom(const PrinterFolder& source) const;
+
 private:
     std::string prefix_;
 };
+
+// A new, empty folder in the temporary folder, its name starting with `stem`.
+std::filesystem::path MakeFreshFolder(std::string_view stem);
 
 // Creates the file's folder if need be. A symbolic link is replaced, not written through.
 void WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes);

@@ -11,6 +11,9 @@ namespace {
 
 using platform::File;
 
+// The log of the module's file accesses, in the current folder.
+constexpr std::string_view kFileAccessLog = "FileAccess.Log";
+
 bool IsLogOn() {
     return ReadRegistryDword({ModuleKeyPath("Debug")}, "FileAccess").value_or(0) != 0;
 }
@@ -154,7 +157,7 @@ std::optional<std::string> ParentPath(std::string_view path) {
 }
 
 void AppendLogLine(std::string_view text) {
-    const File log("FileAccess.Log", File::Mode::kAppend);
+    const File log(kFileAccessLog, File::Mode::kAppend);
     if (log) static_cast<void>(platform::Write(log.Handle(), AsBytes(text)));
 }
 
