@@ -301,6 +301,7 @@ std::optional<int32_t> ResolveVariant(const RasterJobContext& job, int32_t table
         const auto n = variants->At(index + 2);
         if (!rowNumber || !kind || !n || *n < 0 || index + 3 + *n > variants->Size()) break;
         if (*rowNumber == number) {
+            if (*n == 0) return std::nullopt;  // a row without variants names no mode
             int32_t code = job.variantCode;
             if (code == -1) code = variantStyle != 1 ? 1 : 5;
             const auto kindBits = static_cast<uint16_t>(*kind);

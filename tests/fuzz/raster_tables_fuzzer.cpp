@@ -3,6 +3,7 @@
 // first byte of an input says which table the rest replaces, the second which job opens.
 
 #include <array>
+#include <filesystem>
 #include <random>
 
 #include "backend/services/paths.h"
@@ -78,6 +79,16 @@ std::vector<test::Bytes> Seeds() {
     for (size_t job = 0; job < kJobs.size(); ++job) {
         seeds.push_back(Seed(0, job, printer_data::TableFile(std::vector<int>{16, 180, 0})));
         seeds.push_back(Seed(7, job, printer_data::TableFile(tables.modeParameters)));
+    }
+    // Every table as the sample printer has it, so that a change can start from a whole row.
+    const test::Sandbox sandbox;
+    printer_data::WriteRasterTables(sandbox.Printer(), tables);
+    for (size_t table = 0; table < kTables.size(); ++table) {
+        const auto path = sandbox.Printer().PathOf(printer_data::RasterTableName(kTables[table]));
+        if (!std::filesystem::exists(path)) continue;
+        for (size_t job = 0; job < kJobs.size(); ++job) {
+            seeds.push_back(Seed(table, job, test::ReadFile(path)));
+        }
     }
     return seeds;
 }

@@ -39,6 +39,18 @@ TEST(PrintModeVariants, FollowTheLayoutCode) {
     }
 }
 
+// A variant row that lists no weave names none: the job fails to open rather than take the value
+// after the row, whether that is the next row's number or past the table's end.
+TEST(PrintModeVariants, AnEmptyRowNamesNoWeave) {
+    for (const std::vector<int>& variants :
+         {std::vector<int>{1, 1200, 3, 0}, std::vector<int>{2, 1200, 3, 0, 4, 3, 1, 4}}) {
+        RasterTables tables = WithVariants(0);
+        tables.otherTables[1015] = variants;
+        RasterFixture fixture(tables);
+        EXPECT_FALSE(fixture.Open({.pageLines = 100})) << variants.size();
+    }
+}
+
 // From 2000 on a mode number stands as it is, and so does the edge number beside it.
 TEST(PrintModeVariants, AreNotLookedUpForModeNumbersFrom2000) {
     RasterTables tables = printer_data::SampleRasterTables();
