@@ -206,23 +206,31 @@ private:
         return indices;
     }
 
-    // The ink amounts of a pixel, or of a flat cell, by node byte (the eighth byte is no ink).
-    using InkAmounts = std::array<int32_t, 8>;
+    // The ink amounts of a pixel, or of a flat cell, by node byte (the eighth byte is no ink): one
+    // lane a byte, so that each step below works on all the inks at once.
+    using InkAmounts = int16_t __attribute__((vector_size(16)));
+    using NodeWord = uint8_t __attribute__((vector_size(8)));
 
-    static constexpr std::array<bool, 8> kSmoothedNodeBytes = [] {
-        std::array<bool, 8> smoothed{};
-        for (const Ink& ink : kInks) smoothed[ink.nodeByte] = ink.smoothed;
-        return smoothed;
-    }();
+    static constexpr int16_t SmoothedLane(int32_t nodeByte) {
+        for (const Ink& ink : kInks) {
+            if (ink.nodeByte == nodeByte) return ink.smoothed ? int16_t{-1} : int16_t{0};
+        }
+        return 0;
+    }
+
+    // All ones in the lanes of the inks that flat cells smooth.
+    static constexpr InkAmounts kSmoothedLanes{SmoothedLane(0), SmoothedLane(1), SmoothedLane(2),
+                                               SmoothedLane(3), SmoothedLane(4), SmoothedLane(5),
+                                               SmoothedLane(6), SmoothedLane(7)};
 
     // A node's bytes, read as one word where the table leaves room for it.
-    std::array<uint8_t, 8> NodeBytes(int table, uint32_t node) const {
-        std::array<uint8_t, 8> bytes{};
+    NodeWord NodeBytes(int table, uint32_t node) const {
+        NodeWord bytes{};
         const uint8_t* at = luts_[table] + size_t{node} * nodeBytes_[table];
         if (wholeWords_[table]) {
-            std::memcpy(bytes.data(), at, bytes.size());
+            std::memcpy(&bytes, at, sizeof(bytes));
         } else {
-            std::memcpy(bytes.data(), at, kInkCount);
+            std::memcpy(&bytes, at, kInkCount);
         }
         return bytes;
     }
@@ -232,26 +240,18 @@ private:
     InkAmounts NodeSums(const uint8_t* channels, uint8_t tag) const {
         const int table = tag == HalftoneContext::kFirstTableTag ? 0 : 1;
         const auto [lowNode, highNode] = NodeIndices(channels);
-        const std::array<uint8_t, 8> low = NodeBytes(table, lowNode);
-        const std::array<uint8_t, 8> high = NodeBytes(table, highNode);
-        InkAmounts sums{};
-        for (size_t k = 0; k < sums.size(); ++k) sums[k] = low[k] + high[k];
-        return sums;
+        return __builtin_convertvector(NodeBytes(table, lowNode), InkAmounts) +
+               __builtin_convertvector(NodeBytes(table, highNode), InkAmounts);
     }
 
     // An ink amount from the sum of two node bytes: twice the sum (0 to 1020) for the dot-size
     // table, or their mean with a random rounding (0 to 255) for the inverse tone table.
     InkAmounts Amounts(const InkAmounts& sums) const {
-        InkAmounts amounts = sums;
-        const auto bit = static_cast<int32_t>(bitSource_ & 1);
-        for (int32_t& amount : amounts) {
-            if constexpr (kBilevel) {
-                amount = (amount + bit) >> 1;
-            } else {
-                amount = 2 * amount;
-            }
+        if constexpr (kBilevel) {
+            return (sums + static_cast<int16_t>(bitSource_ & 1)) >> 1;
+        } else {
+            return sums << 1;
         }
-        return amounts;
     }
 
     // A flat cell's amounts: while its colour stays close to the previous flat cell's, the
@@ -264,21 +264,15 @@ private:
         const InkAmounts sums = NodeSums(mean, tag);
         InkAmounts amounts = Amounts(sums);
         if (steady) {
+            InkAmounts smoothed;
             if constexpr (kBilevel) {
-                const auto bits = static_cast<int32_t>(bitSource_ & 7);
-                for (size_t k = 0; k < amounts.size(); ++k) {
-                    if (kSmoothedNodeBytes[k]) {
-                        amounts[k] = (6 * previousAmounts_[k] + sums[k] + bits) >> 3;
-                    }
-                }
+                const auto bits = static_cast<int16_t>(bitSource_ & 7);
+                smoothed = (previousAmounts_ * 6 + sums + bits) >> 3;
             } else {
-                const auto bit = static_cast<int32_t>(bitSource_ & 1);
-                for (size_t k = 0; k < amounts.size(); ++k) {
-                    if (kSmoothedNodeBytes[k]) {
-                        amounts[k] = (amounts[k] + bit + previousAmounts_[k]) >> 1;
-                    }
-                }
+                const auto bit = static_cast<int16_t>(bitSource_ & 1);
+                smoothed = (amounts + bit + previousAmounts_) >> 1;
             }
+            amounts = (smoothed & kSmoothedLanes) | (amounts & ~kSmoothedLanes);
         }
         previousAmounts_ = amounts;
         std::copy_n(a, 4, previousFlatPixel_.begin());
@@ -350,7 +344,7 @@ private:
                 continue;
             }
             for (int pixel = 0; pixel < 4; ++pixel) {
-                cells.sizes[slot][pixel] = Sizes(amounts[pixel][nodeByte]);
+                PutSizes(cells.sizes[slot][pixel], amounts[pixel][nodeByte]);
             }
             for (int layer = 0; layer < kLayers; ++layer) {
                 RefillPool();
@@ -367,12 +361,13 @@ private:
     }
 
     // The amounts of a pixel's dot layers for an ink amount: the three cumulative dot sizes of
-    // the dot-size table, or the one dot of the inverse tone table.
-    LayerSizes Sizes(int32_t amount) const {
+    // the dot-size table, or the one dot of the inverse tone table. The three sizes move as one
+    // word: copied as an array, they are loaded and stored one by one.
+    void PutSizes(LayerSizes& sizes, int32_t amount) const {
         if constexpr (kBilevel) {
-            return {static_cast<int16_t>(halftone_tables::kInverseToneTable[amount])};
+            sizes = {static_cast<int16_t>(halftone_tables::kInverseToneTable[amount])};
         } else {
-            return layerSizes_[amount >> 1];
+            std::memcpy(sizes.data(), layerSizes_[amount >> 1].data(), sizeof(LayerSizes));
         }
     }
 
