@@ -211,6 +211,17 @@ protected:
         return Call().bePageEnd(nullptr);
     }
 
+    // One job of one page from its begin to its end, each call succeeding, and the copies that
+    // reached the printer whole.
+    void ExpectAJobPrints(size_t copies) {
+        ASSERT_EQ(Call().beJobBegin(&job, nullptr), kBeOk);
+        EXPECT_EQ(PrintPage(), kBeOk);
+        EXPECT_EQ(Call().beJobEnd(nullptr), kBeOk);
+        const preview::Printout printout = ReadBack(2);
+        ExpectClean(printout);
+        EXPECT_EQ(Printed(printout).size(), copies);
+    }
+
     std::unique_ptr<host::LoadedModule> module;
     host::NegotiatedPage page;
     HostJobDescription job{};
@@ -245,12 +256,7 @@ TEST_F(JobCalls, AJobThatCannotReachThePrinterSaysSo) {
 
     // The next job prints as if nothing had happened.
     sandbox.SetEnvironment("QUILSET_PRINTER", sandbox.PrinterFile().string());
-    ASSERT_EQ(Call().beJobBegin(&job, nullptr), kBeOk);
-    EXPECT_EQ(PrintPage(), kBeOk);
-    EXPECT_EQ(Call().beJobEnd(nullptr), kBeOk);
-    const preview::Printout printout = ReadBack(2);
-    ExpectClean(printout);
-    EXPECT_EQ(Printed(printout).size(), 1U);
+    ExpectAJobPrints(1);
 }
 
 TEST_F(JobCalls, CopiesThatCannotBeSpooledAreSaidToBeMissing) {
@@ -266,10 +272,7 @@ TEST_F(JobCalls, CopiesThatCannotBeSpooledAreSaidToBeMissing) {
         EXPECT_EQ(Printed(printout).size(), 1U) << "the copy that went to the printer";
     }
     fs::remove(sandbox.Root() / "SpoolFile");
-    ASSERT_EQ(Call().beJobBegin(&job, nullptr), kBeOk);
-    EXPECT_EQ(PrintPage(), kBeOk);
-    EXPECT_EQ(Call().beJobEnd(nullptr), kBeOk);
-    EXPECT_EQ(Printed(ReadBack(2)).size(), 2U);
+    ExpectAJobPrints(2);
 }
 
 TEST_F(JobCalls, AJobBeganOverAnotherOrLeftAtTheEndIsReleased) {
@@ -286,12 +289,7 @@ TEST_F(JobCalls, AJobBeganOverAnotherOrLeftAtTheEndIsReleased) {
     module = Load();
     ReadBack(2);
     host::NegotiatePage(*module, Request(2, false, nullptr).page, page);
-    ASSERT_EQ(Call().beJobBegin(&job, nullptr), kBeOk);
-    EXPECT_EQ(PrintPage(), kBeOk);
-    EXPECT_EQ(Call().beJobEnd(nullptr), kBeOk);
-    const preview::Printout printout = ReadBack(2);
-    ExpectClean(printout);
-    EXPECT_EQ(Printed(printout).size(), 1U);
+    ExpectAJobPrints(1);
 }
 
 TEST_F(JobCalls, JobsOfSizesThatCannotBePrintedAreRefusedAtTheirBegin) {
