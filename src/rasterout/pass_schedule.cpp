@@ -258,21 +258,31 @@ bool PlanPageTop(RasterJobContext& job) {
     return job.Fail(RasterStatus::kPlanningFailed);
 }
 
-void SetPageLimits(RasterJobContext& job) {
-    const int32_t extent = job.PageExtent();
+bool SetPageLimits(RasterJobContext& job) {
     if (job.passForm != 1) {
+        const int32_t extent = job.PageExtent();
         job.stages[kBodyStage].endLine = extent;
         job.stages[kBodyStage].lastLine = extent;
         job.stages[kBottomStage].start = extent;
-        return;
+        return true;
     }
     PassStage& bottom = job.stages[kBottomStage];
     if (bottom.entryValue != kEntrySearch) {
         bottom.start =
             job.pageLength - (job.params[kBodyStage].PrintingRows() - 1) * job.interleave;
     }
-    const int64_t feed = TotalFeed(job, kBottomStage, 0, bottom.limit, 0).value_or(0);
-    int64_t end = bottom.start + feed;
+    // On a page shorter than about a head the bottom stage would start above the body, and the
+    // stages above it would end before the page begins. It then feeds the body's rows, which
+    // ends those stages at the page extent; as they stop short of the edge stage's passes, they
+    // print the lines of a longer layout too.
+    if (!job.sixStages && bottom.start < job.stages[kBodyStage].start) {
+        bottom.feedRule = kFeedBodyRows;
+        job.pageLength = job.layoutLength;
+    }
+    const int32_t extent = job.PageExtent();
+    const auto feed = TotalFeed(job, kBottomStage, 0, bottom.limit, 0);
+    if (!feed) return job.Fail(RasterStatus::kPackingFailed);
+    int64_t end = bottom.start + *feed;
     if (bottom.feedRule == kFeedBodyRows || bottom.feedRule == kFeedAsEarlier ||
         bottom.feedRule == kFeedNone) {
         end = extent;
@@ -288,6 +298,7 @@ void SetPageLimits(RasterJobContext& job) {
         job.stages[stage].endLine =
             Narrow(std::max<int64_t>(extent, end) - job.params[stage].idleRows * job.interleave);
     }
+    return true;
 }
 
 }  // namespace
@@ -327,7 +338,7 @@ bool SetUpStages(RasterJobContext& job) {
         if (!PlanPageTop(job)) return false;
         if (!SetUpEdgeStage(job)) return false;
     }
-    SetPageLimits(job);
+    if (!SetPageLimits(job)) return false;
     for (int32_t stage = 0; stage <= kBodyStage; ++stage) {
         if (job.stages[stage].limit < 1) continue;
         const int32_t source = job.stages[stage].sourceStage;
@@ -349,19 +360,20 @@ bool StepPass(RasterJobContext& job);
 
 bool LeadOut(RasterJobContext& job, int64_t reached);
 
-// Moves on while the current stage has no pass left at this position or base.
-bool SkipStages(RasterJobContext& job, bool fromStepping) {
+// Moves on while the current stage has no pass left at this position or base. `lastPass` is the
+// base of the pass last printed when stepping down the page; the edge stage leads out from it.
+// From the top of the page the edge stage starts where its plan says.
+bool SkipStages(RasterJobContext& job, std::optional<int64_t> lastPass) {
     while (job.position >= job.stages[job.currentStage].limit ||
            job.passes.base >= job.stages[job.currentStage].endLine) {
-        const int64_t reached = job.passes.base;
         if (++job.currentStage >= kStageCount) {
             job.currentStage = kStageCount - 1;
             return job.Fail(RasterStatus::kPageDone);
         }
         job.position = 0;
         job.passes.base = job.stages[job.currentStage].start;
-        if (job.currentStage == kEdgeStage && fromStepping && job.stages[kEdgeStage].limit >= 1 &&
-            !LeadOut(job, reached)) {
+        if (job.currentStage == kEdgeStage && lastPass && job.stages[kEdgeStage].limit >= 1 &&
+            !LeadOut(job, *lastPass)) {
             return false;
         }
     }
@@ -656,13 +668,14 @@ bool AdvancePass(RasterJobContext& job) {
 namespace {
 
 bool StepPass(RasterJobContext& job) {
+    const int64_t printed = job.passes.base;
     ++job.passCounter;
     ++job.position;
     if (job.passCounter == 0) {
         job.currentStage = kLeadInStage;
         job.position = 0;
         job.passes.base = job.stages[kLeadInStage].start;
-        return SkipStages(job, false);
+        return SkipStages(job, std::nullopt);
     }
     const int32_t stage = job.currentStage;
     PassStage& record = job.stages[stage];
@@ -675,7 +688,7 @@ bool StepPass(RasterJobContext& job) {
             job.passes.base = Narrow(record.start + *feed);
         }
         // The lead-out belongs to the stages below the body.
-        if (!SkipStages(job, false)) return false;
+        if (!SkipStages(job, std::nullopt)) return false;
         break;
     case kBodyStage: {
         const auto feed = StageFeed(job, stage, job.position);
@@ -689,7 +702,7 @@ bool StepPass(RasterJobContext& job) {
             return false;
         }
         if (job.currentStage != kBodyStage || goesOn) {
-            if (!SkipStages(job, true)) return false;
+            if (!SkipStages(job, printed)) return false;
         }
         break;
     }
@@ -700,7 +713,7 @@ bool StepPass(RasterJobContext& job) {
         const auto feed = StageFeed(job, stage, counted);
         if (!feed) return job.Fail(RasterStatus::kPackingFailed);
         job.passes.base += *feed;
-        if (!SkipStages(job, true)) return false;
+        if (!SkipStages(job, printed)) return false;
         break;
     }
     default: {

@@ -158,7 +158,9 @@ TEST(EdgeStage, LeadsOutByTheLastFeedOfALimitedBody) {
     job->params[kEdgeStage].modeNumber = 41;
     ASSERT_TRUE(AdvancePass(*job));
     EXPECT_EQ(job->currentStage, kEdgeStage);
-    EXPECT_EQ(job->passes.base, 105 + 12);  // below the bottom's reach by 12 after a feed of 13
+    // 12 below the bottom stage's last pass, after a feed of 13: the feed that the bottom stage
+    // would have made next is not counted.
+    EXPECT_EQ(job->passes.base, 100 + 12);
 }
 
 TEST(PerResidueStart, TakesTheFirstLineThatAResidueStillNeeds) {
