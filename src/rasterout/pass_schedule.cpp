@@ -338,6 +338,13 @@ bool SetUpStages(RasterJobContext& job) {
         if (!PlanPageTop(job)) return false;
         if (!SetUpEdgeStage(job)) return false;
     }
+    // The planners take every feed of a stage with passes as given: its rule must be valid.
+    for (int32_t stage = 0; stage < kStageCount; ++stage) {
+        if (job.stages[stage].limit < 1) continue;
+        const auto first = Feed(job, stage, 0, 0);
+        const auto total = TotalFeed(job, stage, 0, 1, 0);
+        if (!first || !total || *total < 0) return job.Fail(RasterStatus::kPackingFailed);
+    }
     if (!SetPageLimits(job)) return false;
     for (int32_t stage = 0; stage <= kBodyStage; ++stage) {
         if (job.stages[stage].limit < 1) continue;
@@ -431,8 +438,9 @@ bool LeadOut(RasterJobContext& job, int64_t reached) {
 }
 
 // Mode 100: the first shift of the bottom stage at which the lines below the body's reach all
-// get their passes.
-int64_t SearchBottomStart(RasterJobContext& job, int64_t base, int64_t feed, int32_t bodyPosition) {
+// get their passes. Nothing when a feed rule is invalid.
+std::optional<int64_t> SearchBottomStart(RasterJobContext& job, int64_t base, int64_t feed,
+                                         int32_t bodyPosition) {
     PassStage& bottom = job.stages[kBottomStage];
     const StageParams& params = job.params[kBottomStage];
     const int64_t interleave = job.interleave;
@@ -443,11 +451,17 @@ int64_t SearchBottomStart(RasterJobContext& job, int64_t base, int64_t feed, int
     int64_t line = base + feed + CurrentParams(job).idleRows * interleave;
     const int64_t first = line;
     for (int64_t m = 0; m < n; ++m) {
-        if (m > 0) line += StageFeed(job, kBodyStage, bodyPosition + m).value_or(0);
+        if (m > 0) {
+            const auto next = StageFeed(job, kBodyStage, bodyPosition + m);
+            if (!next) return std::nullopt;
+            line += *next;
+        }
         int64_t kept = line;
         while (kept >= job.pageLength) kept -= interleave;
         lines[m] = kept;
-        bases[m] = bottom.start + StageTotalFeed(job, kBottomStage, 1, m + 1).value_or(0);
+        const auto bottomFeed = StageTotalFeed(job, kBottomStage, 1, m + 1);
+        if (!bottomFeed) return std::nullopt;
+        bases[m] = bottom.start + *bottomFeed;
     }
     for (int64_t shift = 0; shift <= first - bottom.start; ++shift) {
         if (PassesCover(job, params, lines, bases, shift)) {
@@ -473,7 +487,9 @@ bool FiveStageEnd(RasterJobContext& job, int64_t base, int64_t feed, int32_t bod
     const int32_t mode = bottom.entryValue;
     int64_t advance = 0;
     if (mode == kEntrySearch) {
-        int64_t next = SearchBottomStart(job, base, feed, bodyPosition);
+        const auto found = SearchBottomStart(job, base, feed, bodyPosition);
+        if (!found) return job.Fail(RasterStatus::kPackingFailed);
+        int64_t next = *found;
         if (next < base) {
             // It would start above the body's pass: feed the body's rows instead.
             bottom.feedRule = kFeedBodyRows;
@@ -586,24 +602,27 @@ bool SixStageEnd(RasterJobContext& job, int64_t base, int64_t feed, int32_t body
     const int32_t entry = bottom.entryValue;
     const int32_t limit = std::max(bottom.limit, 1);
     int64_t advance = feed;
-    std::optional<int32_t> f = 0;
+    // Entries that take the bottom stage's own feed at a position.
+    auto ownFeed = [&](int64_t position) {
+        const auto f = StageFeed(job, kBottomStage, position);
+        if (f) advance = *f;
+        return f.has_value();
+    };
+    bool planned = true;
     if (entry == kEntryAsPlanned) {
         advance = bottom.start - base;
     } else if (entry >= 1) {
         advance = entry;
     } else if (entry == kEntryFeedAtPatternStep) {
-        f = StageFeed(job, kBottomStage, q % limit);
-        advance = f.value_or(0);
+        planned = ownFeed(q % limit);
     } else if (entry == kEntryFirstFeed) {
-        f = StageFeed(job, kBottomStage, 0);
-        advance = f.value_or(0);
+        planned = ownFeed(0);
     } else if (entry == kEntryFeedAtPassCount) {
-        f = StageFeed(job, kBottomStage, job.passCounter % limit);
-        advance = f.value_or(0);
+        planned = ownFeed(job.passCounter % limit);
     } else if (entry == kEntryFeedLessInterleave) {
         advance = feed - interleave;
     }
-    if (!f) return job.Fail(RasterStatus::kPackingFailed);
+    if (!planned) return job.Fail(RasterStatus::kPackingFailed);
     job.passes.base = Narrow(base + advance);
     bottom.start = job.passes.base;
     if (!PlanStage(job, kBottomStage, kBottomStage, q + 1)) return false;
@@ -646,8 +665,9 @@ bool PlanPageEnd(RasterJobContext& job, int64_t feed) {
     if (!FiveStageEnd(job, base, feed, bodyPosition, q, *g, remaining)) return false;
     job.remainingLines = Narrow(remaining);
     if (job.currentStage == kBodyStage) return true;
-    job.stages[kLeadOutStage].start =
-        Narrow(bottom.start + StageTotalFeed(job, kBottomStage, 0, bottom.limit).value_or(0));
+    const auto bottomFeed = StageTotalFeed(job, kBottomStage, 0, bottom.limit);
+    if (!bottomFeed) return job.Fail(RasterStatus::kPackingFailed);
+    job.stages[kLeadOutStage].start = Narrow(bottom.start + *bottomFeed);
     if (!PlanStage(job, kBottomStage, kBottomStage, 1)) return false;
     return RebuildMaskPattern(job, kBodyStage, kBottomStage, bodyPosition);
 }
