@@ -639,7 +639,8 @@ bool SixStageEnd(RasterJobContext& job, int64_t base, int64_t feed, int32_t body
         leadOut.start = bottom.start + *first;
     }
     if (!PlanStage(job, kLeadOutStage, kLeadOutStage, bottom.limit % period + 1)) return false;
-    return RebuildMaskPattern(job, kBottomStage, kLeadOutStage, 0);
+    // The lead-out counts its positions on from the bottom stage's last.
+    return RebuildMaskPattern(job, kBottomStage, kLeadOutStage, bottom.limit);
 }
 
 // The body cannot go on: plan the bottom stage so that the last lines get their passes.
@@ -702,10 +703,14 @@ bool StepPass(RasterJobContext& job) {
     switch (stage) {
     case kLeadInStage:
     case kTopStage:
+        // The stages at the top print all their passes before the stages are looked at again: a
+        // pass of theirs whose base reaches the end line would otherwise hand the page to the
+        // stages below, at feeds planned for a longer page. One without a limit ends there.
         if (job.position < record.limit) {
             const auto feed = StageTotalFeed(job, stage, 0, job.position);
             if (!feed) return job.Fail(RasterStatus::kPackingFailed);
             job.passes.base = Narrow(record.start + *feed);
+            if (record.limit != kUnlimited) break;
         }
         // The lead-out belongs to the stages below the body.
         if (!SkipStages(job, std::nullopt)) return false;
