@@ -62,7 +62,8 @@ TEST(PassOutput, APassWithARowInTheSpillFileIsCompressed) {
     DotPage page{.planeCount = 1, .lineBytes = kLineBytes};
     page.planes.emplace_back(static_cast<size_t>(kLines) * kLineBytes, uint8_t{0});
     for (int32_t line = 0; line < kLines; ++line) {
-        page.planes[0][static_cast<size_t>(line) * kLineBytes + 20] = static_cast<uint8_t>(line | 1);
+        page.planes[0][static_cast<size_t>(line) * kLineBytes + 20] =
+            static_cast<uint8_t>(line | 1);
     }
     auto print = [&](int32_t memoryLines) {
         RasterFixture fixture;

@@ -292,11 +292,15 @@ std::vector<RoundTrip> FineBottomFeedTrips() {
         std::vector<std::vector<int32_t>> pages;
         bool edgeStage;  // the longer layout's lines below the page get a stage of their own
     };
+    // clang-format off
     const Resolution resolutions[] = {
-        {"360", 360, 360, 1, kGrayMode, {{1}, {2, 1}, {95}, {191, 7}, {192}, {193}, {287}, {600, 100}}, true},
-        {"720", 720, 720, 2, kColorMode, {{1}, {3, 1}, {200}, {385}, {386, 20}, {387}, {800, 2}}, false},
+        {"360",   360, 360, 1, kGrayMode,
+         {{1}, {2, 1}, {95}, {191, 7}, {192}, {193}, {287}, {600, 100}}, true},
+        {"720",   720, 720, 2, kColorMode, {{1}, {3, 1}, {200}, {385}, {386, 20}, {387}, {800, 2}},
+         false},
         {"2880", 2880, 720, 2, kColorMode, {{1}, {150, 3}, {409}, {410}, {900, 1}}, false},
     };
+    // clang-format on
     static std::deque<std::string> names;  // the rows keep pointers to them
     std::vector<RoundTrip> trips;
     for (const Resolution& resolution : resolutions) {
@@ -305,7 +309,7 @@ std::vector<RoundTrip> FineBottomFeedTrips() {
                 names.push_back("FineBottom" + std::string(resolution.name) + "_" +
                                 std::to_string(pages.front()) + (pages.size() > 1 ? "_more" : "") +
                                 (longer ? "_longer" : ""));
-                RoundTrip trip{names.back().c_str(), resolution.hRes, resolution.vRes,
+                RoundTrip trip{names.back().c_str(),  resolution.hRes, resolution.vRes,
                                resolution.bitsPerDot, resolution.mode, pages};
                 trip.tables = UseFineBottomFeeds;
                 if (longer) trip.layoutLines = pages.front() + 9;
