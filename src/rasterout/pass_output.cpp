@@ -210,16 +210,19 @@ void ChooseCompression(RasterJobContext& job, int32_t plane) {
     const int64_t raw = int64_t{list.width} * params.SentRows();
     int64_t estimate = 0;
     const int32_t rows = PrintingRows(job);
-    for (int32_t i = 0; i < params.SentRows() && estimate < raw; ++i) {
+    // A row in the spill file is compressed whatever the estimate, so the rows are looked at
+    // after it has reached the raw size too, without counting them.
+    for (int32_t i = 0; i < params.SentRows(); ++i) {
         const int32_t slot = i < rows ? DataSlot(job, list.entries[i], plane) : -1;
+        if (slot >= 0 && !job.store.slots[slot].InMemory()) {
+            list.compressed = true;
+            return;
+        }
+        if (estimate >= raw) continue;
         if (slot < 0) {
             // A row of zeros: a header and a byte for each longest repeat.
             estimate += 2 * DivideRoundingUp(list.width, kLongestRepeat);
             continue;
-        }
-        if (!job.store.slots[slot].InMemory()) {
-            list.compressed = true;
-            return;
         }
         const uint8_t* bytes = SlotPlaneBytes(job, slot, plane, i) + list.leftStart;
         estimate +=

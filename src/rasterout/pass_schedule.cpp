@@ -258,21 +258,31 @@ bool PlanPageTop(RasterJobContext& job) {
     return job.Fail(RasterStatus::kPlanningFailed);
 }
 
-void SetPageLimits(RasterJobContext& job) {
-    const int32_t extent = job.PageExtent();
+bool SetPageLimits(RasterJobContext& job) {
     if (job.passForm != 1) {
+        const int32_t extent = job.PageExtent();
         job.stages[kBodyStage].endLine = extent;
         job.stages[kBodyStage].lastLine = extent;
         job.stages[kBottomStage].start = extent;
-        return;
+        return true;
     }
     PassStage& bottom = job.stages[kBottomStage];
     if (bottom.entryValue != kEntrySearch) {
         bottom.start =
             job.pageLength - (job.params[kBodyStage].PrintingRows() - 1) * job.interleave;
     }
-    const int64_t feed = TotalFeed(job, kBottomStage, 0, bottom.limit, 0).value_or(0);
-    int64_t end = bottom.start + feed;
+    // On a page shorter than about a head the bottom stage would start above the body, and the
+    // stages above it would end before the page begins. It then feeds the body's rows, which
+    // ends those stages at the page extent; as they stop short of the edge stage's passes, they
+    // print the lines of a longer layout too.
+    if (!job.sixStages && bottom.start < job.stages[kBodyStage].start) {
+        bottom.feedRule = kFeedBodyRows;
+        job.pageLength = job.layoutLength;
+    }
+    const int32_t extent = job.PageExtent();
+    const auto feed = TotalFeed(job, kBottomStage, 0, bottom.limit, 0);
+    if (!feed) return job.Fail(RasterStatus::kPackingFailed);
+    int64_t end = bottom.start + *feed;
     if (bottom.feedRule == kFeedBodyRows || bottom.feedRule == kFeedAsEarlier ||
         bottom.feedRule == kFeedNone) {
         end = extent;
@@ -288,6 +298,7 @@ void SetPageLimits(RasterJobContext& job) {
         job.stages[stage].endLine =
             Narrow(std::max<int64_t>(extent, end) - job.params[stage].idleRows * job.interleave);
     }
+    return true;
 }
 
 }  // namespace
@@ -327,7 +338,14 @@ bool SetUpStages(RasterJobContext& job) {
         if (!PlanPageTop(job)) return false;
         if (!SetUpEdgeStage(job)) return false;
     }
-    SetPageLimits(job);
+    // The planners take every feed of a stage with passes as given: its rule must be valid.
+    for (int32_t stage = 0; stage < kStageCount; ++stage) {
+        if (job.stages[stage].limit < 1) continue;
+        const auto first = Feed(job, stage, 0, 0);
+        const auto total = TotalFeed(job, stage, 0, 1, 0);
+        if (!first || !total || *total < 0) return job.Fail(RasterStatus::kPackingFailed);
+    }
+    if (!SetPageLimits(job)) return false;
     for (int32_t stage = 0; stage <= kBodyStage; ++stage) {
         if (job.stages[stage].limit < 1) continue;
         const int32_t source = job.stages[stage].sourceStage;
@@ -349,19 +367,20 @@ bool StepPass(RasterJobContext& job);
 
 bool LeadOut(RasterJobContext& job, int64_t reached);
 
-// Moves on while the current stage has no pass left at this position or base.
-bool SkipStages(RasterJobContext& job, bool fromStepping) {
+// Moves on while the current stage has no pass left at this position or base. `lastPass` is the
+// base of the pass last printed when stepping down the page; the edge stage leads out from it.
+// From the top of the page the edge stage starts where its plan says.
+bool SkipStages(RasterJobContext& job, std::optional<int64_t> lastPass) {
     while (job.position >= job.stages[job.currentStage].limit ||
            job.passes.base >= job.stages[job.currentStage].endLine) {
-        const int64_t reached = job.passes.base;
         if (++job.currentStage >= kStageCount) {
             job.currentStage = kStageCount - 1;
             return job.Fail(RasterStatus::kPageDone);
         }
         job.position = 0;
         job.passes.base = job.stages[job.currentStage].start;
-        if (job.currentStage == kEdgeStage && fromStepping && job.stages[kEdgeStage].limit >= 1 &&
-            !LeadOut(job, reached)) {
+        if (job.currentStage == kEdgeStage && lastPass && job.stages[kEdgeStage].limit >= 1 &&
+            !LeadOut(job, *lastPass)) {
             return false;
         }
     }
@@ -419,8 +438,9 @@ bool LeadOut(RasterJobContext& job, int64_t reached) {
 }
 
 // Mode 100: the first shift of the bottom stage at which the lines below the body's reach all
-// get their passes.
-int64_t SearchBottomStart(RasterJobContext& job, int64_t base, int64_t feed, int32_t bodyPosition) {
+// get their passes. Nothing when a feed rule is invalid.
+std::optional<int64_t> SearchBottomStart(RasterJobContext& job, int64_t base, int64_t feed,
+                                         int32_t bodyPosition) {
     PassStage& bottom = job.stages[kBottomStage];
     const StageParams& params = job.params[kBottomStage];
     const int64_t interleave = job.interleave;
@@ -431,11 +451,17 @@ int64_t SearchBottomStart(RasterJobContext& job, int64_t base, int64_t feed, int
     int64_t line = base + feed + CurrentParams(job).idleRows * interleave;
     const int64_t first = line;
     for (int64_t m = 0; m < n; ++m) {
-        if (m > 0) line += StageFeed(job, kBodyStage, bodyPosition + m).value_or(0);
+        if (m > 0) {
+            const auto next = StageFeed(job, kBodyStage, bodyPosition + m);
+            if (!next) return std::nullopt;
+            line += *next;
+        }
         int64_t kept = line;
         while (kept >= job.pageLength) kept -= interleave;
         lines[m] = kept;
-        bases[m] = bottom.start + StageTotalFeed(job, kBottomStage, 1, m + 1).value_or(0);
+        const auto bottomFeed = StageTotalFeed(job, kBottomStage, 1, m + 1);
+        if (!bottomFeed) return std::nullopt;
+        bases[m] = bottom.start + *bottomFeed;
     }
     for (int64_t shift = 0; shift <= first - bottom.start; ++shift) {
         if (PassesCover(job, params, lines, bases, shift)) {
@@ -461,7 +487,9 @@ bool FiveStageEnd(RasterJobContext& job, int64_t base, int64_t feed, int32_t bod
     const int32_t mode = bottom.entryValue;
     int64_t advance = 0;
     if (mode == kEntrySearch) {
-        int64_t next = SearchBottomStart(job, base, feed, bodyPosition);
+        const auto found = SearchBottomStart(job, base, feed, bodyPosition);
+        if (!found) return job.Fail(RasterStatus::kPackingFailed);
+        int64_t next = *found;
         if (next < base) {
             // It would start above the body's pass: feed the body's rows instead.
             bottom.feedRule = kFeedBodyRows;
@@ -574,24 +602,27 @@ bool SixStageEnd(RasterJobContext& job, int64_t base, int64_t feed, int32_t body
     const int32_t entry = bottom.entryValue;
     const int32_t limit = std::max(bottom.limit, 1);
     int64_t advance = feed;
-    std::optional<int32_t> f = 0;
+    // Entries that take the bottom stage's own feed at a position.
+    auto ownFeed = [&](int64_t position) {
+        const auto f = StageFeed(job, kBottomStage, position);
+        if (f) advance = *f;
+        return f.has_value();
+    };
+    bool planned = true;
     if (entry == kEntryAsPlanned) {
         advance = bottom.start - base;
     } else if (entry >= 1) {
         advance = entry;
     } else if (entry == kEntryFeedAtPatternStep) {
-        f = StageFeed(job, kBottomStage, q % limit);
-        advance = f.value_or(0);
+        planned = ownFeed(q % limit);
     } else if (entry == kEntryFirstFeed) {
-        f = StageFeed(job, kBottomStage, 0);
-        advance = f.value_or(0);
+        planned = ownFeed(0);
     } else if (entry == kEntryFeedAtPassCount) {
-        f = StageFeed(job, kBottomStage, job.passCounter % limit);
-        advance = f.value_or(0);
+        planned = ownFeed(job.passCounter % limit);
     } else if (entry == kEntryFeedLessInterleave) {
         advance = feed - interleave;
     }
-    if (!f) return job.Fail(RasterStatus::kPackingFailed);
+    if (!planned) return job.Fail(RasterStatus::kPackingFailed);
     job.passes.base = Narrow(base + advance);
     bottom.start = job.passes.base;
     if (!PlanStage(job, kBottomStage, kBottomStage, q + 1)) return false;
@@ -608,7 +639,8 @@ bool SixStageEnd(RasterJobContext& job, int64_t base, int64_t feed, int32_t body
         leadOut.start = bottom.start + *first;
     }
     if (!PlanStage(job, kLeadOutStage, kLeadOutStage, bottom.limit % period + 1)) return false;
-    return RebuildMaskPattern(job, kBottomStage, kLeadOutStage, 0);
+    // The lead-out counts its positions on from the bottom stage's last.
+    return RebuildMaskPattern(job, kBottomStage, kLeadOutStage, bottom.limit);
 }
 
 // The body cannot go on: plan the bottom stage so that the last lines get their passes.
@@ -634,8 +666,9 @@ bool PlanPageEnd(RasterJobContext& job, int64_t feed) {
     if (!FiveStageEnd(job, base, feed, bodyPosition, q, *g, remaining)) return false;
     job.remainingLines = Narrow(remaining);
     if (job.currentStage == kBodyStage) return true;
-    job.stages[kLeadOutStage].start =
-        Narrow(bottom.start + StageTotalFeed(job, kBottomStage, 0, bottom.limit).value_or(0));
+    const auto bottomFeed = StageTotalFeed(job, kBottomStage, 0, bottom.limit);
+    if (!bottomFeed) return job.Fail(RasterStatus::kPackingFailed);
+    job.stages[kLeadOutStage].start = Narrow(bottom.start + *bottomFeed);
     if (!PlanStage(job, kBottomStage, kBottomStage, 1)) return false;
     return RebuildMaskPattern(job, kBodyStage, kBottomStage, bodyPosition);
 }
@@ -656,26 +689,31 @@ bool AdvancePass(RasterJobContext& job) {
 namespace {
 
 bool StepPass(RasterJobContext& job) {
+    const int64_t printed = job.passes.base;
     ++job.passCounter;
     ++job.position;
     if (job.passCounter == 0) {
         job.currentStage = kLeadInStage;
         job.position = 0;
         job.passes.base = job.stages[kLeadInStage].start;
-        return SkipStages(job, false);
+        return SkipStages(job, std::nullopt);
     }
     const int32_t stage = job.currentStage;
     PassStage& record = job.stages[stage];
     switch (stage) {
     case kLeadInStage:
     case kTopStage:
+        // The stages at the top print all their passes before the stages are looked at again: a
+        // pass of theirs whose base reaches the end line would otherwise hand the page to the
+        // stages below, at feeds planned for a longer page. One without a limit ends there.
         if (job.position < record.limit) {
             const auto feed = StageTotalFeed(job, stage, 0, job.position);
             if (!feed) return job.Fail(RasterStatus::kPackingFailed);
             job.passes.base = Narrow(record.start + *feed);
+            if (record.limit != kUnlimited) break;
         }
         // The lead-out belongs to the stages below the body.
-        if (!SkipStages(job, false)) return false;
+        if (!SkipStages(job, std::nullopt)) return false;
         break;
     case kBodyStage: {
         const auto feed = StageFeed(job, stage, job.position);
@@ -689,7 +727,7 @@ bool StepPass(RasterJobContext& job) {
             return false;
         }
         if (job.currentStage != kBodyStage || goesOn) {
-            if (!SkipStages(job, true)) return false;
+            if (!SkipStages(job, printed)) return false;
         }
         break;
     }
@@ -700,7 +738,7 @@ bool StepPass(RasterJobContext& job) {
         const auto feed = StageFeed(job, stage, counted);
         if (!feed) return job.Fail(RasterStatus::kPackingFailed);
         job.passes.base += *feed;
-        if (!SkipStages(job, true)) return false;
+        if (!SkipStages(job, printed)) return false;
         break;
     }
     default: {

@@ -139,7 +139,8 @@ bool FixGeometry(RasterJobContext& job, int32_t hStartDots, int32_t lineBytes) {
     return true;
 }
 
-void ResetPage(RasterJobContext& job) {
+// False, with the status, when the page has no first pass.
+[[nodiscard]] bool ResetPage(RasterJobContext& job) {
     job.stages = job.savedStages;
     job.pageLength = job.savedPageLength;
     job.layoutLength = job.savedLayoutLength;
@@ -160,12 +161,11 @@ void ResetPage(RasterJobContext& job) {
     // A page must not inherit the last page's unfinished step: its first pass would be lost.
     job.releasePending = false;
     job.store.ringPosition.fill(0);
-    if (AdvancePass(job)) {
-        job.offsetParity = ((job.passes.base % 2) + 2) % 2;
-    }
-    job.status = RasterStatus::kOk;
+    const bool advanced = AdvancePass(job);
+    if (advanced) job.offsetParity = ((job.passes.base % 2) + 2) % 2;
     job.residueNextLine.fill(job.perResidueStart ? job.pageBase : 0);
     FreeAllSlots(job);
+    return advanced;
 }
 
 // Lines left with dots that no pass printed.
@@ -187,10 +187,16 @@ bool FlushPage(RasterJobContext& job, bool emitAllowed) {
     // A page whose passes ran out before its dots did is a failure, not the end of the page.
     const bool complete = job.status == RasterStatus::kPageDone && !DotsLeft(job);
     const RasterStatus status = job.status;
-    if (job.resetAfterFlush || !complete) ResetPage(job);
+    const bool reset = (complete && !job.resetAfterFlush) || ResetPage(job);
+    const RasterStatus resetStatus = job.status;
     const bool fed = !job.formFeedAtEnd || SendFormFeed(job);
-    job.status = complete ? job.status : status;
-    return complete && fed;
+    // What failed first is told: the page, then the plan of the next one.
+    if (!complete) {
+        job.status = status;
+    } else if (!reset) {
+        job.status = resetStatus;
+    }
+    return complete && reset && fed;
 }
 
 LineSet Expand(const CompactLineSet& compact) {
@@ -273,8 +279,8 @@ bool Open(RasterJobContext& job, int32_t mode, int32_t hRes, int32_t vRes, int32
     job.savedStages = job.stages;
     job.savedPageLength = job.pageLength;
     job.savedLayoutLength = job.layoutLength;
-    ResetPage(job);
-    return true;
+    // The first page's plan is every page's: a page without a first pass prints nothing.
+    return ResetPage(job);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "common/bytes.h"
+#include "platform/system.h"
 #include "rasterout/raster_fixture.h"
 
 namespace quilset::test {
@@ -49,6 +50,41 @@ TEST(PassOutput, TheFirstPassOfALineWidthKeepsTheDotsBeyondIt) {
     const preview::Printout printout =
         preview::Print({.hRes = 360, .vRes = 360, .bitsPerDot = 1}, fixture.Stream());
     EXPECT_TRUE(PrintsExactly(printout, pages, {.mode = kGrayMode}));
+}
+
+// A page whose dots lie in a narrow column, at 360 x 720: its passes are so narrow that PackBits
+// cannot shorten them, and they go out raw while every line is in memory. With 130 lines in
+// memory each pass has a row in the spill file, which is sent with PackBits; in the first pass
+// that row comes after the estimate has passed the raw size.
+TEST(PassOutput, APassWithARowInTheSpillFileIsCompressed) {
+    constexpr int32_t kLineBytes = 40;
+    constexpr int32_t kLines = 800;
+    DotPage page{.planeCount = 1, .lineBytes = kLineBytes};
+    page.planes.emplace_back(static_cast<size_t>(kLines) * kLineBytes, uint8_t{0});
+    for (int32_t line = 0; line < kLines; ++line) {
+        page.planes[0][static_cast<size_t>(line) * kLineBytes + 20] =
+            static_cast<uint8_t>(line | 1);
+    }
+    auto print = [&](int32_t memoryLines) {
+        RasterFixture fixture;
+        platform::LimitPhysicalMemory(memoryLines * 256);  // a stored line takes 256 bytes
+        const bool written = fixture.Open({.mode = kGrayMode,
+                                           .hRes = 360,
+                                           .vRes = 720,
+                                           .lineBytes = kLineBytes,
+                                           .pageLines = kLines}) &&
+                             fixture.WritePage(page);
+        platform::LimitPhysicalMemory(INT32_MAX);
+        EXPECT_TRUE(written);
+        const preview::Printout printout =
+            preview::Print({.hRes = 360, .vRes = 720, .bitsPerDot = 1}, fixture.Stream());
+        EXPECT_TRUE(PrintsExactly(printout, {page}, {.mode = kGrayMode}));
+        return printout;
+    };
+    const preview::Printout inMemory = print(INT32_MAX / 256);
+    const preview::Printout spilled = print(130);
+    EXPECT_EQ(inMemory.compressedBlocks, 0) << inMemory.rawBlocks;
+    EXPECT_EQ(spilled.rawBlocks, 0) << spilled.compressedBlocks;
 }
 
 }  // namespace

@@ -121,6 +121,56 @@ TEST(PageEnd, PlansTheLeadOutStageInTheSixStageWeave) {
     EXPECT_EQ(job->stages[kBottomStage].plan[1], 110);
 }
 
+// The lead-out counts its positions on from the bottom stage's last, and so do its masks: a
+// bottom stage of 5 passes hands over at index 5 of its 8 masks, each residue in its turn.
+TEST(PageEnd, RebuildsTheLeadOutMasksFromWhereTheBottomStageEnds) {
+    auto job = PlannedJob();
+    job->sixStages = true;
+    PassStage& bottom = job->stages[kBottomStage];
+    bottom.entryValue = -302;
+    bottom.limit = 5;
+    PassStage& leadOut = job->stages[kLeadOutStage];
+    leadOut.feedRule = kFeedOne;
+    leadOut.limit = kUnlimited;
+    leadOut.entryValue = -400;
+    bottom.maskPattern.length = leadOut.maskPattern.length = 8;
+    for (int32_t i = 0; i < 8; ++i) bottom.maskPattern.values[i] = i + 1;
+    ASSERT_TRUE(AdvancePass(*job));
+    // The bottom stage's passes lie at 105 + 5 i, residues 1, 2, 3, 0, ...; the lead-out's at
+    // 130 + k, residues 2, 3, 0, 1, ...
+    ASSERT_EQ(leadOut.start, 130);
+    const std::vector<int32_t> masks(leadOut.maskPattern.values.begin(),
+                                     leadOut.maskPattern.values.begin() + 8);
+    EXPECT_EQ(masks, (std::vector<int32_t>{6, 7, 8, 1, 2, 3, 4, 5}));
+}
+
+// The lead-in and top stages print as many passes as their limits say, and only then give way,
+// even when a pass of theirs lies at the stages' end line.
+TEST(StageSteps, TheTopStagesPrintUpToTheirLimits) {
+    auto job = PlannedJob();
+    job->sixStages = true;
+    job->currentStage = kLeadInStage;
+    job->position = 0;
+    job->passes.base = 0;
+    PassStage& leadIn = job->stages[kLeadInStage];
+    leadIn.feedRule = kFeedOne;
+    leadIn.start = 0;
+    leadIn.limit = 3;
+    leadIn.endLine = 1;
+    PassStage& top = job->stages[kTopStage];
+    top.feedRule = kFeedOne;
+    top.start = 3;
+    top.limit = 2;
+    top.endLine = 4;
+    std::vector<std::pair<int32_t, int32_t>> passes;  // stage, base
+    for (int32_t i = 0; i < 4; ++i) {
+        ASSERT_TRUE(AdvancePass(*job));
+        passes.emplace_back(job->currentStage, job->passes.base);
+    }
+    EXPECT_EQ(passes, (std::vector<std::pair<int32_t, int32_t>>{
+                          {kLeadInStage, 1}, {kLeadInStage, 2}, {kTopStage, 3}, {kTopStage, 4}}));
+}
+
 // Only the stages below the body lead out into the edge stage; from the top it starts where its
 // plan says.
 TEST(EdgeStage, IsEnteredFromTheTopAtItsOwnStart) {
@@ -158,7 +208,9 @@ TEST(EdgeStage, LeadsOutByTheLastFeedOfALimitedBody) {
     job->params[kEdgeStage].modeNumber = 41;
     ASSERT_TRUE(AdvancePass(*job));
     EXPECT_EQ(job->currentStage, kEdgeStage);
-    EXPECT_EQ(job->passes.base, 105 + 12);  // below the bottom's reach by 12 after a feed of 13
+    // 12 below the bottom stage's last pass, after a feed of 13: the feed that the bottom stage
+    // would have made next is not counted.
+    EXPECT_EQ(job->passes.base, 100 + 12);
 }
 
 TEST(PerResidueStart, TakesTheFirstLineThatAResidueStillNeeds) {

@@ -44,6 +44,30 @@ TEST(RasterJobOpen, FailsWithoutAJobForWhatItCannotPrint) {
              a.hRes = 720;
              a.vRes = 720;
          }},
+        // Every stage of the plan ends before its first pass.
+        {"a page without a pass", nullptr, [](OpenArguments& a) { a.pageLines = 0; }},
+        {"an unwoven page without a pass", nullptr,
+         [](OpenArguments& a) {
+             a.pageLines = 0;
+             a.hRes = 360;
+             a.vRes = 360;
+             a.flags = 0;
+         }},
+        // The bottom stage's rule is needed only when a page ends; the open finds it.
+        {"a bottom feed rule that does not exist",
+         [](RasterTables& t) {
+             for (auto& w : t.weaves) {
+                 if (w.topFeed != -9) w.bottomFeed = -12;
+             }
+         },
+         [](OpenArguments& a) { a.flags = raster_flag::kWovenPasses; }},
+        {"another bottom feed rule that does not exist, at a searched page end",
+         [](RasterTables& t) {
+             for (auto& w : t.weaves) {
+                 if (w.topFeed != -9) w.bottomFeed = -10, w.pageEnd = 100;
+             }
+         },
+         nullptr},
         {"a nozzle row above the head",
          [](RasterTables& t) {
              t.modeParameters[8] = 0;

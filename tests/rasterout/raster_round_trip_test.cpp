@@ -2,7 +2,9 @@
 // every dot once, in its place, and no other.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <optional>
+#include <string>
 
 #include "platform/system.h"
 #include "rasterout/raster_fixture.h"
@@ -95,6 +97,31 @@ void AddOverlapRows(RasterTables& tables) {
     for (auto& weave : tables.weaves) {
         if (weave.columnPasses == 2) weave.overlapRows = 2;
     }
+}
+
+// A head of 96 nozzles whose bottom stage feeds one line a pass and searches for its start.
+// On pages shorter than about a head, the bottom stage would start above the body.
+void UseFineBottomFeeds(RasterTables& tables) {
+    tables = printer_data::SampleRasterTables({.nozzles = 96});
+    for (auto& weave : tables.weaves) {
+        if (weave.topFeed == -9) continue;  // the unwoven row
+        weave.bottomFeed = weave.columnPasses > 1 ? -6 : -1;
+        weave.pageEnd = 100;
+    }
+}
+
+// A stage for the lines of a longer layout below the page: passes of one row fewer than the
+// body's, each printing every column, so that feeds of its own rows visit every residue.
+void AddEdgeRows(RasterTables& tables, int entry) {
+    std::vector<int> rows{8};
+    for (auto& mode : tables.printModes) {
+        if (mode.weaveRow == 0) continue;
+        const printer_data::WeaveRow& weave = tables.weaves[mode.weaveRow];
+        mode.edgeRow = static_cast<int>(rows.size() - 1) / 8;
+        // A, B, C, D, feed, mask, entry, S'
+        rows.insert(rows.end(), {weave.rowsA - 1, 0, weave.idleRows, 0, -1, -1, entry, -1});
+    }
+    tables.otherTables[105] = rows;
 }
 
 class RasterRoundTrip : public testing::TestWithParam<RoundTrip> {
@@ -251,6 +278,58 @@ INSTANTIATE_TEST_SUITE_P(
              [](RoundTrip& row) { row.announcedLines = 400; })),
     [](const testing::TestParamInfo<RoundTrip>& param) { return param.param.name; });
 // clang-format on
+
+// Jobs of the fine bottom feeds, one a page length: from one line to a few heads, announced at
+// open, and then a page of another length; each also with a layout longer than the page, whose
+// lines below the page go to the edge stage at 360 dpi and make the page longer at 720.
+std::vector<RoundTrip> FineBottomFeedTrips() {
+    struct Resolution {
+        const char* name;
+        int32_t hRes;
+        int32_t vRes;
+        int32_t bitsPerDot;
+        int32_t mode;
+        std::vector<std::vector<int32_t>> pages;
+        bool edgeStage;  // the longer layout's lines below the page get a stage of their own
+    };
+    // clang-format off
+    const Resolution resolutions[] = {
+        {"360",   360, 360, 1, kGrayMode,
+         {{1}, {2, 1}, {95}, {191, 7}, {192}, {193}, {287}, {600, 100}}, true},
+        {"720",   720, 720, 2, kColorMode, {{1}, {3, 1}, {200}, {385}, {386, 20}, {387}, {800, 2}},
+         false},
+        {"2880", 2880, 720, 2, kColorMode, {{1}, {150, 3}, {409}, {410}, {900, 1}}, false},
+    };
+    // clang-format on
+    static std::deque<std::string> names;  // the rows keep pointers to them
+    std::vector<RoundTrip> trips;
+    for (const Resolution& resolution : resolutions) {
+        for (const std::vector<int32_t>& pages : resolution.pages) {
+            for (const bool longer : {false, true}) {
+                names.push_back("FineBottom" + std::string(resolution.name) + "_" +
+                                std::to_string(pages.front()) + (pages.size() > 1 ? "_more" : "") +
+                                (longer ? "_longer" : ""));
+                RoundTrip trip{names.back().c_str(),  resolution.hRes, resolution.vRes,
+                               resolution.bitsPerDot, resolution.mode, pages};
+                trip.tables = UseFineBottomFeeds;
+                if (longer) trip.layoutLines = pages.front() + 9;
+                if (longer && resolution.edgeStage) {
+                    trip.tables = [](RasterTables& tables) {
+                        UseFineBottomFeeds(tables);
+                        AddEdgeRows(tables, 0);
+                    };
+                }
+                trips.push_back(std::move(trip));
+            }
+        }
+    }
+    return trips;
+}
+
+INSTANTIATE_TEST_SUITE_P(FineBottomFeeds, RasterRoundTrip, testing::ValuesIn(FineBottomFeedTrips()),
+                         [](const testing::TestParamInfo<RoundTrip>& param) {
+                             return param.param.name;
+                         });
 
 }  // namespace
 }  // namespace quilset::test

@@ -251,6 +251,7 @@ private:
     void RasterRows(int32_t compression, int32_t bitsPerDot, int64_t rowBytes, int64_t rows,
                     int64_t rowSpacing, int64_t columnSpacing) {
         if (compression > 1) return Fail("an unknown compression");
+        ++(compression == 1 ? out_.compressedBlocks : out_.rawBlocks);
         DotPlane& plane = out_.pages.back().planes[head_.color];
         const auto offset = setup_.rowOffsets.find(head_.color);
         const int64_t below = offset != setup_.rowOffsets.end() ? offset->second : 0;

@@ -56,6 +56,8 @@ struct Printout {
     std::vector<Page> pages;  // the last one too, if it was not ejected
     std::vector<Fault> faults;
     int64_t dotsFiredTwice = 0;
+    int64_t rawBlocks = 0;  // raster blocks by their compression
+    int64_t compressedBlocks = 0;
 };
 
 // Reads a whole stream.
