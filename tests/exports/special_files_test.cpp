@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "host/page_setup.h"
@@ -66,6 +67,8 @@ struct SpecialFileCase {
     const char* name;
     // The printer's files that are replaced, relative to its folder's prefix.
     std::function<std::vector<std::string>()> files;
+
+    friend void PrintTo(const SpecialFileCase& special, std::ostream* out) { *out << special.name; }
 };
 
 class SpecialFiles : public testing::TestWithParam<SpecialFileCase> {
