@@ -11,13 +11,14 @@
 //     printed       BeNew, a whole job of two pages printed and ended
 //     in-callback   BeNew, a job of two copies, and exit() from inside the progress callback
 //     dialog        BeNew, then the Paper Configuration dialog, which the caller ends
-//     exit-handler  BeNew and a paper thickness of 13 set; BeDelete comes from an exit handler
-//                   that the host registered before it loaded the module
+//     exit-handler  BeNew and a paper thickness of 13 set; a colour adjustment and BeDelete
+//                   come from an exit handler that the host registered before it loaded the module
 //
 // It prints the result of the dialog, and nothing else; any failure on the way ends it with 2.
 
 #include <dlfcn.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -27,6 +28,17 @@
 
 #include "host/page_setup.h"
 #include "host/print_job.h"
+
+// The fonts that the dialogs' drawing library opens stay in fontconfig's care for the life of the
+// process.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
+// Quiet unless something is found: the caller takes any word on the standard error for a fault.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
 
 namespace {
 
@@ -40,10 +52,23 @@ constexpr int kRasterResolution = 360;
 // Held until the process ends: the host never deletes the module, so never unloads it.
 LoadedModule* held = nullptr;
 
-decltype(&BeDelete) beDeleteAtExit = nullptr;
+// Black alone, through the first profile of each list.
+constexpr uint32_t kFirstProfiles = 0x00010101;
 
-void DeleteAtExit() {
-    if (beDeleteAtExit != nullptr) beDeleteAtExit(nullptr);
+void AdjustAndDeleteAtExit() {
+    if (held == nullptr) return;
+    std::array<uint8_t, 4> pixel = {0, 0, 0, 200};
+    ColorAdjustRequest adjust{};
+    adjust.pixelCount = 1;
+    adjust.layout = kLayoutInterleaved;
+    adjust.planes[0] = pixel.data();
+    adjust.inputKind = kInputCmykAlways;
+    adjust.work = 1;
+    adjust.bitsPerSample = 8;
+    adjust.maximumValue = 255;
+    adjust.selector = kFirstProfiles;
+    static_cast<void>(held->Call().adjustColors(&adjust, nullptr));
+    static_cast<void>(held->Call().beDelete(nullptr));
 }
 
 int32_t ExitInsideTheModule(void* /*host*/, HostStatus* /*status*/) { std::exit(0); }
@@ -87,10 +112,9 @@ void StopInThePage(const LoadedModule& module) {
 
 int Run(std::string_view stage, const char* library, const char* prefix) {
     if (stage == "exit-handler") {
-        if (std::atexit(DeleteAtExit) != 0) return kFailed;
+        if (std::atexit(AdjustAndDeleteAtExit) != 0) return kFailed;
         held = new LoadedModule(library, prefix);
         int16_t thickness = 13;
-        beDeleteAtExit = held->Call().beDelete;
         return held->Call().beSetPrOptions(kOptionPaperValue, 0, kPaperThickness, &thickness) ==
                        kBeOk
                    ? 0
