@@ -10,7 +10,9 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <tuple>
+#include <utility>
 
 namespace quilset::color {
 namespace {
@@ -145,10 +147,15 @@ private:
     std::deque<Entry> entries_;
 };
 
-TransformCache& Cache() {
-    static TransformCache cache;
-    return cache;
-}
+// Made when the library is loaded and destroyed when it is unloaded, never by the exit of the
+// process: a host that ends without unloading the module may still have it ask for a transform
+// from its own exit handlers, which run after the exit's destructors. Null when there was no
+// memory for it, and then no transform is made.
+constinit TransformCache* cache = nullptr;
+
+__attribute__((constructor)) void MakeCacheOnLoad() { cache = new (std::nothrow) TransformCache(); }
+
+__attribute__((destructor)) void DestroyCacheOnUnload() { delete std::exchange(cache, nullptr); }
 
 }  // namespace
 }  // namespace quilset::color
@@ -161,7 +168,8 @@ struct ColorTransform {
 ColorTransform* InitColorMatching(const char* sourceProfile, const char* printerProfile,
                                   int32_t intent) {
     try {
-        auto transform = quilset::color::Cache().Find(sourceProfile, printerProfile, intent);
+        if (quilset::color::cache == nullptr) return nullptr;  // no memory at the load
+        auto transform = quilset::color::cache->Find(sourceProfile, printerProfile, intent);
         return transform != nullptr ? new ColorTransform{std::move(transform)} : nullptr;
     } catch (...) {
         return nullptr;  // out of memory: no transform

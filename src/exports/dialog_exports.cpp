@@ -5,6 +5,7 @@
 #include "backend/job/module.h"
 #include "backend/settings/printer_tables.h"
 #include "dialogs/dialogs.h"
+#include "platform/module_lifetime.h"
 
 using namespace quilset;
 
@@ -34,7 +35,10 @@ __attribute__((constructor)) void RegisterOnLoad() {
     }
 }
 
-__attribute__((destructor)) void WithdrawOnUnload() { WithdrawDialogResources(); }
+// Withdraws the dialogs' resources with every other object that lives until the unload. When the
+// host ends without unloading the module, this runs after the exit has destroyed the objects of
+// static storage, so nothing it touches may be one of those.
+__attribute__((destructor)) void WithdrawOnUnload() { platform::DestroyUntilUnloadObjects(); }
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 
 #include "platform/display_text.h"
 #include "platform/library.h"
+#include "platform/module_lifetime.h"
 
 namespace quilset::platform {
 namespace {
@@ -240,10 +241,9 @@ struct LoadedGui {
     int32_t leases = 0;
 };
 
-LoadedGui& Loaded() {
-    static LoadedGui loaded;
-    return loaded;
-}
+constinit UntilUnload<LoadedGui> loadedGui;
+
+LoadedGui& Loaded() { return *loadedGui; }
 
 }  // namespace
 

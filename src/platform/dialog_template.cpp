@@ -3,6 +3,8 @@
 #include <map>
 #include <utility>
 
+#include "platform/module_lifetime.h"
+
 namespace quilset::platform {
 namespace {
 
@@ -11,10 +13,11 @@ struct Resources {
     std::map<std::string, Bitmap, std::less<>> bitmaps;
 };
 
-Resources& Registered() {
-    static Resources resources;
-    return resources;
-}
+// Registered at load, withdrawn at unload: the unload function may run after the exit of the
+// process has destroyed what it destroys.
+constinit UntilUnload<Resources> registered;
+
+Resources& Registered() { return *registered; }
 
 }  // namespace
 

@@ -42,11 +42,22 @@ bool IsRealFolder(const std::string& nativePath) {
 
 }  // namespace
 
-File::File(std::string_view path, Mode mode)
-    : handle_(open(NativePath(path).c_str(), OpenFlags(mode) | O_CLOEXEC, kNewFilePermissions)) {
-    // The system lets a folder be opened for reading, but it is no file.
+File::File(std::string_view path, Mode mode) {
+    // Whatever the path names is opened without waiting, so that a named pipe without a writer,
+    // or a device, cannot hold the caller up, and is then refused unless it is a regular file:
+    // a folder, a pipe or a device is treated as missing. Reads of a regular file never wait, so
+    // the flag is taken off again.
+    const int descriptor =
+        open(NativePath(path).c_str(), OpenFlags(mode) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+             kNewFilePermissions);
+    if (descriptor < 0) return;
+    handle_ = descriptor;
     struct stat status {};
-    if (*this && fstat(handle_, &status) == 0 && S_ISDIR(status.st_mode)) *this = File();
+    const int flags = fcntl(handle_, F_GETFL);
+    if (fstat(handle_, &status) != 0 || !S_ISREG(status.st_mode) || flags < 0 ||
+        fcntl(handle_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        *this = File();
+    }
 }
 
 File File::CreateUnique(std::string& path) {

@@ -17,7 +17,8 @@ namespace quilset::platform {
 using FileHandle = int32_t;
 constexpr FileHandle kNoFile = -1;
 
-// Owns an open file, or none when opening failed.
+// Owns an open regular file, or none when opening failed. Anything else at the path (a folder,
+// a named pipe, a device) counts as no file, and opening never waits for it.
 class File {
 public:
     enum class Mode {

@@ -1,12 +1,17 @@
 #include "backend/job/module.h"
 
+#include <utility>
+
 #include "backend/services/paths.h"
 #include "backend/settings/start_up_reset.h"
 
 namespace quilset {
 namespace {
 
-std::unique_ptr<Module> current;
+// Owned: made by BeNew, destroyed by BeDelete, and by nothing else. A host that ends without
+// BeDelete leaves it to the end of the process; it is never destroyed by the exit, which may have
+// torn down the libraries that its destruction would call, nor by the unload.
+constinit Module* current = nullptr;
 
 }  // namespace
 
@@ -34,7 +39,7 @@ void Module::Stop() {
     hostContext_.reset();
 }
 
-Module* CurrentModule() { return current.get(); }
+Module* CurrentModule() { return current; }
 
 Status StartModule(std::string_view pathPrefix, int32_t ioParameter, const HostMessageSink* sink,
                    const HostRecord* host) {
@@ -42,11 +47,11 @@ Status StartModule(std::string_view pathPrefix, int32_t ioParameter, const HostM
     const HostRecord none{};
     const HostRecord& record = host != nullptr ? *host : none;
     try {
-        current = std::make_unique<Module>(record);
+        current = new Module(record);
         return current->Start(pathPrefix, ioParameter, sink, record);
     } catch (...) {
         // Half a module would answer as a whole one.
-        current.reset();
+        delete std::exchange(current, nullptr);
         throw;
     }
 }
@@ -54,7 +59,7 @@ Status StartModule(std::string_view pathPrefix, int32_t ioParameter, const HostM
 void StopModule() {
     if (!current) return;
     current->Stop();
-    current.reset();
+    delete std::exchange(current, nullptr);
     SetPathPrefix({});
 }
 

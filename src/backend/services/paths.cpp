@@ -1,11 +1,12 @@
 #include "backend/services/paths.h"
 
+#include "platform/module_lifetime.h"
 #include "platform/system.h"
 
 namespace quilset {
 namespace {
 
-std::string pathPrefix;
+constinit platform::UntilUnload<std::string> pathPrefix;
 
 bool WriteNumberBefore(std::string& path, size_t endingLength, int32_t number) {
     if (number == 0) return true;
@@ -17,9 +18,9 @@ bool WriteNumberBefore(std::string& path, size_t endingLength, int32_t number) {
 
 }  // namespace
 
-void SetPathPrefix(std::string_view prefix) { pathPrefix = prefix; }
+void SetPathPrefix(std::string_view prefix) { *pathPrefix = prefix; }
 
-const std::string& GetPathPrefix() { return pathPrefix; }
+const std::string& GetPathPrefix() { return *pathPrefix; }
 
 std::string HostDirectory() { return platform::HostFolder(); }
 
