@@ -258,20 +258,25 @@ private:
         static_cast<void>(BePrintBand(band_.data(), first, count, nullptr));
     }
 
-    // The record that an option reads or writes, by what the script asks for.
-    void* Record(PrinterSettingRecord& settings, int16_t& paper) {
-        switch (script_.Byte() % 5) {
-        case 0: return nullptr;
-        case 1:
+    // The record that an option reads or writes, or none. A host hands each option the record
+    // that it takes: the settings to option 256, a text to option 261, one value to the others.
+    void* Record(int32_t option, PrinterSettingRecord& settings, int16_t& paper) {
+        const uint8_t how = script_.Byte();
+        if (how % 4 == 0) return nullptr;
+        if (option == kOptionSettings) {
             for (int16_t& value : settings.values) value = static_cast<int16_t>(script_.Value(1));
             return &settings;
-        case 2: paper = static_cast<int16_t>(script_.Value(0)); return &paper;
-        case 3:
-            measurements_ =
-                sandbox_.Printer().PathOf(printer_data::kSampleMeasurementName).string();
-            return measurements_.data();
-        default: measurements_ = script_.Text(64); return measurements_.data();
         }
+        if (option == kOptionCalibrate) {
+            measurements_ =
+                how % 4 == 1
+                    ? sandbox_.Printer().PathOf(printer_data::kSampleMeasurementName).string()
+                : how % 4 == 2 ? files_[script_.Byte() % files_.size()].string()
+                               : script_.Text(64);
+            return measurements_.data();
+        }
+        paper = static_cast<int16_t>(script_.Value(0));
+        return &paper;
     }
 
     int32_t Option() {
@@ -285,7 +290,7 @@ private:
         const int32_t value2 = script_.Value(0);
         PrinterSettingRecord settings{};
         int16_t paper = 0;
-        void* record = Record(settings, paper);
+        void* record = Record(option, settings, paper);
         // The value of option 15 is a descriptor that the host opened: one of its own files,
         // never whatever this process happens to have open.
         int sent = -1;
@@ -303,7 +308,7 @@ private:
         int32_t value2 = script_.Value(0);
         PrinterSettingRecord settings{};
         int16_t paper = 0;
-        void* record = Record(settings, paper);
+        void* record = Record(option, settings, paper);
         const bool values = script_.Byte() % 4 != 0;
         static_cast<void>(
             BeGetPrOptions(option, values ? &value : nullptr, values ? &value2 : nullptr, record));
@@ -446,7 +451,7 @@ std::vector<test::Bytes> Seeds() {
         join({start, SoundJob(Op::kJobBegin), SoundJob(Op::kPageBegin), farBand, Call(Op::kPageEnd),
               Call(Op::kJobEnd)}),
         join({start, largestMedia, Call(Op::kSetOption, {kCommandFilesAt, 0, 15, kSound, 0}),
-              Call(Op::kSetOption, {kCalibrateAt, 0, 0, kSound, 3})}),
+              Call(Op::kSetOption, {kCalibrateAt, 0, 0, kSound, 1})}),
         join({start, Call(Op::kPrinter, {0}), SoundJob(Op::kJobBegin), page, Call(Op::kJobEnd)}),
         join({start, Call(Op::kDamageFile, {0, 0, 0, 8}), SoundJob(Op::kJobBegin), page}),
         join({start, Call(Op::kPageDevice), Call(Op::kCommand, {5, 'B', '1', ',', '1', '2'}),
