@@ -18,7 +18,8 @@ enum {
     kBeCannotDelete = -11014,   /* a file or folder cannot be deleted */
     kBeJobEndFailed = -13002,   /* the job did not reach the printer whole */
     kBeBadColorMode = -13003,   /* HostJobDescription.colorMode is unknown */
-    kBePipelineFailed = -13004, /* the job's sizes or the media's colour data cannot be used */
+    kBePipelineFailed = -13004, /* the job's sizes (a raster longer than the printer's longest
+                                 * media among them) or the media's colour data cannot be used */
     kBeOutputFailed = -13005,   /* no print mode serves the job, or the printer cannot be opened */
     kBeHalftoneFailed = -13006, /* a band cannot be halftoned, or no job is open */
     kBeWriteFailed = -13007,    /* a band cannot be written to the printer */
@@ -105,7 +106,9 @@ QUILSET_EXPORT int32_t BePageEnd(void* host);
 QUILSET_EXPORT int32_t BeJobEnd(void* host);
 
 /* Prints lineCount lines, the first being line firstLine of the page. The bytes of a colour
- * band's pixels are reversed in place. */
+ * band's pixels are reversed in place. A band must begin inside the job's rasterHeight lines and
+ * may run past their end by one band height of the printer; any other band is refused with
+ * kBeWriteFailed, and nothing of it is printed. */
 QUILSET_EXPORT int32_t BePrintBand(uint8_t* band, int32_t firstLine, int32_t lineCount,
                                    void* unused);
 

@@ -1,6 +1,7 @@
 #include "calibration/calibration.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 #include <optional>
 #include <vector>
@@ -183,6 +184,8 @@ bool Calibrate(int32_t type, int32_t mediaKey, int32_t kind, std::string_view me
 }
 
 std::optional<std::string> CommandFilePath(StringFile list, int32_t index) {
+    // Entries are counted from 1 and no list has one past the largest int.
+    if (index < 0 || index == std::numeric_limits<int32_t>::max()) return std::nullopt;
     const auto entry = GetStringEntry(list, index + 1);
     if (!entry) return std::nullopt;
     return GetPathPrefix() + *entry;
@@ -218,6 +221,8 @@ CalibrationResult StartCalibration(std::string_view path, int32_t mediaNumber) {
     if (!file || !text.starts_with(kMeasurementFileMark)) {
         return CalibrationResult::kNotAMeasurementFile;
     }
+    // Media are numbered from 1: no other number names a row.
+    if (mediaNumber < 1) return CalibrationResult::kFailed;
     const auto keys = ReadMediaRowKeys(mediaNumber - 1);
     if (!keys) return CalibrationResult::kFailed;
     return RunCalibration(kColorimetric, keys->separationKey, kSevenInks, text, mediaNumber, 0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "rasterout/pass_output.h"
 #include "rasterout/pass_schedule.h"
@@ -199,20 +200,30 @@ std::optional<int32_t> AcquireSlot(RasterJobContext& job, int32_t line, bool emi
     }
 }
 
-// The page may run longer than announced: it grows by the layout's length at a time.
+// The page may run longer than announced: it grows by the layout's length once a line needs it.
+// A line beyond that reach belongs to no page that was announced, and the way to it is not
+// filled; nor is a page grown past the largest line number, where it could not be planned.
 bool ExtendPage(RasterJobContext& job, int64_t end) {
     const int32_t step = job.savedLayoutLength;
     if (end <= job.PageExtent()) return true;
-    if (step <= 0) return job.Fail(RasterStatus::kLineTooLong);
-    while (end > job.PageExtent()) {
-        job.pageLength += step;
-        job.layoutLength += step;
-        for (PassStage& stage : job.stages) {
-            stage.endLine += step;
-            stage.lastLine += step;
-        }
-        job.stages[kBottomStage].start += step;
+    if (step <= 0 || end - job.PageExtent() > step) return job.Fail(RasterStatus::kLineTooLong);
+    const auto fits = [step](int32_t line) {
+        return int64_t{line} + step <= std::numeric_limits<int32_t>::max();
+    };
+    const bool stagesFit = std::ranges::all_of(job.stages, [&](const PassStage& stage) {
+        return fits(stage.endLine) && fits(stage.lastLine);
+    });
+    if (!stagesFit || !fits(job.pageLength) || !fits(job.layoutLength) ||
+        !fits(job.stages[kBottomStage].start)) {
+        return job.Fail(RasterStatus::kLineTooLong);
     }
+    job.pageLength += step;
+    job.layoutLength += step;
+    for (PassStage& stage : job.stages) {
+        stage.endLine += step;
+        stage.lastLine += step;
+    }
+    job.stages[kBottomStage].start += step;
     return true;
 }
 

@@ -4,13 +4,16 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 #include "exports/test_pages.h"
 #include "host/print_job.h"
 #include "preview/virtual_printer.h"
+#include "printer_data/printer_tables.h"
 #include "printer_data/sample_media.h"
 #include "support/sandbox.h"
+#include "support/watchdog.h"
 
 namespace quilset {
 namespace {
@@ -23,6 +26,7 @@ using printer_data::InkSet;
 using printer_data::MediaOf;
 using test::FlatPage;
 using test::NoisePage;
+using test::WithinSeconds;
 
 class Printing : public testing::Test {
 protected:
@@ -313,6 +317,63 @@ TEST_F(JobCalls, JobsOfSizesThatCannotBePrintedAreRefusedAtTheirBegin) {
               kBePipelineFailed);
     EXPECT_EQ(refused([](auto& bad) { bad.mediaIndex = 99; }), kBeFailed);
     EXPECT_EQ(Call().bePrintBand(band.data(), 0, 1, nullptr), kBeHalftoneFailed);
+}
+
+constexpr int32_t kIntMax = std::numeric_limits<int32_t>::max();
+constexpr int32_t kIntMin = std::numeric_limits<int32_t>::min();
+
+TEST_F(JobCalls, ARasterLongerThanThePrintersLongestMediaIsRefusedAtItsBegin) {
+    const printer_data::EngineDescription engine;
+    // The longest raster at the host's resolution: the longest media, in lines.
+    const int32_t longest = engine.maxLengthPoints * printer_data::kHostResolution / 72;
+    for (const int32_t height : {longest + 1, kIntMax / 2, kIntMax - 1}) {
+        job.rasterHeight = height;
+        EXPECT_EQ(WithinSeconds(10, [&] { return Call().beJobBegin(&job, nullptr); }),
+                  kBePipelineFailed)
+            << height;
+    }
+    // A page as long as the printer takes ends promptly, also when its bands went astray: a band,
+    // then one that goes back over lines already written.
+    job.rasterHeight = longest;
+    const auto ended = WithinSeconds(60, [&] {
+        if (Call().beJobBegin(&job, nullptr) != kBeOk ||
+            Call().bePageBegin(&job, nullptr) != kBeOk ||
+            Call().bePrintBand(band.data(), 0, 8, nullptr) != kBeOk) {
+            return 1;
+        }
+        static_cast<void>(Call().bePrintBand(band.data(), 2, 8, nullptr));
+        const int32_t pageEnd = Call().bePageEnd(nullptr);
+        return pageEnd == kBeOk || pageEnd == kBePageEndFailed ? Call().beJobEnd(nullptr) : pageEnd;
+    });
+    EXPECT_EQ(ended, kBeOk);
+}
+
+TEST_F(JobCalls, ABandThatStartsOutsideTheRasterIsRefusedAndOneThatRunsPastItsEndPrints) {
+    const printer_data::EngineDescription engine;
+    for (const int media : {0, 2}) {  // vertical factors 1 and 2
+        SCOPED_TRACE(testing::Message() << "media " << media);
+        job.mediaIndex = media;
+        ASSERT_EQ(Call().beJobBegin(&job, nullptr), kBeOk);
+        ASSERT_EQ(Call().bePageBegin(&job, nullptr), kBeOk);
+        for (const int32_t first : {kIntMin, -1, job.rasterHeight, kIntMax / 2, kIntMax - 2}) {
+            EXPECT_EQ(WithinSeconds(
+                          10, [&] { return Call().bePrintBand(band.data(), first, 1, nullptr); }),
+                      kBeWriteFailed)
+                << first;
+        }
+        // Hosts pad their last band: it may run past the raster's end by a band's height.
+        std::vector<uint8_t> padded(size_t(job.lineLength) * (engine.bandHeight + 2), 0x80);
+        const int32_t last = job.rasterHeight - 1;
+        EXPECT_EQ(Call().bePrintBand(padded.data(), last, engine.bandHeight + 2, nullptr),
+                  kBeWriteFailed);
+        EXPECT_EQ(Call().bePrintBand(band.data(), 0, job.rasterHeight - 1, nullptr), kBeOk);
+        EXPECT_EQ(Call().bePrintBand(padded.data(), last, engine.bandHeight + 1, nullptr), kBeOk);
+        EXPECT_EQ(Call().bePageEnd(nullptr), kBeOk);
+        EXPECT_EQ(Call().beJobEnd(nullptr), kBeOk);
+        const preview::Printout printout = ReadBack(media);
+        ExpectClean(printout);
+        EXPECT_EQ(Printed(printout).size(), 1U);
+    }
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "rasterout/raster_fixture.h"
+#include "support/watchdog.h"
 
 namespace quilset::test {
 namespace {
@@ -28,6 +31,21 @@ TEST(LineStore, ALineThatDoesNotFitItsSlotIsRefused) {
     const LineSetRef ref{.kind = kFullLineSet, .set = &set};
     EXPECT_FALSE(WriteLines(fixture.Job(), &ref, false, true, false));
     EXPECT_EQ(RasterJobStatus(fixture.Job()), RasterStatus::kLineTooLong);
+}
+
+TEST(LineStore, ALineBeyondWhatThePageCanGrowToIsRefusedAtOnce) {
+    RasterFixture fixture;
+    ASSERT_TRUE(fixture.Open({.pageLines = 20}));
+    for (const int32_t first :
+         {std::numeric_limits<int32_t>::max() - 2, std::numeric_limits<int32_t>::max() - 21}) {
+        LineSet set{.bytesPerLine = 64, .firstLine = first, .lineCount = 1};
+        const LineSetRef ref{.kind = kFullLineSet, .set = &set};
+        const auto refused = WithinSeconds(10, [&] {
+            const bool written = WriteLines(fixture.Job(), &ref, false, true, true);
+            return written ? -1 : static_cast<int32_t>(RasterJobStatus(fixture.Job()));
+        });
+        EXPECT_EQ(refused, static_cast<int32_t>(RasterStatus::kLineTooLong)) << first;
+    }
 }
 
 TEST(LineStore, TakesTheCompactFormOfALineSet) {

@@ -92,6 +92,7 @@ private:
     // of them exists.
     void ReleaseJob();
     size_t JobBandBytes() const;
+    bool BandFitsThePage(int32_t firstLine, int32_t lineCount) const;
     Status WriteLinePair(const uint8_t* first, const uint8_t* second, int32_t line, bool blank,
                          bool writeSecond);
 

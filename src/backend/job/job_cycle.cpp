@@ -61,6 +61,14 @@ bool JobSizesAreSound(const JobParameters& job) {
            int64_t{job.lineLength} >= int64_t{job.rasterWidth} * pixelBytes;
 }
 
+// The printer's longest media in lines at the host's vertical resolution, rounded up: no page the
+// printer takes has a longer raster. A description without a length takes none.
+int64_t LongestRaster(const EngineDescription& engine, int32_t verticalResolution) {
+    constexpr int64_t kPointsPerInch = 72;
+    const int64_t length = std::max(engine.maxMediaHeight, 0);
+    return (length * verticalResolution + kPointsPerInch - 1) / kPointsPerInch;
+}
+
 }  // namespace
 
 Status BackEnd::BeginJob(const HostJobDescription& description) {
@@ -95,11 +103,12 @@ Status BackEnd::OpenJob(const HostJobDescription& description) {
     job_.colorModelCode = ColorModelCode(description.colorMode, job_.planeCount);
     if (media != Status::kOk) return media;
     // Without the host's message function the printer's library was never initialised.
-    if (!rasterProcessor_ || !rasterOutput_ || !io_ || hostMessage_ == nullptr) {
+    if (!module_.engine || !rasterProcessor_ || !rasterOutput_ || !io_ || hostMessage_ == nullptr) {
         return Status::kUnavailable;
     }
 
-    if (!JobSizesAreSound(job_) || JobBandBytes() > bandBufferA_.size()) {
+    if (!JobSizesAreSound(job_) || JobBandBytes() > bandBufferA_.size() ||
+        job_.rasterHeight > LongestRaster(*module_.engine, job_.verticalResolution)) {
         return Status::kPipelineFailed;
     }
     int16_t density = 0;
@@ -170,11 +179,8 @@ Status BackEnd::PrintBand(uint8_t* band, int32_t firstLine, int32_t lineCount) {
     // At factor 2 each line is screened twice, once into each band buffer; at factor 1 two lines
     // make a pair, and the last line of an odd band pairs with itself.
     const bool doubled = job_.verticalFactor == 2;
+    if (!BandFitsThePage(firstLine, lineCount)) return Status::kWriteFailed;
     const int64_t firstOutput = int64_t{firstLine} * job_.verticalFactor;
-    if (firstLine < 0 || firstOutput + int64_t{lineCount} * job_.verticalFactor >
-                             std::numeric_limits<int32_t>::max()) {
-        return Status::kWriteFailed;  // no line of the page lies there
-    }
     auto line = static_cast<int32_t>(firstOutput);
     for (int32_t i = 0; i < lineCount; i += doubled ? 1 : 2) {
         const uint8_t* first = band + size_t(i) * lineLength;
@@ -189,6 +195,17 @@ Status BackEnd::PrintBand(uint8_t* band, int32_t firstLine, int32_t lineCount) {
         line += writeSecond ? 2 : 1;
     }
     return printerFailed_ ? Status::kWriteFailed : Status::kOk;
+}
+
+// A band begins inside the raster that the job announced, and runs past its end by a band's
+// height at most: hosts pad their last band. Any other band is refused before a line of it is
+// stored, as the way to its lines would take minutes, or ever.
+bool BackEnd::BandFitsThePage(int32_t firstLine, int32_t lineCount) const {
+    const int64_t overrun = module_.engine ? std::max(module_.engine->bandHeight, 0) : 0;
+    const int64_t end = int64_t{firstLine} + lineCount;
+    return firstLine >= 0 && firstLine < job_.rasterHeight &&
+           end <= int64_t{job_.rasterHeight} + overrun &&
+           end * job_.verticalFactor <= std::numeric_limits<int32_t>::max();
 }
 
 Status BackEnd::WriteLinePair(const uint8_t* first, const uint8_t* second, int32_t line, bool blank,

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "backend/job/back_end.h"
 #include "backend/job/module.h"
@@ -85,6 +86,9 @@ Status BackEnd::SetOption(int32_t option, int32_t value, int32_t value2, void* r
     }
     switch (option) {
     case kOptionMedia:
+        // The next media number must fit an int: the only value whose number does not is
+        // refused, and changes nothing.
+        if (value == std::numeric_limits<int32_t>::max()) return Status::kFailed;
         job_.mediaIndex = static_cast<int16_t>(value);
         options.mediaIndex = LowByte(value);
         host.SetSelector(value + 1, SelectorPart::kPrinter);

@@ -2,9 +2,12 @@
 
 #include <bit>
 #include <cstring>
+#include <limits>
+#include <string>
 
 #include "backend/job/module_fixture.h"
 #include "backend/settings/print_options.h"
+#include "printer_data/calibration_files.h"
 #include "printer_data/printer_tables.h"
 
 namespace quilset {
@@ -219,6 +222,84 @@ TEST_F(OptionsTest, AMediaTypeNameSelectsAMediaThroughTheMediaOption) {
     EXPECT_EQ(Selector(SelectorPart::kPrinter), 9);
     EXPECT_FALSE(Back().SelectMediaByName("Glossy"));
     EXPECT_EQ(Back().GetMediaIndex(), 8);
+}
+
+// Values at the ends of the host's int range, and where its narrower fields wrap.
+constexpr int32_t kExtremes[] = {std::numeric_limits<int32_t>::min(),
+                                 std::numeric_limits<int32_t>::min() + 1,
+                                 -65536,
+                                 -32769,
+                                 -1,
+                                 0,
+                                 1,
+                                 255,
+                                 32768,
+                                 std::numeric_limits<int32_t>::max() - 1,
+                                 std::numeric_limits<int32_t>::max()};
+
+TEST_F(OptionsTest, EveryValueOfEveryOptionHasADefinedResult) {
+    // A measurement file that is accepted, and then has nothing to calibrate.
+    std::string measurements = (sandbox.Root() / "measurements.txt").string();
+    test::WriteText(measurements, "# NORVA VantrelOsmindaret\n");
+    std::vector<int32_t> options;
+    for (int32_t option = 0; option <= 30; ++option) options.push_back(option);
+    for (int32_t option = 255; option <= 263; ++option) options.push_back(option);
+    options.insert(options.end(), {511, 512, 513, std::numeric_limits<int32_t>::min(),
+                                   std::numeric_limits<int32_t>::max()});
+    for (const int32_t option : options) {
+        // The value of option 15 is a file descriptor: only those that cannot be open are tried.
+        for (const int32_t value : kExtremes) {
+            if (option == kOptionSendFile && value >= 0 && value < 65536) continue;
+            for (const int32_t value2 : kExtremes) {
+                SCOPED_TRACE(testing::Message() << option << " " << value << " " << value2);
+                PrinterSettingRecord settings{};
+                for (int16_t& place : settings.values) place = static_cast<int16_t>(value2);
+                int16_t paper = static_cast<int16_t>(value);
+                void* record = option == kOptionSettings ? static_cast<void*>(&settings)
+                               : option == kOptionCalibrate
+                                   ? static_cast<void*>(measurements.data())
+                                   : &paper;
+                const Status set = Set(option, value, value2, record);
+                EXPECT_TRUE(set == Status::kOk || set == Status::kFailed ||
+                            set == static_cast<Status>(1))
+                    << static_cast<int32_t>(set);
+                int32_t asked = value;
+                int32_t asked2 = value2;
+                const Status got = Get(option, &asked, &asked2, record);
+                EXPECT_TRUE(got == Status::kOk || got == Status::kFailed ||
+                            option == kOptionPrinterStatus)
+                    << static_cast<int32_t>(got);
+            }
+        }
+    }
+}
+
+TEST_F(OptionsTest, AValueWhoseNextMediaNumberDoesNotFitAnIntIsRefused) {
+    ASSERT_EQ(Set(kOptionMedia, 3), Status::kOk);
+    EXPECT_EQ(Set(kOptionMedia, std::numeric_limits<int32_t>::max()), Status::kFailed);
+    EXPECT_EQ(Back().GetMediaIndex(), 3);
+    EXPECT_EQ(Options().mediaIndex, 3);
+    EXPECT_EQ(Selector(SelectorPart::kPrinter), 4);
+    EXPECT_EQ(Set(kOptionMedia, std::numeric_limits<int32_t>::max() - 1), Status::kOk);
+    EXPECT_EQ(Selector(SelectorPart::kPrinter), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(Set(kOptionMedia, std::numeric_limits<int32_t>::min()), Status::kOk);
+    EXPECT_EQ(Back().GetMediaIndex(), 0);  // its low 16 bits
+    EXPECT_EQ(Selector(SelectorPart::kPrinter), std::numeric_limits<int32_t>::min() + 1);
+}
+
+TEST_F(OptionsTest, MediaNumbersAndListPlacesBeyondTheIntRangeNameNothing) {
+    const std::string sample =
+        sandbox.Printer().PathOf(printer_data::kSampleMeasurementName).string();
+    for (const int32_t mediaNumber :
+         {std::numeric_limits<int32_t>::min(), -1, 0, std::numeric_limits<int32_t>::max()}) {
+        EXPECT_EQ(Set(kOptionCalibrate, mediaNumber, 0, const_cast<char*>(sample.c_str())),
+                  Status::kFailed)
+            << mediaNumber;
+    }
+    for (const int32_t index :
+         {std::numeric_limits<int32_t>::min(), -1, std::numeric_limits<int32_t>::max()}) {
+        EXPECT_EQ(Set(kOptionSendCommandFiles, index), Status::kFailed) << index;
+    }
 }
 
 }  // namespace
