@@ -124,6 +124,38 @@ void AddEdgeRows(RasterTables& tables, int entry) {
     tables.otherTables[105] = rows;
 }
 
+// Six-stage records for every woven mode of a head whose row count shares no factor with the
+// interleave, so that a feed of the rows visits every residue: the lead-in and top stages, the
+// body, the bottom stage of `bottomLimit` passes and the lead-out all feed the body's rows, and
+// each hands over where the one before it stopped. The bottom stage feeds its own rows, so its
+// passes end above the page end and the lead-out prints the last lines. The lead-in's first
+// passes lie above the page, by `topOffset` lines at most.
+void AddSixStageRecords(RasterTables& tables, int bottomLimit, int topOffset) {
+    tables = printer_data::SampleRasterTables({.nozzles = 94});
+    tables.modeParameters[5] = topOffset / 2;  // in 360ths
+    std::vector<int> records;
+    for (int row = 1; row < static_cast<int>(tables.weaves.size()); ++row) {
+        const printer_data::WeaveRow& weave = tables.weaves[row];
+        records.insert(records.end(), {row, 15, 6});
+        // feed, mask, limit, entry
+        const std::array<std::array<int, 4>, 6> stages = {{{-8, weave.bodyMask, -1, 0},
+                                                           {-8, weave.bodyMask, -1, 100},
+                                                           {-4, weave.bodyMask, -2, -1},
+                                                           {-8, weave.bodyMask, bottomLimit, -200},
+                                                           {-9, -1, 0, 0},
+                                                           {-8, weave.bodyMask, -2, -400}}};
+        for (int stage = 0; stage < 6; ++stage) {
+            const bool edge = stage == 4;
+            const auto [feed, mask, limit, entry] = stages[stage];
+            records.insert(records.end(), {edge ? 0 : weave.rowsA, edge ? 0 : weave.rowsB,
+                                           edge ? 0 : weave.idleRows, 0, 0, -1, feed, mask, -1,
+                                           limit, entry, 0, 0, 0, 0});
+        }
+    }
+    records.push_back(-1);
+    tables.otherTables[106] = records;
+}
+
 class RasterRoundTrip : public testing::TestWithParam<RoundTrip> {
 protected:
     ~RasterRoundTrip() override { platform::LimitPhysicalMemory(INT32_MAX); }
@@ -271,6 +303,21 @@ INSTANTIATE_TEST_SUITE_P(
         Trip("SixStages",      360,  360, 1, kGrayMode,  {800, 5}, [](RoundTrip& row) {
             row.flags = raster_flag::kSixStages;
             row.tables = AddSixStages;
+        }),
+        Trip("SixStages720",   720,  720, 2, kColorMode, {2, 1200, 30, 5}, [](RoundTrip& row) {
+            row.flags = raster_flag::kSixStages;
+            row.tables = [](RasterTables& tables) { AddSixStageRecords(tables, 5, 326); };
+            row.topOffset = 326;
+        }),
+        Trip("SixStages2880", 2880,  720, 2, kColorMode, {768, 2, 1300}, [](RoundTrip& row) {
+            row.flags = raster_flag::kSixStages;
+            row.tables = [](RasterTables& tables) { AddSixStageRecords(tables, 13, 342); };
+            row.topOffset = 342;
+        }),
+        Trip("SixStages2880Gray", 2880, 720, 1, kGrayMode, {900, 40}, [](RoundTrip& row) {
+            row.flags = raster_flag::kSixStages;
+            row.tables = [](RasterTables& tables) { AddSixStageRecords(tables, 5, 342); };
+            row.topOffset = 342;
         }),
         Trip("LongerLayout",   720,  720, 1, kColorMode, {300},
              [](RoundTrip& row) { row.layoutLines = 700; }),
