@@ -378,5 +378,48 @@ INSTANTIATE_TEST_SUITE_P(FineBottomFeeds, RasterRoundTrip, testing::ValuesIn(Fin
                              return param.param.name;
                          });
 
+// Six-stage jobs, one a page length: pages that the lead-in alone prints, pages shorter than a
+// head, on which the bottom stage would start above the body, and longer ones; each also with a
+// layout longer than the page, whose lines below the page make the page longer.
+std::vector<RoundTrip> SixStageTrips() {
+    struct Resolution {
+        const char* name;
+        int32_t hRes;
+        int32_t bottomLimit;
+        int32_t topOffset;
+        std::vector<std::vector<int32_t>> pages;
+    };
+    // clang-format off
+    const Resolution resolutions[] = {
+        {"720",   720,  5, 326, {{2}, {57}, {183, 2}, {300}, {428}, {561, 30}, {792}, {1200, 5}}},
+        {"2880", 2880, 13, 342, {{2}, {29}, {85, 3}, {300}, {400}, {456, 2}, {757}, {1300}}},
+    };
+    // clang-format on
+    static std::deque<std::string> names;  // the rows keep pointers to them
+    std::vector<RoundTrip> trips;
+    for (const Resolution& resolution : resolutions) {
+        for (const std::vector<int32_t>& pages : resolution.pages) {
+            for (const bool longer : {false, true}) {
+                names.push_back("SixStages" + std::string(resolution.name) + "_" +
+                                std::to_string(pages.front()) + (pages.size() > 1 ? "_more" : "") +
+                                (longer ? "_longer" : ""));
+                RoundTrip trip{names.back().c_str(), resolution.hRes, 720, 2, kColorMode, pages};
+                trip.flags = raster_flag::kSixStages;
+                trip.tables = [limit = resolution.bottomLimit, top = resolution.topOffset](
+                                  RasterTables& tables) { AddSixStageRecords(tables, limit, top); };
+                trip.topOffset = resolution.topOffset;
+                if (longer) trip.layoutLines = pages.front() + 9;
+                trips.push_back(std::move(trip));
+            }
+        }
+    }
+    return trips;
+}
+
+INSTANTIATE_TEST_SUITE_P(SixStagePages, RasterRoundTrip, testing::ValuesIn(SixStageTrips()),
+                         [](const testing::TestParamInfo<RoundTrip>& param) {
+                             return param.param.name;
+                         });
+
 }  // namespace
 }  // namespace quilset::test
