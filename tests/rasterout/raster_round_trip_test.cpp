@@ -5,6 +5,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "platform/system.h"
 #include "rasterout/raster_fixture.h"
@@ -111,15 +112,19 @@ void UseFineBottomFeeds(RasterTables& tables) {
 }
 
 // A stage for the lines of a longer layout below the page: passes of one row fewer than the
-// body's, each printing every column, so that feeds of its own rows visit every residue.
+// body's, so that feeds of its own rows visit every residue, sharing the columns of a line as the
+// body does: with raster headers that carry no dot spacing, the printer spaces the dots of every
+// pass of a page by the body's column count.
 void AddEdgeRows(RasterTables& tables, int entry) {
     std::vector<int> rows{8};
     for (auto& mode : tables.printModes) {
         if (mode.weaveRow == 0) continue;
         const printer_data::WeaveRow& weave = tables.weaves[mode.weaveRow];
         mode.edgeRow = static_cast<int>(rows.size() - 1) / 8;
+        const int rowsA = weave.rowsA - 1;
         // A, B, C, D, feed, mask, entry, S'
-        rows.insert(rows.end(), {weave.rowsA - 1, 0, weave.idleRows, 0, -1, -1, entry, -1});
+        rows.insert(rows.end(), {rowsA, rowsA * (weave.columnPasses - 1), weave.idleRows, 0, -1,
+                                 weave.bodyMask, entry, -1});
     }
     tables.otherTables[105] = rows;
 }
@@ -369,6 +374,18 @@ std::vector<RoundTrip> FineBottomFeedTrips() {
                 trips.push_back(std::move(trip));
             }
         }
+    }
+    // Pages longer than a head whose layout's lines below the page go to an edge stage that
+    // shares the columns of a line.
+    for (const auto& [name, hRes, lines] : {std::tuple{"FineBottom720_800_edge", 720, 800},
+                                            std::tuple{"FineBottom2880_900_edge", 2880, 900}}) {
+        RoundTrip trip{name, hRes, 720, 2, kColorMode, {lines, 40}};
+        trip.tables = [](RasterTables& tables) {
+            UseFineBottomFeeds(tables);
+            AddEdgeRows(tables, 0);
+        };
+        trip.layoutLines = lines + 9;
+        trips.push_back(std::move(trip));
     }
     return trips;
 }
