@@ -272,10 +272,11 @@ bool SetPageLimits(RasterJobContext& job) {
             job.pageLength - (job.params[kBodyStage].PrintingRows() - 1) * job.interleave;
     }
     // On a page shorter than about a head the bottom stage would start above the body, and the
-    // stages above it would end before the page begins. It then feeds the body's rows, which
-    // ends those stages at the page extent; as they stop short of the edge stage's passes, they
-    // print the lines of a longer layout too.
-    if (!job.sixStages && bottom.start < job.stages[kBodyStage].start) {
+    // stages above it would end before the page begins, in either weave: the six-stage one's
+    // lead-in would hand over to a bottom stage far above its own passes. It then feeds the
+    // body's rows, which ends those stages at the page extent; as they stop short of the edge
+    // stage's and the lead-out's passes, they print the lines of a longer layout too.
+    if (bottom.start < job.stages[kBodyStage].start) {
         bottom.feedRule = kFeedBodyRows;
         job.pageLength = job.layoutLength;
     }

@@ -5,6 +5,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "platform/system.h"
 #include "rasterout/raster_fixture.h"
@@ -111,17 +112,53 @@ void UseFineBottomFeeds(RasterTables& tables) {
 }
 
 // A stage for the lines of a longer layout below the page: passes of one row fewer than the
-// body's, each printing every column, so that feeds of its own rows visit every residue.
+// body's, so that feeds of its own rows visit every residue, sharing the columns of a line as the
+// body does: with raster headers that carry no dot spacing, the printer spaces the dots of every
+// pass of a page by the body's column count.
 void AddEdgeRows(RasterTables& tables, int entry) {
     std::vector<int> rows{8};
     for (auto& mode : tables.printModes) {
         if (mode.weaveRow == 0) continue;
         const printer_data::WeaveRow& weave = tables.weaves[mode.weaveRow];
         mode.edgeRow = static_cast<int>(rows.size() - 1) / 8;
+        const int rowsA = weave.rowsA - 1;
         // A, B, C, D, feed, mask, entry, S'
-        rows.insert(rows.end(), {weave.rowsA - 1, 0, weave.idleRows, 0, -1, -1, entry, -1});
+        rows.insert(rows.end(), {rowsA, rowsA * (weave.columnPasses - 1), weave.idleRows, 0, -1,
+                                 weave.bodyMask, entry, -1});
     }
     tables.otherTables[105] = rows;
+}
+
+// Six-stage records for every woven mode of a head whose row count shares no factor with the
+// interleave, so that a feed of the rows visits every residue: the lead-in and top stages, the
+// body, the bottom stage of `bottomLimit` passes and the lead-out all feed the body's rows, and
+// each hands over where the one before it stopped. The bottom stage feeds its own rows, so its
+// passes end above the page end and the lead-out prints the last lines. The lead-in's first
+// passes lie above the page, by `topOffset` lines at most.
+void AddSixStageRecords(RasterTables& tables, int bottomLimit, int topOffset) {
+    tables = printer_data::SampleRasterTables({.nozzles = 94});
+    tables.modeParameters[5] = topOffset / 2;  // in 360ths
+    std::vector<int> records;
+    for (int row = 1; row < static_cast<int>(tables.weaves.size()); ++row) {
+        const printer_data::WeaveRow& weave = tables.weaves[row];
+        records.insert(records.end(), {row, 15, 6});
+        // feed, mask, limit, entry
+        const std::array<std::array<int, 4>, 6> stages = {{{-8, weave.bodyMask, -1, 0},
+                                                           {-8, weave.bodyMask, -1, 100},
+                                                           {-4, weave.bodyMask, -2, -1},
+                                                           {-8, weave.bodyMask, bottomLimit, -200},
+                                                           {-9, -1, 0, 0},
+                                                           {-8, weave.bodyMask, -2, -400}}};
+        for (int stage = 0; stage < 6; ++stage) {
+            const bool edge = stage == 4;
+            const auto [feed, mask, limit, entry] = stages[stage];
+            records.insert(records.end(), {edge ? 0 : weave.rowsA, edge ? 0 : weave.rowsB,
+                                           edge ? 0 : weave.idleRows, 0, 0, -1, feed, mask, -1,
+                                           limit, entry, 0, 0, 0, 0});
+        }
+    }
+    records.push_back(-1);
+    tables.otherTables[106] = records;
 }
 
 class RasterRoundTrip : public testing::TestWithParam<RoundTrip> {
@@ -272,6 +309,21 @@ INSTANTIATE_TEST_SUITE_P(
             row.flags = raster_flag::kSixStages;
             row.tables = AddSixStages;
         }),
+        Trip("SixStages720",   720,  720, 2, kColorMode, {2, 1200, 30, 5}, [](RoundTrip& row) {
+            row.flags = raster_flag::kSixStages;
+            row.tables = [](RasterTables& tables) { AddSixStageRecords(tables, 5, 326); };
+            row.topOffset = 326;
+        }),
+        Trip("SixStages2880", 2880,  720, 2, kColorMode, {768, 2, 1300}, [](RoundTrip& row) {
+            row.flags = raster_flag::kSixStages;
+            row.tables = [](RasterTables& tables) { AddSixStageRecords(tables, 13, 342); };
+            row.topOffset = 342;
+        }),
+        Trip("SixStages2880Gray", 2880, 720, 1, kGrayMode, {900, 40}, [](RoundTrip& row) {
+            row.flags = raster_flag::kSixStages;
+            row.tables = [](RasterTables& tables) { AddSixStageRecords(tables, 5, 342); };
+            row.topOffset = 342;
+        }),
         Trip("LongerLayout",   720,  720, 1, kColorMode, {300},
              [](RoundTrip& row) { row.layoutLines = 700; }),
         Trip("MoreLinesThanAnnounced", 720, 720, 1, kColorMode, {800},
@@ -323,10 +375,65 @@ std::vector<RoundTrip> FineBottomFeedTrips() {
             }
         }
     }
+    // Pages longer than a head whose layout's lines below the page go to an edge stage that
+    // shares the columns of a line.
+    for (const auto& [name, hRes, lines] : {std::tuple{"FineBottom720_800_edge", 720, 800},
+                                            std::tuple{"FineBottom2880_900_edge", 2880, 900}}) {
+        RoundTrip trip{name, hRes, 720, 2, kColorMode, {lines, 40}};
+        trip.tables = [](RasterTables& tables) {
+            UseFineBottomFeeds(tables);
+            AddEdgeRows(tables, 0);
+        };
+        trip.layoutLines = lines + 9;
+        trips.push_back(std::move(trip));
+    }
     return trips;
 }
 
 INSTANTIATE_TEST_SUITE_P(FineBottomFeeds, RasterRoundTrip, testing::ValuesIn(FineBottomFeedTrips()),
+                         [](const testing::TestParamInfo<RoundTrip>& param) {
+                             return param.param.name;
+                         });
+
+// Six-stage jobs, one a page length: pages that the lead-in alone prints, pages shorter than a
+// head, on which the bottom stage would start above the body, and longer ones; each also with a
+// layout longer than the page, whose lines below the page make the page longer.
+std::vector<RoundTrip> SixStageTrips() {
+    struct Resolution {
+        const char* name;
+        int32_t hRes;
+        int32_t bottomLimit;
+        int32_t topOffset;
+        std::vector<std::vector<int32_t>> pages;
+    };
+    // clang-format off
+    const Resolution resolutions[] = {
+        {"720",   720,  5, 326, {{2}, {57}, {183, 2}, {300}, {428}, {561, 30}, {792}, {1200, 5}}},
+        {"2880", 2880, 13, 342, {{2}, {29}, {85, 3}, {300}, {400}, {456, 2}, {757}, {1300}}},
+    };
+    // clang-format on
+    static std::deque<std::string> names;  // the rows keep pointers to them
+    std::vector<RoundTrip> trips;
+    for (const Resolution& resolution : resolutions) {
+        for (const std::vector<int32_t>& pages : resolution.pages) {
+            for (const bool longer : {false, true}) {
+                names.push_back("SixStages" + std::string(resolution.name) + "_" +
+                                std::to_string(pages.front()) + (pages.size() > 1 ? "_more" : "") +
+                                (longer ? "_longer" : ""));
+                RoundTrip trip{names.back().c_str(), resolution.hRes, 720, 2, kColorMode, pages};
+                trip.flags = raster_flag::kSixStages;
+                trip.tables = [limit = resolution.bottomLimit, top = resolution.topOffset](
+                                  RasterTables& tables) { AddSixStageRecords(tables, limit, top); };
+                trip.topOffset = resolution.topOffset;
+                if (longer) trip.layoutLines = pages.front() + 9;
+                trips.push_back(std::move(trip));
+            }
+        }
+    }
+    return trips;
+}
+
+INSTANTIATE_TEST_SUITE_P(SixStagePages, RasterRoundTrip, testing::ValuesIn(SixStageTrips()),
                          [](const testing::TestParamInfo<RoundTrip>& param) {
                              return param.param.name;
                          });
