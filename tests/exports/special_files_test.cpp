@@ -2,7 +2,6 @@
 // no call waits for a writer that never comes.
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +15,7 @@
 #include "printer_data/sample_media.h"
 #include "printer_data/sample_profiles.h"
 #include "support/sandbox.h"
+#include "support/watchdog.h"
 
 namespace quilset {
 namespace {
@@ -94,12 +94,9 @@ TEST_P(SpecialFiles, ANamedPipeReadsPromptlyAsAMissingFile) {
     // Read-only, so that even an open for reading and writing is refused and the module tries to
     // open it for reading alone, which would wait for a writer.
     for (const fs::path& path : paths) ASSERT_EQ(mkfifo(path.c_str(), 0444), 0) << path;
-    EXPECT_EXIT(
-        {
-            alarm(20);  // a call that waits is ended by the alarm, and the test fails
-            _exit(StartAndBeginAJob(sandbox) == missing ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "");
+    // A call that waits is given up on, and the test fails.
+    EXPECT_EQ(
+        test::WithinSeconds(20, [&] { return StartAndBeginAJob(sandbox) == missing ? 1 : 0; }), 1);
 }
 
 std::string Profile(std::string_view name) {

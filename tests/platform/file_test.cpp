@@ -2,13 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "support/sandbox.h"
+#include "support/watchdog.h"
 
 namespace quilset::platform {
 namespace {
@@ -32,15 +32,13 @@ TEST(File, OpensRegularFilesOnlyAndNeverWaits) {
         EXPECT_FALSE(File(sandbox.Root().string(), mode));
         EXPECT_FALSE(File("/dev/null", mode));
     }
-    // An open that waits for the pipe's writer is ended by the alarm, and the test fails.
-    EXPECT_EXIT(
-        {
-            alarm(10);
-            bool refused = !File(readOnlyPipe.string(), File::Mode::kRead);
-            for (const File::Mode mode : kModes) refused = refused && !File(pipe.string(), mode);
-            _exit(refused && fs::is_fifo(pipe) ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "");
+    // An open that waits for the pipe's writer is given up on, and the test fails.
+    const auto refused = test::WithinSeconds(10, [&] {
+        bool all = !File(readOnlyPipe.string(), File::Mode::kRead);
+        for (const File::Mode mode : kModes) all = all && !File(pipe.string(), mode);
+        return all && fs::is_fifo(pipe) ? 1 : 0;
+    });
+    EXPECT_EQ(refused, 1);
 
     // A regular file reads to its end, and is left blocking as files normally are.
     File file(regular.string(), File::Mode::kRead);
