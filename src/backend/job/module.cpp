@@ -28,6 +28,10 @@ Status Module::Start(std::string_view pathPrefix, int32_t ioParameter, const Hos
 
 void Module::Stop() {
     tables.SavePrinterTables();
+    Release();
+}
+
+void Module::Release() {
     if (backEnd_) backEnd_->TearDown();
     colorMatcher.reset();
     backEnd_.reset();
@@ -45,8 +49,11 @@ Status StartModule(std::string_view pathPrefix, int32_t ioParameter, const HostM
         current = std::make_unique<Module>(record);
         return current->Start(pathPrefix, ioParameter, sink, record);
     } catch (...) {
-        // Half a module would answer as a whole one.
+        // Half a module would answer as a whole one. What it made is released, the printer's
+        // library disposed of, but nothing is saved: its tables may be half loaded.
+        if (current) current->Release();
         current.reset();
+        SetPathPrefix({});
         throw;
     }
 }
