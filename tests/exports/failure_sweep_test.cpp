@@ -444,6 +444,39 @@ TEST_F(OutOfMemory, SettingsAreTakenWholeOrNotAtAll) {
     }
 }
 
+// A start cut short anywhere, its colour matcher's first set-up among them, leaves the colour
+// library no transform: every allocation of BeNew fails in turn, with a library that counts.
+TEST_F(OutOfMemory, AStartCutShortKeepsNoColourTransform) {
+    module.reset();
+    sandbox.InstallPlugin(test::BuiltFile("tests/lib/libFakeColorMatching.so"), "libZERivADU.so");
+    const host::ModuleLibrary colour(sandbox.HostFolder() / "libZERivADU.so");
+    const auto live = reinterpret_cast<int32_t (*)()>(colour.Find("FakeLiveTransforms"));
+    const fs::path library = test::BuiltFile("lib/libquilset_faulty.so");
+    const auto start = [&] {
+        module = std::make_unique<host::LoadedModule>(library, sandbox.Printer().Prefix());
+    };
+    // Each step is a start alone, so that the sweep can take every one.
+    const CallSweep sweep = Sweep(start);
+    ASSERT_GT(live(), 0) << "the first set-up makes transforms";
+    module.reset();
+    ASSERT_EQ(live(), 0);
+
+    int faultySteps = 0;
+    for (int64_t n = 1; n <= sweep.total; ++n) {
+        arm(kStandardAllocation, n);
+        try {
+            start();
+        } catch (const std::runtime_error&) {
+            // Refused, as it should be; what it made must be gone all the same.
+        }
+        disarm(kStandardAllocation);
+        module.reset();
+        std::vector<std::string> faults;
+        if (live() != 0) faults.emplace_back("a colour transform outlives the module");
+        if (!Report(n, sweep.total, faults, faultySteps)) break;
+    }
+}
+
 // BeNew and BeDelete, each allocation failed in turn: a module that cannot start says so and
 // keeps nothing, one that cannot stop still stops, and the module then made prints as before.
 TEST_F(OutOfMemory, TheModuleStartsAndStopsCleanly) {
