@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <new>
 
 #include "backend/services/memory.h"
 #include "common/bytes.h"
@@ -258,10 +259,17 @@ Status AdjustPixelRun(ColorMatcher& matcher, const ColorAdjustRequest& request, 
         // Set before the set-up, which forgets it again when it releases a CMYK transform.
         matcher.lastAdjustSelector = selector;
         if (selector != 0) {
-            matcher.lastSetupResult =
-                matcher.Setup(UnpackSelector(request.selector, SelectorPart::kCmykSource),
-                              UnpackSelector(request.selector, SelectorPart::kRgbSource),
-                              UnpackSelector(request.selector, SelectorPart::kPrinter));
+            try {
+                matcher.lastSetupResult =
+                    matcher.Setup(UnpackSelector(request.selector, SelectorPart::kCmykSource),
+                                  UnpackSelector(request.selector, SelectorPart::kRgbSource),
+                                  UnpackSelector(request.selector, SelectorPart::kPrinter));
+            } catch (const std::bad_alloc&) {
+                // A set-up cut short is none: the next request with this selector makes it
+                // again, rather than using whatever transforms it had got to.
+                matcher.lastAdjustSelector = -1;
+                return Status::kUnavailable;
+            }
         }
     }
     if (matcher.lastSetupResult != Status::kOk) return matcher.lastSetupResult;

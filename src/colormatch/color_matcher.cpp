@@ -1,5 +1,7 @@
 #include "colormatch/color_matcher.h"
 
+#include <new>
+
 #include "backend/services/data_files.h"
 #include "backend/services/files.h"
 #include "backend/services/ink_combination.h"
@@ -62,7 +64,14 @@ std::optional<std::string> FindProfile(const std::string& name) {
 ColorMatcher::ColorMatcher(const HostRecord& host) : HostContext(host) {
     // Without the library there are no transforms, but the black curve is still derived.
     static_cast<void>(BindLibrary());
-    static_cast<void>(Setup(1, 1, 1));
+    try {
+        static_cast<void>(Setup(1, 1, 1));
+    } catch (const std::bad_alloc&) {
+        // No destructor runs for a matcher that is not made: the transforms go here.
+        ReleaseTransform(cmykTransform_);
+        ReleaseTransform(rgbTransform_);
+        throw;
+    }
 }
 
 ColorMatcher::~ColorMatcher() {

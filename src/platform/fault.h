@@ -12,8 +12,11 @@ enum class FaultSite {
     kAllocation,    // of the memory services
     kFileWrite,     // any write to a file
     kPrinterWrite,  // a block for the printer's I/O library
+    // Any operator new of the standard library's containers and strings. Only the build of the
+    // module for failure sweeps counts these; the module itself never tests this site.
+    kStandardAllocation,
 };
-constexpr int kFaultSites = 3;
+constexpr int kFaultSites = 4;
 
 struct FaultCounter {
     bool armed = false;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <new>
 
 #include "backend/job/back_end.h"
 #include "backend/job/command_sequences.h"
@@ -74,7 +75,13 @@ int64_t LongestRaster(const EngineDescription& engine, int32_t verticalResolutio
 Status BackEnd::BeginJob(const HostJobDescription& description) {
     module_.jobOpenFlag = true;
     ReleaseJob();  // a job begin over an open job starts afresh
-    const Status status = OpenJob(description);
+    Status status = Status::kUnavailable;
+    try {
+        status = OpenJob(description);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out somewhere in the pipeline, the raster job or their files: the job
+        // cannot begin, and whatever of it was made goes as after any other failure.
+    }
     if (status == Status::kOk) {
         state_ = JobState::kJobOpen;
     } else {
@@ -233,7 +240,13 @@ Status BackEnd::EndPage() {
         const bool spooledFirst = spoolMode_ == kSpoolFirst;
         if (result == Status::kOk && CloseFileLogged(spoolFile_) == Status::kOk) {
             const int32_t count = spooledFirst ? job_.copies + 1 : job_.copies;
-            if (ReplaySpool(count) != Status::kOk) result = Status::kPageEndFailed;
+            Status replayed = Status::kFailed;
+            try {
+                replayed = ReplaySpool(count);
+            } catch (const std::bad_alloc&) {
+                // As a spool file that cannot be opened again: its copies are missing.
+            }
+            if (replayed != Status::kOk) result = Status::kPageEndFailed;
         } else {
             result = Status::kPageEndFailed;
         }

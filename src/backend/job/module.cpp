@@ -33,6 +33,10 @@ Status Module::Start(std::string_view pathPrefix, int32_t ioParameter, const Hos
 
 void Module::Stop() {
     tables.SavePrinterTables();
+    Release();
+}
+
+void Module::Release() {
     if (backEnd_) backEnd_->TearDown();
     colorMatcher.reset();
     backEnd_.reset();
@@ -50,8 +54,11 @@ Status StartModule(std::string_view pathPrefix, int32_t ioParameter, const HostM
         current = new Module(record);
         return current->Start(pathPrefix, ioParameter, sink, record);
     } catch (...) {
-        // Half a module would answer as a whole one.
+        // Half a module would answer as a whole one. What it made is released, the printer's
+        // library disposed of, but nothing is saved: its tables may be half loaded.
+        if (current) current->Release();
         delete std::exchange(current, nullptr);
+        SetPathPrefix({});
         throw;
     }
 }

@@ -59,6 +59,8 @@ private:
     Status Start(std::string_view pathPrefix, int32_t ioParameter, const HostMessageSink* sink,
                  const HostRecord& host);
     void Stop();
+    // Stop without saving anything.
+    void Release();
 
     std::unique_ptr<HostContext> hostContext_;
     std::unique_ptr<BackEnd> backEnd_;

@@ -124,6 +124,9 @@ Status BackEnd::SetPrinterSettings(int32_t value, const PrinterSettingRecord& se
     const auto s = [&](int place) { return settings.values[place]; };
     PrintOptionRecord& saved = module_.tables.savedOptions;
     HostContext& host = module_.Host();
+    // Read first, as it is the one step that can run out of memory: the choices are then
+    // taken whole or not at all.
+    const int16_t rollWidth = RollWidthPoints(s(kSettingAutoTurn) - 1);
 
     // In this order: the media key follows the media just saved.
     saved.paperSource = Choice(s(kSettingPaperSource));
@@ -140,7 +143,7 @@ Status BackEnd::SetPrinterSettings(int32_t value, const PrinterSettingRecord& se
     saved.drawCutLine = Choice(s(kSettingDrawCutLine));
     saved.autoTurn = Choice(s(kSettingAutoTurn));
     saved.rgbSimulation = Choice(s(kSettingRgbSimulation));
-    module_.autoTurnWidth = RollWidthPoints(s(kSettingAutoTurn) - 1);
+    module_.autoTurnWidth = rollWidth;
     host.SetSelector(s(kSettingRgbSimulation) - 1, SelectorPart::kRgbSource);
     host.SetSelector(s(kSettingCmykSimulation) - 1, SelectorPart::kCmykSource);
     saved.colorIntent = Choice(s(kSettingColorIntent));

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <string_view>
 
 #include "backend/job/back_end.h"
@@ -52,7 +53,12 @@ void BackEnd::WriteData(ByteSpan bytes) {
 
 void BackEnd::CreateSpoolFile() {
     DiscardSpoolFile();
-    spoolFile_ = CreateFileLogged(kSpoolFileName);
+    try {
+        spoolFile_ = CreateFileLogged(kSpoolFileName);
+    } catch (const std::bad_alloc&) {
+        // As a spool file that cannot be made: the page is printed, and its end says that its
+        // copies are missing.
+    }
     spoolCreated_ = static_cast<bool>(spoolFile_);
     spoolFailed_ = !spoolFile_;
 }

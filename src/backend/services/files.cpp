@@ -29,8 +29,14 @@ void LogOutcome(std::string_view subject, std::string_view outcome) {
     AppendLogLine(std::string(subject).append("\r\n").append(outcome).append("\r\n"));
 }
 
-void LogCreate(std::string_view path, FileHandle file) {
-    LogOutcome(path, file != platform::kNoFile ? "Create Success!!" : "Create Failed!!");
+// Once the file is made, the caller must get it, to write it or remove it: a log line that
+// cannot be had for want of memory is lost instead.
+void LogCreate(std::string_view path, FileHandle file) noexcept {
+    try {
+        LogOutcome(path, file != platform::kNoFile ? "Create Success!!" : "Create Failed!!");
+    } catch (const std::bad_alloc&) {
+        // The log loses a line.
+    }
 }
 
 void LogClose(FileHandle file) noexcept {

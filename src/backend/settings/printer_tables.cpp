@@ -57,6 +57,17 @@ void SaveTable(DataFile file, const HeapBuffer<Row>& table) {
     static_cast<void>(SaveWholeFile(*path, bytes));  // BeDelete has no way to tell
 }
 
+// The module stops whether its tables can be saved or not. A save replaces its file whole or
+// leaves it as it was, also when memory runs out on the way.
+template <typename Row>
+void SaveTableIfPossible(DataFile file, const HeapBuffer<Row>& table) noexcept {
+    try {
+        SaveTable(file, table);
+    } catch (const std::bad_alloc&) {
+        // The file keeps the table saved last.
+    }
+}
+
 template <typename Table>
 auto* FindRow(Table& table, int32_t row) {
     return row >= 0 && row < std::ssize(table) ? &table[row] : nullptr;
@@ -93,8 +104,8 @@ Status PrinterTables::LoadPrinterTables() {
 }
 
 void PrinterTables::SavePrinterTables() const {
-    SaveTable(DataFile::kWorkingPaperTable, paper_);
-    SaveTable(DataFile::kWorkingMediaTable, media_);
+    SaveTableIfPossible(DataFile::kWorkingPaperTable, paper_);
+    SaveTableIfPossible(DataFile::kWorkingMediaTable, media_);
 }
 
 void PrinterTables::ReloadWorkingTables() {
