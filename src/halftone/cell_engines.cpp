@@ -65,6 +65,8 @@ EngineStatus DiffuseLinePair(HalftoneContext& context, const BandRequest& pair, 
 
 }  // namespace
 
+// Without AVX2 the eight lanes are split into halves and spilled, and run well behind the scalar
+// steps; their baseline build serves the tests that hold the paths to each other.
 CellPath FastestCellPath() {
     static const CellPath path =
         __builtin_cpu_supports("avx2") ? CellPath::kLanesAvx2 : CellPath::kSteps;

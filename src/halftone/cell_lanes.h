@@ -10,14 +10,16 @@
 //               └──────────────────┴──────────────────┴──────────────────┴──────────────────┘
 //                 written            written            read               read
 //
-// Every lane works out the empty cell, the full cell and the engine's four-pixel kernel, and
-// keeps the one its cell sum asks for; a lane whose cell needs another rule (a single dot and its
-// wide spread, or one of the rarer kernels) is stepped alone afterwards by the engine's scalar
-// step, on a copy of its entries around t. Lane 7 holds no ink and always sees an empty cell.
+// Every lane works out the empty and the full cell, a single-dot cell that stays below its
+// threshold, and each per-pixel kernel of the engine (the engine's LaneScreen says which cell sums
+// take which), and keeps the one its cell asks for. A lane whose cell places a single dot, whose
+// error spreads wide along the row, is stepped alone afterwards by the engine's scalar step on a
+// copy of its entries around t: a few in a thousand steps. Lane 7 holds no ink and always sees an
+// empty cell.
 //
-// The step is written once with the compiler's vector types; it is built for the baseline
-// processor and again for one with AVX2, and the screen picks one when the module first runs.
-// Integer operations only, so the dots never depend on the processor.
+// The step is written once with the compiler's vector types and built twice, for the baseline
+// processor and for one with AVX2. Integer operations only, so the dots never depend on the
+// processor.
 #pragma once
 
 #include <array>

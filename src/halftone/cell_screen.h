@@ -437,11 +437,10 @@ private:
 
     // One layer of every ink over the stretch, the inks side by side in lanes.
     template <int kLayer>
-    void ScreenLayerLanes(int32_t stretch, int32_t column) {
+    [[gnu::always_inline]] void StepLanes(LaneState& state, int32_t column, int32_t cell) {
         constexpr int kAt = kLayer - 1;
-        LaneState state = laneStates_[kAt];
         int32_t* const rows = laneRows_[kAt] + kLaneCount * static_cast<ptrdiff_t>(column);
-        for (int32_t cell = 0; cell < stretch; ++cell) {
+        {
             const CellLanes& cells = chunk_[cell];
             int32_t* const at = rows + 2 * kLaneCount * cell;
             LaneCell step{
@@ -507,7 +506,21 @@ private:
                 dots_[ink][kAt][cell] = static_cast<uint32_t>(dots[ink]);
             }
         }
-        laneStates_[kAt] = state;
+    }
+
+    // The layers of every ink over the stretch. Each cell's step waits on the one before in the
+    // same layer, so the layers go side by side, each a cell behind the one before (whose dots
+    // it reads): three chains of work that the processor can overlap.
+    void ScreenLayersLanes(int32_t stretch, int32_t column) {
+        std::array<LaneState, kLayers> states = laneStates_;
+        for (int32_t cell = 0; cell < stretch + kLayers - 1; ++cell) {
+            if (cell < stretch) StepLanes<1>(states[0], column, cell);
+            if constexpr (kLayers == 3) {
+                if (cell >= 1 && cell <= stretch) StepLanes<2>(states[1], column, cell - 1);
+                if (cell >= 2) StepLanes<3>(states[2], column, cell - 2);
+            }
+        }
+        laneStates_ = states;
     }
 
     // The scalar step of one lane, on a copy of its entries around column t.
@@ -593,11 +606,7 @@ private:
 
     void ScreenInks(int32_t stretch, int32_t column) {
         if constexpr (kLanes) {
-            ScreenLayerLanes<1>(stretch, column);
-            if constexpr (kLayers == 3) {
-                ScreenLayerLanes<2>(stretch, column);
-                ScreenLayerLanes<3>(stretch, column);
-            }
+            ScreenLayersLanes(stretch, column);
         } else {
             ScreenLayer<1>(stretch, column, dots_);
             if constexpr (kLayers == 3) {
