@@ -68,8 +68,10 @@ EngineStatus DiffuseLinePair(HalftoneContext& context, const BandRequest& pair, 
 // Without AVX2 the eight lanes are split into halves and spilled, and run well behind the scalar
 // steps; their baseline build serves the tests that hold the paths to each other.
 CellPath FastestCellPath() {
-    static const CellPath path =
-        __builtin_cpu_supports("avx2") ? CellPath::kLanesAvx2 : CellPath::kSteps;
+    static const CellPath path = [] {
+        __builtin_cpu_init();  // harmless when the start-up code has run it already
+        return __builtin_cpu_supports("avx2") ? CellPath::kLanesAvx2 : CellPath::kSteps;
+    }();
     return path;
 }
 
