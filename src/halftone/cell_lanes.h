@@ -28,7 +28,7 @@
 
 #include "halftone/cell_kernels.h"
 
-// Lanes travel by value between inlined helpers only; the warning about the ABI of 32-byte
+// Lanes travel by value between inlined functions only; the warning about the ABI of 32-byte
 // vectors on processors without AVX does not concern them.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
