@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "halftone/cell_screen.h"
 #include "halftone/halftone.h"
 #include "printer_data/halftone_blocks.h"
 #include "printer_data/sample_blocks.h"
@@ -85,6 +86,49 @@ std::unique_ptr<HalftoneContext> SetUp(int32_t hRes, int32_t vRes, int32_t bits)
     return context;
 }
 
+// The engines' paths side by side: the steps one ink at a time, and the lanes built for the
+// baseline processor and for AVX2; each pair goes straight to the engine.
+void CellPathOf(benchmark::State& state, cells::CellEngine engine, cells::CellPath path,
+                int32_t hRes, int32_t vRes, int32_t bits) {
+    if (path == cells::CellPath::kLanesAvx2 && !__builtin_cpu_supports("avx2")) {
+        state.SkipWithError("no AVX2");
+        return;
+    }
+    static const std::vector<uint8_t> picture = bench::RampPicture(kWidth, kLines);
+    static const double reference = bench::FloydSteinbergSeconds(picture, kWidth, kLines);
+    const std::unique_ptr<HalftoneContext> context = SetUp(hRes, vRes, bits);
+    if (!context) {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    const int32_t rowStride = (kWidth * bits + 31) / 32 * 4;
+    std::array<std::vector<uint8_t>, 2> output{std::vector<uint8_t>(7 * size_t(rowStride)),
+                                               std::vector<uint8_t>(7 * size_t(rowStride))};
+    const std::array<uint8_t*, 2> outputLines{output[0].data(), output[1].data()};
+    std::srand(1);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        for (int32_t line = 0; line < kLines; line += 2) {
+            const std::array<const uint8_t*, 4> input{&picture[4 * size_t(line) * kWidth],
+                                                      &picture[4 * size_t(line + 1) * kWidth],
+                                                      context->tagRow, context->tagRow};
+            const BandRequest pair{.inputLines = input,
+                                   .outputLines = outputLines,
+                                   .rowStride = rowStride,
+                                   .count = kWidth,
+                                   .lineNumber = line};
+            if (cells::DiffuseLinePairOn(path, engine, *context, pair) != EngineStatus::kOk) {
+                state.SkipWithError("pair failed");
+                return;
+            }
+        }
+        benchmark::DoNotOptimize(output[0].data());
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["vsFloydSteinberg"] = reference * double(state.iterations()) / seconds;
+}
+
 void CellEngine(benchmark::State& state, int32_t hRes, int32_t vRes, int32_t bits) {
     static const std::vector<uint8_t> picture = bench::RampPicture(kWidth, kLines);
     static const double reference = bench::FloydSteinbergSeconds(picture, kWidth, kLines);
@@ -126,6 +170,37 @@ BENCHMARK_CAPTURE(CellEngine, 1x2, 720, 1440, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(CellEngine, 2x1, 1440, 720, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(CellEngine, 4x1, 2880, 720, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(CellEngine, bilevel, 720, 720, 1)->Unit(benchmark::kMillisecond);
+
+using cells::CellEngine::k1x1;
+using cells::CellEngine::k1x2;
+using cells::CellEngine::k2x1;
+using cells::CellEngine::k4x1;
+using cells::CellEngine::kBilevel;
+using cells::CellPath::kLanes;
+using cells::CellPath::kLanesAvx2;
+using cells::CellPath::kSteps;
+BENCHMARK_CAPTURE(CellPathOf, 1x1 steps, k1x1, kSteps, 720, 720, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CellPathOf, 1x1 lanes, k1x1, kLanes, 720, 720, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CellPathOf, 1x1 lanes AVX2, k1x1, kLanesAvx2, 720, 720, 2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CellPathOf, 1x2 steps, k1x2, kSteps, 720, 1440, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CellPathOf, 1x2 lanes, k1x2, kLanes, 720, 1440, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CellPathOf, 1x2 lanes AVX2, k1x2, kLanesAvx2, 720, 1440, 2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CellPathOf, 2x1 steps, k2x1, kSteps, 1440, 720, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CellPathOf, 2x1 lanes, k2x1, kLanes, 1440, 720, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CellPathOf, 2x1 lanes AVX2, k2x1, kLanesAvx2, 1440, 720, 2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CellPathOf, 4x1 steps, k4x1, kSteps, 2880, 720, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CellPathOf, 4x1 lanes, k4x1, kLanes, 2880, 720, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CellPathOf, 4x1 lanes AVX2, k4x1, kLanesAvx2, 2880, 720, 2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CellPathOf, bilevel steps, kBilevel, kSteps, 720, 720, 1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CellPathOf, bilevel lanes, kBilevel, kLanes, 720, 720, 1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CellPathOf, bilevel lanes AVX2, kBilevel, kLanesAvx2, 720, 720, 1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quilset

@@ -29,16 +29,70 @@ void ClearColumns(const HalftoneContext& context, int32_t rowCount, int32_t from
     }
 }
 
+// The three builds of a call's screen. The lane builds take everything they call in line, so that
+// the AVX2 one runs AVX2 code throughout.
 template <typename Engine>
-EngineStatus DiffuseLinePair(HalftoneContext& context, const BandRequest& pair) {
+void ScreenSteps(HalftoneContext& context, const BandRequest& pair) {
+    CellDiffusionHalftoner<Engine>(context, pair).Run();
+}
+
+template <typename Engine>
+[[gnu::flatten]] void ScreenLanes(HalftoneContext& context, const BandRequest& pair) {
+    CellDiffusionHalftoner<Engine, true>(context, pair).Run();
+}
+
+template <typename Engine>
+[[gnu::target("avx2"), gnu::flatten]] void ScreenLanesAvx2(HalftoneContext& context,
+                                                           const BandRequest& pair) {
+    CellDiffusionHalftoner<Engine, true>(context, pair).Run();
+}
+
+template <typename Engine>
+EngineStatus DiffuseLinePair(HalftoneContext& context, const BandRequest& pair, CellPath path) {
     const EngineStatus checked =
         CheckLinePairCall(context, pair, Engine::kLayers == 1 ? 1 : 2, kInkCount * Engine::kLayers);
     if (checked != EngineStatus::kOk) return checked;
-    CellDiffusionHalftoner<Engine>(context, pair).Run();
+    if (path != CellPath::kSteps && !HoldLaneRows(context, Engine::kLayers)) {
+        path = CellPath::kSteps;
+    }
+    switch (path) {
+    case CellPath::kSteps: ScreenSteps<Engine>(context, pair); break;
+    case CellPath::kLanes: ScreenLanes<Engine>(context, pair); break;
+    case CellPath::kLanesAvx2: ScreenLanesAvx2<Engine>(context, pair); break;
+    }
     return EngineStatus::kOk;
 }
 
 }  // namespace
+
+// Without AVX2 the eight lanes are split into halves and spilled, and run well behind the scalar
+// steps; their baseline build serves the tests that hold the paths to each other.
+CellPath FastestCellPath() {
+    static const CellPath path = [] {
+        __builtin_cpu_init();  // harmless when the start-up code has run it already
+        return __builtin_cpu_supports("avx2") ? CellPath::kLanesAvx2 : CellPath::kSteps;
+    }();
+    return path;
+}
+
+bool HoldLaneRows(HalftoneContext& context, int32_t layers) {
+    const size_t entries = size_t{kLaneCount} * static_cast<size_t>(layers) *
+                           (static_cast<size_t>(context.Width()) + 2 * kErrorMargin);
+    if (context.laneErrorRows.size() >= entries) return true;
+    return context.laneErrorRows.Allocate(entries);
+}
+
+EngineStatus DiffuseLinePairOn(CellPath path, CellEngine engine, HalftoneContext& context,
+                               const BandRequest& pair) {
+    switch (engine) {
+    case CellEngine::k1x1: return DiffuseLinePair<DiffuseCell1x1>(context, pair, path);
+    case CellEngine::k1x2: return DiffuseLinePair<DiffuseCell1x2>(context, pair, path);
+    case CellEngine::k2x1: return DiffuseLinePair<DiffuseCell2x1>(context, pair, path);
+    case CellEngine::k4x1: return DiffuseLinePair<DiffuseCell4x1>(context, pair, path);
+    case CellEngine::kBilevel: return DiffuseLinePair<DiffuseCellBilevel>(context, pair, path);
+    }
+    return EngineStatus::kUnsupported;
+}
 
 EngineStatus CheckLinePairCall(const HalftoneContext& context, const BandRequest& pair,
                                int32_t ownBitsPerPixel, int32_t layerRows) {
@@ -111,23 +165,28 @@ void ApplyErrorRowContinuity(HalftoneContext& context, int32_t rowCount, int32_t
 }  // namespace cells
 
 EngineStatus DiffuseLinePair1x1(HalftoneContext& context, const BandRequest& pair) {
-    return cells::DiffuseLinePair<cells::DiffuseCell1x1>(context, pair);
+    return cells::DiffuseLinePairOn(cells::FastestCellPath(), cells::CellEngine::k1x1, context,
+                                    pair);
 }
 
 EngineStatus DiffuseLinePair1x2(HalftoneContext& context, const BandRequest& pair) {
-    return cells::DiffuseLinePair<cells::DiffuseCell1x2>(context, pair);
+    return cells::DiffuseLinePairOn(cells::FastestCellPath(), cells::CellEngine::k1x2, context,
+                                    pair);
 }
 
 EngineStatus DiffuseLinePair2x1(HalftoneContext& context, const BandRequest& pair) {
-    return cells::DiffuseLinePair<cells::DiffuseCell2x1>(context, pair);
+    return cells::DiffuseLinePairOn(cells::FastestCellPath(), cells::CellEngine::k2x1, context,
+                                    pair);
 }
 
 EngineStatus DiffuseLinePair4x1(HalftoneContext& context, const BandRequest& pair) {
-    return cells::DiffuseLinePair<cells::DiffuseCell4x1>(context, pair);
+    return cells::DiffuseLinePairOn(cells::FastestCellPath(), cells::CellEngine::k4x1, context,
+                                    pair);
 }
 
 EngineStatus DiffuseLinePairBilevel(HalftoneContext& context, const BandRequest& pair) {
-    return cells::DiffuseLinePair<cells::DiffuseCellBilevel>(context, pair);
+    return cells::DiffuseLinePairOn(cells::FastestCellPath(), cells::CellEngine::kBilevel, context,
+                                    pair);
 }
 
 }  // namespace quilset

@@ -17,10 +17,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "halftone/cell_lanes.h"
 #include "halftone/cell_steps.h"
 #include "halftone/fixed_tables.h"
 #include "halftone/halftone.h"
@@ -62,11 +64,32 @@ constexpr std::array<int32_t, 4> kSteadyDrift{8, 8, 20, 8};
 EngineStatus CheckLinePairCall(const HalftoneContext& context, const BandRequest& pair,
                                int32_t ownBitsPerPixel, int32_t layerRows);
 
+// How a call steps its layers: one ink after the other, or the seven inks of a layer side by
+// side in lanes, built for the baseline processor or for one with AVX2. All three give the same
+// dots, rows and draws.
+enum class CellPath : uint8_t { kSteps, kLanes, kLanesAvx2 };
+
+// The path that the engines take on this processor, chosen once.
+CellPath FastestCellPath();
+
+enum class CellEngine : uint8_t { k1x1, k1x2, k2x1, k4x1, kBilevel };
+
+// A cell engine's call on a given path; the path must suit the processor.
+EngineStatus DiffuseLinePairOn(CellPath path, CellEngine engine, HalftoneContext& context,
+                               const BandRequest& pair);
+
 // Clears what the error rows must not carry from the previous call into this one.
 void ApplyErrorRowContinuity(HalftoneContext& context, int32_t rowCount, int32_t lineNumber,
                              int32_t startColumn, int32_t count);
 
-template <typename Engine>
+// The error rows of a call, interleaved for the lanes (cell_lanes.h): for each layer, eight
+// entries a column (the seven inks in the order they are screened, then an unused one) over the
+// width and both margins. Made for the context when a call first needs them; false when there is
+// no memory for them, and the call then steps its inks one by one.
+bool HoldLaneRows(HalftoneContext& context, int32_t layers);
+
+// `kLanes`: the inks of a layer are stepped side by side, on the interleaved rows.
+template <typename Engine, bool kLanes = false>
 class CellDiffusionHalftoner {
 public:
     static constexpr int kLayers = Engine::kLayers;
@@ -115,6 +138,7 @@ public:
         ApplyErrorRowContinuity(context_, kInkCount * kLayers, pair_.lineNumber, pair_.startColumn,
                                 pair_.count);
         context_.ClearErrorMargins(0, kInkCount * kLayers);
+        if constexpr (kLanes) InterleaveRows();
         StartOutput();
         DrawOffset();  // the call's own draw, before the first cell's
         const int32_t cells = pair_.count / 2;
@@ -126,6 +150,7 @@ public:
             pixelInWord_ = chunkPixelInWord_;
             writePosition_ = chunkWritePosition_;
         }
+        if constexpr (kLanes) SeparateRows();
         Finish();
     }
 
@@ -138,14 +163,15 @@ private:
         std::array<uint8_t, 4> tags;
     };
 
-    // The amounts of one pixel's dot layers, layer 1 first: the bilevel engine has one layer, and
-    // the others' three are padded to a word.
-    using LayerSizes = std::array<int16_t, kBilevel ? 1 : 4>;
-
-    // What the second pass needs of one ink over the stretch.
-    struct InkCells {
-        std::array<std::array<LayerSizes, 4>, kChunkCells> sizes;  // of pixels a, b, c, d
-        std::array<std::array<StepDraw, kChunkCells>, kLayers> draws;
+    // What the second pass needs of one cell, lane-major: for each layer, the amounts of pixels
+    // a, b, c and d and the draw, each as one lane an ink (in the order the inks are screened;
+    // the eighth lane is idle).
+    using InkLanes = std::array<int16_t, kLaneCount>;
+    struct CellLanes {
+        std::array<std::array<InkLanes, 4>, kLayers> sizes;  // [layer][pixel a, b, c, d][ink]
+        std::array<InkLanes, kLayers> e;                     // the pool value & 31
+        std::array<InkLanes, kLayers> thresholdRaise;
+        InkLanes quarters;  // an idle cell that passes its error in four equal shares
     };
 
     // ---- first pass ------------------------------------------------------------------------
@@ -331,21 +357,24 @@ private:
         previousFlat_ = flat;
 
         for (int ink = 0; ink < kInkCount; ++ink) {
-            InkCells& cells = chunk_[ink];
+            CellLanes& cells = chunk_[slot];
             const int32_t nodeByte = kInks[ink].nodeByte;
             const bool idle = flat && kInks[ink].idles && amounts[0][nodeByte] == 0;
             if (idle) {
                 // One draw for all the ink's layers, and no new raise; the steps run empty.
                 RefillPool();
-                cells.sizes[slot] = {};
                 for (int layer = 0; layer < kLayers; ++layer) {
-                    cells.draws[layer][slot] = {.e = 0, .quarters = kBilevel && ink == 6};
+                    for (int pixel = 0; pixel < 4; ++pixel) cells.sizes[layer][pixel][ink] = 0;
+                    cells.e[layer][ink] = 0;
+                    cells.thresholdRaise[layer][ink] = 0;
                 }
+                cells.quarters[ink] = kBilevel && ink == 6 ? 1 : 0;
                 continue;
             }
             for (int pixel = 0; pixel < 4; ++pixel) {
-                PutSizes(cells.sizes[slot][pixel], amounts[pixel][nodeByte]);
+                PutSizes(cells, pixel, ink, amounts[pixel][nodeByte]);
             }
+            cells.quarters[ink] = 0;
             for (int layer = 0; layer < kLayers; ++layer) {
                 RefillPool();
                 // The raise is drawn with layer 1 of the first ink and with every last layer;
@@ -353,25 +382,38 @@ private:
                 if (kBilevel || layer == 2 || (ink == 0 && layer == 0)) {
                     thresholdRaise_ = ThresholdRaise();
                 }
-                cells.draws[layer][slot] = {.e = static_cast<uint8_t>(randomPool_ & 31),
-                                            .quarters = false,
-                                            .thresholdRaise = thresholdRaise_};
+                cells.e[layer][ink] = static_cast<int16_t>(randomPool_ & 31);
+                cells.thresholdRaise[layer][ink] = thresholdRaise_;
             }
         }
     }
 
     // The amounts of a pixel's dot layers for an ink amount: the three cumulative dot sizes of
-    // the dot-size table, or the one dot of the inverse tone table. The three sizes move as one
-    // word: copied as an array, they are loaded and stored one by one.
-    void PutSizes(LayerSizes& sizes, int32_t amount) const {
+    // the dot-size table, or the one dot of the inverse tone table.
+    void PutSizes(CellLanes& cells, int pixel, int ink, int32_t amount) const {
         if constexpr (kBilevel) {
-            sizes = {static_cast<int16_t>(halftone_tables::kInverseToneTable[amount])};
+            cells.sizes[0][pixel][ink] =
+                static_cast<int16_t>(halftone_tables::kInverseToneTable[amount]);
         } else {
-            std::memcpy(sizes.data(), layerSizes_[amount >> 1].data(), sizeof(LayerSizes));
+            const std::array<int16_t, 4>& sizes = layerSizes_[amount >> 1];
+            for (int layer = 0; layer < kLayers; ++layer) {
+                cells.sizes[layer][pixel][ink] = sizes[layer];
+            }
         }
     }
 
     // ---- second pass -----------------------------------------------------------------------
+
+    // One ink's lane of a cell, for a scalar step.
+    static CellValues LaneAmounts(const CellLanes& cells, int layer, int ink) {
+        const std::array<InkLanes, 4>& sizes = cells.sizes[layer];
+        return {sizes[0][ink], sizes[1][ink], sizes[2][ink], sizes[3][ink]};
+    }
+    static StepDraw LaneDraw(const CellLanes& cells, int layer, int ink) {
+        return {.e = static_cast<uint8_t>(cells.e[layer][ink]),
+                .quarters = cells.quarters[ink] != 0,
+                .thresholdRaise = cells.thresholdRaise[layer][ink]};
+    }
 
     using LayerDots = std::array<std::array<std::array<uint32_t, kChunkCells>, kLayers>, kInkCount>;
 
@@ -383,24 +425,194 @@ private:
         for (int ink = 0; ink < kInkCount; ++ink) rows[ink] = rows_[ink][kLayer - 1] + column;
         for (int32_t cell = 0; cell < stretch; ++cell) {
             for (int ink = 0; ink < kInkCount; ++ink) {
-                const InkCells& cells = chunk_[ink];
-                const std::array<LayerSizes, 4>& sizes = cells.sizes[cell];
-                const CellValues amounts{sizes[0][kLayer - 1], sizes[1][kLayer - 1],
-                                         sizes[2][kLayer - 1], sizes[3][kLayer - 1]};
                 const uint32_t previous =
                     kLayer > 1 ? dots[ink][kLayer > 1 ? kLayer - 2 : 0][cell] : 0;
                 dots[ink][kLayer - 1][cell] = Engine::template Step<kLayer>(
-                    layers_[ink][kLayer - 1], rows[ink] + 2 * cell, amounts,
-                    cells.draws[kLayer - 1][cell], thresholds_, previous);
+                    layers_[ink][kLayer - 1], rows[ink] + 2 * cell,
+                    LaneAmounts(chunk_[cell], kLayer - 1, ink),
+                    LaneDraw(chunk_[cell], kLayer - 1, ink), thresholds_, previous);
+            }
+        }
+    }
+
+    // One layer of every ink over the stretch, the inks side by side in lanes.
+    template <int kLayer>
+    [[gnu::always_inline]] void StepLanes(LaneState& state, int32_t column, int32_t cell) {
+        constexpr int kAt = kLayer - 1;
+        int32_t* const rows = laneRows_[kAt] + kLaneCount * static_cast<ptrdiff_t>(column);
+        {
+            const CellLanes& cells = chunk_[cell];
+            int32_t* const at = rows + 2 * kLaneCount * cell;
+            LaneCell step{
+                .a = WidenLanes(cells.sizes[kAt][0].data()),
+                .b = WidenLanes(cells.sizes[kAt][1].data()),
+                .c = WidenLanes(cells.sizes[kAt][2].data()),
+                .d = WidenLanes(cells.sizes[kAt][3].data()),
+                .e = WidenLanes(cells.e[kAt].data()),
+                .raise = WidenLanes(cells.thresholdRaise[kAt].data()),
+                .rowT = LoadLanes(at),
+                .rowT1 = LoadLanes(at + kLaneCount),
+                .previous = kLayer > 1 ? laneDots_[kLayer > 1 ? kAt - 1 : 0][cell] : Lanes{},
+                .state = state};
+            step.m = step.a + step.b + step.c + step.d;
+            for (int ink = 0; ink < kLaneCount; ++ink) {
+                step.threshold[ink] = thresholds_[step.m[ink] >> 6];
+            }
+            step.incoming = step.rowT + step.rowT1 + state.carryTop + state.carryBottom;
+            step.total = step.incoming + step.m;
+
+            const LaneScreened screened = Engine::template LaneScreen<kLayer>(step);
+            const Lanes empty = step.m == 0;
+            const Lanes full = step.m == static_cast<int32_t>(kFullCell);
+            const Lanes live = state.activity != 0;
+            const Lanes quarters = WidenLanes(cells.quarters.data()) != 0;
+            LaneOutcome passed =
+                Engine::template LanePass<kLayer>(step.incoming, quarters, state.history);
+            passed.dots = full & static_cast<int32_t>(kAllDots);
+            const LaneOutcome outcome =
+                SelectOutcome(screened.use, screened.outcome,
+                              SelectOutcome(empty & ~live, DropLanes(state), passed));
+            const Lanes inLanes = screened.use | empty | full;
+            // Lane 7 always sees an empty cell, so it never steps alone.
+            const Lanes stepsAlone = ~inLanes;
+            const auto add = [&](int offset, Lanes amount) {
+                int32_t* const entries = at + kLaneCount * offset;
+                StoreLanes(entries, LoadLanes(entries) + (amount & inLanes));
+            };
+            add(-4, outcome.addMinus4);
+            add(-3, outcome.addMinus3);
+            add(3, outcome.addPlus3);
+            add(4, outcome.addPlus4);
+
+            StoreLanes(at - 2 * kLaneCount, state.pending0 + outcome.extra);
+            StoreLanes(at - kLaneCount, state.pending1 + outcome.x);
+            state.pending0 = state.pending2 + outcome.y;
+            state.pending1 = outcome.z;
+            state.pending2 = outcome.v;
+            state.carryTop = outcome.carryTop;
+            state.carryBottom = outcome.carryBottom;
+            state.history = outcome.history;
+            state.activity = ShiftRightUnsigned(state.activity, 1) |
+                             (~empty & static_cast<int32_t>(Engine::kRegisterStart));
+            Lanes dots = outcome.dots;
+            for (uint32_t alone = AnyLane(stepsAlone) ? LaneMaskBits(stepsAlone) : 0; alone != 0;
+                 alone &= alone - 1) {
+                const int ink = std::countr_zero(alone);
+                dots[ink] = static_cast<int32_t>(
+                    StepAlone<kLayer>(state, step.state, at, cells, ink, step.previous[ink]));
+            }
+            laneDots_[kAt][cell] = dots;
+            for (int ink = 0; ink < kInkCount; ++ink) {
+                dots_[ink][kAt][cell] = static_cast<uint32_t>(dots[ink]);
+            }
+        }
+    }
+
+    // The layers of every ink over the stretch. Each cell's step waits on the one before in the
+    // same layer, so the layers go side by side, each a cell behind the one before (whose dots
+    // it reads): three chains of work that the processor can overlap.
+    void ScreenLayersLanes(int32_t stretch, int32_t column) {
+        std::array<LaneState, kLayers> states = laneStates_;
+        for (int32_t cell = 0; cell < stretch + kLayers - 1; ++cell) {
+            if (cell < stretch) StepLanes<1>(states[0], column, cell);
+            if constexpr (kLayers == 3) {
+                if (cell >= 1 && cell <= stretch) StepLanes<2>(states[1], column, cell - 1);
+                if (cell >= 2) StepLanes<3>(states[2], column, cell - 2);
+            }
+        }
+        laneStates_ = states;
+    }
+
+    // The scalar step of one lane, on a copy of its entries around column t.
+    template <int kLayer>
+    uint32_t StepAlone(LaneState& state, const LaneState& before, int32_t* at,
+                       const CellLanes& cells, int lane, int32_t previous) const {
+        constexpr int32_t kReach = Engine::kReach;
+        std::array<int32_t, 2 * kReach + 1> entries;
+        for (int32_t k = 0; k < 2 * kReach + 1; ++k) {
+            entries[k] = at[kLaneCount * (k - kReach) + lane];
+        }
+        LayerState layer = before.Lane(lane);
+        const uint32_t dots = Engine::template Step<kLayer>(
+            layer, entries.data() + kReach, LaneAmounts(cells, kLayer - 1, lane),
+            LaneDraw(cells, kLayer - 1, lane), thresholds_, static_cast<uint32_t>(previous));
+        for (int32_t k = 0; k < 2 * kReach + 1; ++k) {
+            at[kLaneCount * (k - kReach) + lane] = entries[k];
+        }
+        state.SetLane(lane, layer);
+        return dots;
+    }
+
+    // The rows of the columns a call can reach, into the lanes and back.
+    std::pair<int32_t, int32_t> ReachedColumns() const {
+        return {pair_.startColumn - kErrorMargin, pair_.startColumn + pair_.count + kErrorMargin};
+    }
+
+    void InterleaveRows() {
+        const auto [from, to] = ReachedColumns();
+        for (int layer = 0; layer < kLayers; ++layer) {
+            laneRows_[layer] = context_.laneErrorRows.data() +
+                               kLaneCount * (static_cast<ptrdiff_t>(layer) *
+                                                 (context_.Width() + 2 * kErrorMargin) +
+                                             kErrorMargin);
+            std::array<const int32_t*, kLaneCount> rows{};
+            for (int ink = 0; ink < kInkCount; ++ink) rows[ink] = rows_[ink][layer];
+            int32_t column = from;
+            for (; column + kLaneCount <= to; column += kLaneCount) {
+                std::array<Lanes, kLaneCount> block{};
+                for (int ink = 0; ink < kInkCount; ++ink)
+                    block[ink] = LoadLanes(rows[ink] + column);
+                TransposeLanes(block);
+                for (int k = 0; k < kLaneCount; ++k) {
+                    StoreLanes(laneRows_[layer] + kLaneCount * (column + k), block[k]);
+                }
+            }
+            for (; column < to; ++column) {
+                int32_t* const entries = laneRows_[layer] + kLaneCount * column;
+                for (int ink = 0; ink < kInkCount; ++ink) entries[ink] = rows[ink][column];
+                entries[kInkCount] = 0;
+            }
+            LaneState& state = laneStates_[layer];
+            state = {};
+            for (int ink = 0; ink < kInkCount; ++ink) {
+                state.activity[ink] = static_cast<int32_t>(Engine::kRegisterStart);
+            }
+        }
+    }
+
+    void SeparateRows() {
+        const auto [from, to] = ReachedColumns();
+        for (int layer = 0; layer < kLayers; ++layer) {
+            int32_t column = from;
+            for (; column + kLaneCount <= to; column += kLaneCount) {
+                std::array<Lanes, kLaneCount> block{};
+                for (int k = 0; k < kLaneCount; ++k) {
+                    block[k] = LoadLanes(laneRows_[layer] + kLaneCount * (column + k));
+                }
+                TransposeLanes(block);
+                for (int ink = 0; ink < kInkCount; ++ink) {
+                    StoreLanes(rows_[ink][layer] + column, block[ink]);
+                }
+            }
+            for (; column < to; ++column) {
+                const int32_t* const entries = laneRows_[layer] + kLaneCount * column;
+                for (int ink = 0; ink < kInkCount; ++ink) rows_[ink][layer][column] = entries[ink];
+            }
+            for (int ink = 0; ink < kInkCount; ++ink) {
+                layers_[ink][layer] = laneStates_[layer].Lane(ink);
             }
         }
     }
 
     void ScreenInks(int32_t stretch, int32_t column) {
-        ScreenLayer<1>(stretch, column, dots_);
-        if constexpr (kLayers == 3) {
-            ScreenLayer<2>(stretch, column, dots_);
-            ScreenLayer<3>(stretch, column, dots_);
+        if constexpr (kLanes) {
+            ScreenLayersLanes(stretch, column);
+        } else {
+            ScreenLayer<1>(stretch, column, dots_);
+            if constexpr (kLayers == 3) {
+                ScreenLayer<2>(stretch, column, dots_);
+                ScreenLayer<3>(stretch, column, dots_);
+            }
         }
         for (int ink = 0; ink < kInkCount; ++ink) PutCodes(ink, stretch, dots_[ink]);
     }
@@ -411,8 +623,24 @@ private:
         uint32_t bottom;
     };
 
-    // The two bits of a pixel's code: the high one for a dot of layer 1 or 2 (codes 3 and 2),
-    // the low one for a dot of layer 1 or one of layer 3 alone (codes 3 and 1).
+    // The codes of a cell's pixels by the two bits of each: the high one for a dot of layer 1 or
+    // 2 (codes 3 and 2), the low one for a dot of layer 1 or one of layer 3 alone (codes 3 and 1).
+    // Entry high << 4 | low holds line 0's codes in its top half and line 1's in its bottom half.
+    static constexpr std::array<uint8_t, 256> kCellCodes = [] {
+        std::array<uint8_t, 256> codes{};
+        for (uint32_t high = 0; high < 16; ++high) {
+            for (uint32_t low = 0; low < 16; ++low) {
+                const auto code = [&](uint32_t pixel) {
+                    return (high / pixel & 1) << 1 | (low / pixel & 1);
+                };
+                const uint32_t top = code(kDotA) << kBitsPerPixel | code(kDotB);
+                const uint32_t bottom = code(kDotC) << kBitsPerPixel | code(kDotD);
+                codes[high << 4 | low] = static_cast<uint8_t>(top << 4 | bottom);
+            }
+        }
+        return codes;
+    }();
+
     static CellCodes Codes(const std::array<std::array<uint32_t, kChunkCells>, kLayers>& dots,
                            int32_t cell) {
         uint32_t high = 0;
@@ -421,11 +649,8 @@ private:
             high = dots[0][cell] | dots[1][cell];
             low |= dots[2][cell] & ~dots[1][cell];
         }
-        const auto code = [&](uint32_t pixel) {
-            return (high / pixel & 1) << 1 | (low / pixel & 1);
-        };
-        return {.top = code(kDotA) << kBitsPerPixel | code(kDotB),
-                .bottom = code(kDotC) << kBitsPerPixel | code(kDotD)};
+        const uint32_t codes = kCellCodes[high << 4 | low];
+        return {.top = codes >> 4, .bottom = codes & 15};
     }
 
     void PutCodes(int ink, int32_t stretch,
@@ -534,8 +759,12 @@ private:
     std::array<int32_t, 4> previousFlatPixel_{-9, -9, -21, -9};
     InkAmounts previousAmounts_{};
 
-    std::array<InkCells, kInkCount> chunk_{};
+    std::array<CellLanes, kChunkCells> chunk_{};
     LayerDots dots_{};
+    // The lane form of the layers' state, rows and dots.
+    std::array<LaneState, kLayers> laneStates_{};
+    std::array<int32_t*, kLayers> laneRows_{};
+    std::array<std::array<Lanes, kChunkCells>, kLayers> laneDots_{};
     std::array<std::array<LayerState, kLayers>, kInkCount> layers_{};
     std::array<std::array<int32_t*, kLayers>, kInkCount> rows_{};
 

@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "halftone/cell_kernels.h"
+#include "halftone/cell_lanes.h"
 
 namespace quilset::cells {
 
@@ -65,6 +66,12 @@ struct LayerStep {
     template <int kLayer>
     static void Pass(LayerCell& cell, int32_t total, const StepStart& /*step*/) {
         PassOn(cell, total, Engine::kPass);
+    }
+
+    // The engine's pass in lanes.
+    template <int kLayer>
+    static LaneOutcome LanePass(Lanes total, Lanes /*quarters*/, Lanes history) {
+        return PassLanes(total, Engine::kPass, history);
     }
 
     template <int kLayer>
@@ -117,7 +124,58 @@ struct DiffuseCell1x1 : LayerStep<DiffuseCell1x1> {
     static constexpr uint32_t kRegisterStart = 16;
     static constexpr int32_t kRaiseBase = 6;
     static constexpr int kLayers = 3;
+    static constexpr int32_t kReach = 10;  // columns t - 9 to t + 10
     static constexpr PassShares kPass = kPassQuarters;
+
+    // The step in lanes: all but the single dots.
+    template <int kLayer>
+    static LaneScreened LaneScreen(const LaneCell& cell) {
+        const Lanes m = cell.m;
+        LaneScreened screened;
+        const Lanes single = (m > 0) & (m <= 768);
+        screened.Take(single & cell.Undotted(),
+                      LanePass<kLayer>(cell.total, Lanes{}, cell.state.history));
+        const Lanes mid = (m > 768) & (m <= 1280);
+        const Lanes midUndotted = mid & (cell.total <= cell.threshold);
+        screened.Take(midUndotted, SpreadMidLanes(cell.total, cell.state.history));
+        const Lanes dense = (m > 1280) & (m <= 2304);
+        const Lanes heavy = (m > 2304) & (m < static_cast<int32_t>(kFullCell));
+        LaneMasks masks;
+        UseMasks(masks, mid | dense, kSameInLastThree);
+        Lanes forced{};
+        Lanes split{};
+        Lanes extraA{};
+        Lanes extraB{};
+        if constexpr (kLayer < 3) {
+            UseMasks(masks, heavy, kTopLeftInThree);
+            if constexpr (kLayer == 2) forced = dense | heavy;
+        } else {
+            const Lanes window = (m > 6528) & (m <= 10240);
+            UseMasks(masks, heavy & window, kSameInLastTwo);
+            UseMasks(masks, heavy & ~window, kTopLeftInThree);
+            split = heavy;
+            forced = heavy;
+            extraA = mid & ((cell.e & 1) != 0) & 1920;
+            extraB = mid & ((cell.e & 2) != 0) & 1920;
+        }
+        const LaneLimits limits = Limits(cell, cell.threshold, masks, forced, extraA, extraB);
+        screened.Take((mid & ~midUndotted) | dense | heavy, KernelK1Lanes(cell, limits, split));
+        return screened;
+    }
+
+    static LaneOutcome SpreadMidLanes(Lanes total, Lanes history) {
+        LaneOutcome outcome;
+        outcome.extra = total >> 4;
+        outcome.x = total >> 3;
+        outcome.y = total >> 3;
+        outcome.z = total >> 3;
+        outcome.v = total >> 4;
+        outcome.addPlus3 = total >> 3;
+        outcome.carryTop = total >> 2;
+        outcome.carryBottom = total >> 3;
+        outcome.history = history << 4;
+        return outcome;
+    }
 
     template <int kLayer>
     static uint32_t Screen(LayerCell& cell, const StepStart& step, uint32_t previousDots) {
@@ -216,10 +274,73 @@ struct DiffuseCell1x2 : LayerStep<DiffuseCell1x2> {
     static constexpr uint32_t kRegisterStart = 8;
     static constexpr int32_t kRaiseBase = 6;
     static constexpr int kLayers = 3;
+    static constexpr int32_t kReach = 6;  // columns t - 5 to t + 6
 
     template <int kLayer>
     static void Pass(LayerCell& cell, int32_t total, const StepStart& /*step*/) {
         PassOn(cell, total, kLayer == 3 ? kPassDown : kPassBelow);
+    }
+
+    template <int kLayer>
+    static LaneOutcome LanePass(Lanes total, Lanes /*quarters*/, Lanes history) {
+        return PassLanes(total, kLayer == 3 ? kPassDown : kPassBelow, history);
+    }
+
+    // The step in lanes: all but the single dots.
+    template <int kLayer>
+    static LaneScreened LaneScreen(const LaneCell& cell) {
+        const Lanes m = cell.m;
+        LaneScreened screened;
+        const Lanes single = (m > 0) & (m <= 832);
+        screened.Take(single & cell.Undotted(),
+                      LanePass<kLayer>(cell.total, Lanes{}, cell.state.history));
+        const Lanes mid = (m > 832) & (m <= 1280);
+        const Lanes midUndotted = mid & (cell.total <= cell.threshold);
+        screened.Take(midUndotted, SpreadMidLanes<kLayer>(cell.total, cell.state.history));
+        const Lanes dense = (m > 1280) & (m <= 2048);
+        const Lanes heavy = (m > 2048) & (m < static_cast<int32_t>(kFullCell));
+        const Lanes window = heavy & (m > 6528) & (m <= 11520);
+        LaneMasks masks;
+        UseMasks(masks, mid | dense | heavy, kSameInLastThree);
+        const Lanes midDotted = mid & ~midUndotted;
+        if constexpr (kLayer == 1) {
+            const LaneLimits limits = Limits(cell, cell.threshold, masks, Lanes{});
+            screened.Take(midDotted, KernelK1Lanes(cell, limits, Lanes{}));
+            screened.Take(dense | heavy, KernelK2Lanes(cell, limits));
+            return screened;
+        }
+        if constexpr (kLayer == 2) {
+            UseMasks(masks, heavy & ~window, kSameInLastTwo);
+            const LaneLimits limits = Limits(cell, cell.threshold, masks, dense | heavy);
+            screened.Take(midDotted, KernelK1Lanes(cell, limits, Lanes{}));
+            screened.Take(window, KernelK2Lanes(cell, limits));
+            screened.Take(dense | (heavy & ~window), KernelK3Lanes(cell, limits, heavy));
+            return screened;
+        }
+        UseMasks(masks, heavy, kSameInLastTwo);
+        const LaneLimits limits =
+            Limits(cell, cell.threshold, masks, heavy, mid & ((cell.e & 1) != 0) & 1920,
+                   mid & ((cell.e & 2) != 0) & 1920);
+        screened.Take(midDotted | window, KernelK1Lanes(cell, limits, window));
+        screened.Take(dense | (heavy & ~window), KernelK3Lanes(cell, limits, heavy));
+        return screened;
+    }
+
+    template <int kLayer>
+    static LaneOutcome SpreadMidLanes(Lanes total, Lanes history) {
+        LaneOutcome outcome;
+        outcome.carryTop = total >> 2;
+        if constexpr (kLayer == 1) {
+            outcome.carryBottom = total >> 3;
+            outcome.x = total >> 3;
+        } else {
+            outcome.x = total >> 2;
+        }
+        outcome.y = total >> 2;
+        outcome.z = total >> 3;
+        outcome.v = total >> 3;
+        outcome.history = kLayer != 2 ? history << 4 : history;
+        return outcome;
     }
 
     template <int kLayer>
@@ -338,7 +459,53 @@ struct DiffuseCell2x1 : LayerStep<DiffuseCell2x1> {
     static constexpr uint32_t kRegisterStart = 64;
     static constexpr int32_t kRaiseBase = 6;
     static constexpr int kLayers = 3;
+    static constexpr int32_t kReach = 16;  // columns t - 11 to t + 16
     static constexpr PassShares kPass = kPassAhead;
+
+    // The step in lanes: all but the single dots.
+    template <int kLayer>
+    static LaneScreened LaneScreen(const LaneCell& cell) {
+        if constexpr (kLayer == 3) return LaneScreenLikeLayer3(cell, false);
+        const Lanes m = cell.m;
+        LaneScreened screened;
+        const Lanes single = (m > 0) & (m <= 832);
+        screened.Take(single & cell.Undotted(),
+                      LanePass<kLayer>(cell.total, Lanes{}, cell.state.history));
+        const Lanes mid = (m > 832) & (m <= 3072);
+        const Lanes heavy = (m > 3072) & (m < static_cast<int32_t>(kFullCell));
+        LaneMasks masks;
+        UseMasks(masks, mid, kSameInLastThree);
+        UseMasks(masks, heavy, kTopLeftInThree);
+        const Lanes forced = kLayer == 2 ? mid | heavy : Lanes{};
+        screened.Take(mid | heavy,
+                      KernelK1Lanes(cell, Limits(cell, cell.threshold, masks, forced), Lanes{}));
+        return screened;
+    }
+
+    // Layer 3, and the bilevel engine's only layer, in lanes: all but the single light dot.
+    static LaneScreened LaneScreenLikeLayer3(const LaneCell& cell, bool bilevel) {
+        const Lanes m = cell.m;
+        LaneScreened screened;
+        const Lanes single = (m > 0) & (m <= 832);
+        const Lanes undotted = single & cell.Undotted();
+        screened.Take(undotted, PassLanes(cell.total, kPassAhead, cell.state.history));
+        const Lanes sparse = (m > 512) & (m <= 832) & ~undotted;
+        const Lanes k6 = (m > 832) & (m <= 2560);
+        const Lanes k7 = (m > 2560) & (m <= 3072);
+        const Lanes heavy = (m > 3072) & (m < static_cast<int32_t>(kFullCell));
+        const Lanes window = bilevel ? heavy : heavy & (m > 6528) & (m <= 11520);
+        LaneMasks masks;
+        UseMasks(masks, sparse | k6, kTopRowInThree);
+        UseMasks(masks, k7, kSameInLastThree);
+        UseMasks(masks, window, kSameInLastTwo);
+        UseMasks(masks, heavy & ~window, kTopLeftInThree);
+        const Lanes base = cell.threshold + (cell.Jitter() & sparse);
+        const LaneLimits limits = Limits(cell, base, masks, bilevel ? Lanes{} : heavy);
+        screened.Take(sparse | k6, KernelK5Lanes(cell, limits, k6));
+        screened.Take(k7, KernelK7Lanes(cell, limits, Lanes{}));
+        screened.Take(heavy, KernelK1Lanes(cell, limits, heavy));
+        return screened;
+    }
 
     template <int kLayer>
     static uint32_t Screen(LayerCell& cell, const StepStart& step, uint32_t previousDots) {
@@ -425,6 +592,7 @@ struct DiffuseCell4x1 : LayerStep<DiffuseCell4x1> {
     static constexpr uint32_t kRegisterStart = 2048;
     static constexpr int32_t kRaiseBase = 12;
     static constexpr int kLayers = 3;
+    static constexpr int32_t kReach = 18;  // columns t - 17 to t + 18
 
     // Any dot in the last two cells, and some pixels of the third.
     static constexpr Masks kTwoAndAHalf{0x1ff, 0x3ff, 0x4ff, 0xcff};
@@ -437,6 +605,54 @@ struct DiffuseCell4x1 : LayerStep<DiffuseCell4x1> {
         } else {
             PassOnLayer12(cell, total);
         }
+    }
+
+    // The passes add to the row beyond the columns that every cell finishes.
+    template <int kLayer>
+    static LaneOutcome LanePass(Lanes total, Lanes /*quarters*/, Lanes history) {
+        LaneOutcome outcome;
+        outcome.history = history;
+        if constexpr (kLayer == 3) {
+            const Lanes w8 = total >> 3;
+            const Lanes w3 = w8 + (w8 >> 1);
+            outcome.addMinus4 = w3;
+            outcome.addPlus4 = w3;
+            outcome.extra = w3;
+            outcome.y = w8;
+            outcome.v = w8;
+            outcome.carryTop = w3;
+        } else {
+            outcome.addMinus3 = total >> 2;
+            outcome.addPlus4 = total >> 2;
+            outcome.x = total >> 3;
+            outcome.y = total >> 3;
+            outcome.v = total >> 3;
+            outcome.carryTop = total >> 3;
+        }
+        return outcome;
+    }
+
+    // The step in lanes: all but the single dots.
+    template <int kLayer>
+    static LaneScreened LaneScreen(const LaneCell& cell) {
+        const Lanes m = cell.m;
+        LaneScreened screened;
+        const Lanes single = (m > 0) & (m <= 1088);
+        screened.Take(single & cell.Undotted(),
+                      LanePass<kLayer>(cell.total, Lanes{}, cell.state.history));
+        const Lanes denseEnd = ((cell.e & 15) + 21) * 64;
+        const Lanes dense = (m > 1088) & (m <= denseEnd);
+        const Lanes heavy = (m > denseEnd) & (m < static_cast<int32_t>(kFullCell));
+        const Lanes window = kLayer == 3 ? heavy & (m > 8192) & (m <= 11520) : Lanes{};
+        LaneMasks masks;
+        UseMasks(masks, dense, kTwoAndAHalf);
+        UseMasks(masks, heavy & ~window, kOneAndAHalf);
+        UseMasks(masks, window, kSameInLastTwo);
+        const Lanes forced = kLayer == 2 ? dense | heavy : kLayer == 3 ? heavy : Lanes{};
+        const LaneLimits limits = Limits(cell, cell.threshold, masks, forced);
+        screened.Take(dense | (heavy & ~window), KernelK7Lanes(cell, limits, ~Lanes{}));
+        screened.Take(window, KernelK1Lanes(cell, limits, window));
+        return screened;
     }
 
     template <int kLayer>
@@ -595,11 +811,23 @@ struct DiffuseCellBilevel : LayerStep<DiffuseCellBilevel> {
     static constexpr uint32_t kRegisterStart = 64;
     static constexpr int32_t kRaiseBase = 6;
     static constexpr int kLayers = 1;
+    static constexpr int32_t kReach = DiffuseCell2x1::kReach;
 
     // An idle cell of the seventh ink passes its error in four equal shares.
     template <int kLayer>
     static void Pass(LayerCell& cell, int32_t total, const StepStart& step) {
         PassOn(cell, total, step.draw.quarters ? kPassQuarters : kPassAhead);
+    }
+
+    template <int kLayer>
+    static LaneOutcome LanePass(Lanes total, Lanes quarters, Lanes history) {
+        return SelectOutcome(quarters, PassLanes(total, kPassQuarters, history),
+                             PassLanes(total, kPassAhead, history));
+    }
+
+    template <int kLayer>
+    static LaneScreened LaneScreen(const LaneCell& cell) {
+        return DiffuseCell2x1::LaneScreenLikeLayer3(cell, true);
     }
 
     template <int kLayer>

@@ -136,6 +136,9 @@ struct HalftoneContext : AllocatedFrom<EnginePool> {
     uint8_t* tagRow = nullptr;       // kTagRowSlot's bytes
     uint8_t* blankLine = nullptr;    // kBlankLineSlot's bytes
     uint8_t* scratchRows = nullptr;  // kScratchRowsSlot's bytes
+    // The cell engines' error rows of a call, interleaved for their lanes; made at the first
+    // call that needs them.
+    EngineBuffer<int32_t> laneErrorRows;
 
     // Pixels a line: the given width + 1.
     int32_t Width() const { return params.width; }
