@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "colormatch/color_matching_fixture.h"
 #include "support/pixel_run.h"
 
@@ -74,6 +76,23 @@ TEST_F(Adjust, AMissingPrinterProfileFailsUntilTheSelectorChanges) {
     EXPECT_EQ(run.Pixels()[0], (Pixel{10, 20, 30, 40}));
     EXPECT_EQ(Run(run, kInputCmyk), Status::kOk);
     EXPECT_EQ(run.Pixels()[0], FakeCmyk({10, 20, 30, 40}));
+}
+
+// The folders above the printer's profiles, whatever their names, change nothing: CMYK pixels
+// still go through the CMYK transform, CMY ones through the RGB transform.
+TEST_F(Adjust, WhereThePrinterLiesDoesNotChangeTheConversion) {
+    const std::filesystem::path folder = sandbox.Root() / "RGB Printers";
+    std::filesystem::create_directory(folder);
+    const printer_data::PrinterFolder elsewhere((folder / "Sample").string());
+    elsewhere.CopyFrom(sandbox.Printer());
+    SetPathPrefix(elsewhere.Prefix());
+
+    PixelRun cmyk({{10, 20, 30, 40}}, 8, kLayoutInterleaved);
+    EXPECT_EQ(Run(cmyk, kInputCmykAlways), Status::kOk);
+    EXPECT_EQ(cmyk.Pixels()[0], FakeCmyk({10, 20, 30, 40}));
+    PixelRun cmy({{10, 20, 30, 0}}, 8, kLayoutInterleaved);
+    EXPECT_EQ(Run(cmy, kInputCmy), Status::kOk);
+    EXPECT_EQ(cmy.Pixels()[0], (Pixel{245, 235, 225, 200}));  // R, G and B, and the fake's 200
 }
 
 TEST_F(Adjust, RequestsThatAreNotWorkedOnChangeNothing) {

@@ -4,6 +4,9 @@
 //
 //     CMYK quads   K, Y, M, C  ->  K + 1, Y + 2, M + 3, C + 4
 //     xRGB quads   B, G, R, x  ->  200, B, G, R
+//
+// A transform takes xRGB quads when the source profile's file name holds "RGB", CMYK quads
+// otherwise; one from a file whose name ends in ".refused" is not made.
 
 #include <quilset/color_matching.h>
 
@@ -31,6 +34,9 @@ bool EndsWith(const std::string& text, const char* end) {
     return text.size() >= length && text.compare(text.size() - length, length, end) == 0;
 }
 
+// Only the name counts: the folders above a profile may be called anything, even "RGB".
+std::string FileName(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }
+
 }  // namespace
 
 ColorTransform* InitColorMatching(const char* sourceProfile, const char* printerProfile,
@@ -38,7 +44,7 @@ ColorTransform* InitColorMatching(const char* sourceProfile, const char* printer
     if (sourceProfile == nullptr || printerProfile == nullptr) return nullptr;
     counters.lastSource = sourceProfile;
     counters.lastIntent = intent;
-    const std::string source = sourceProfile;
+    const std::string source = FileName(sourceProfile);
     const bool rgb = source.find("RGB") != std::string::npos;
     if (EndsWith(source, ".refused")) return nullptr;
     ++counters.made;
