@@ -43,11 +43,14 @@ benchmarks:
 	$(call configure,build,-DQUILSET_BENCH=ON)
 	$(call compile,build)
 
+# clang-tidy reads the compile commands of a build with the tests and benchmarks in it; the
+# build needs only to be configured, not made.
 lint:
-	@scripts/install-packages build lint
-	$(call configure,build)
+	@scripts/install-packages build test bench lint
+	$(call configure,build/lint,-DQUILSET_TESTS=ON -DQUILSET_BENCH=ON)
 	@clang-format --dry-run --Werror $(SOURCES)
-	find src plugins tools -name '*.cpp' | xargs -P $(JOBS) -n 1 clang-tidy -p build --quiet
+	find src plugins tools tests $(wildcard bench) -name '*.cpp' | \
+	    xargs -P $(JOBS) -n 1 clang-tidy -p build/lint --quiet
 
 format:
 	@scripts/install-packages lint

@@ -6,6 +6,7 @@
 #include "backend/services/data_files.h"
 #include "backend/services/files.h"
 #include "backend/services/ink_combination.h"
+#include "backend/settings/print_options.h"
 #include "backend/settings/printer_tables.h"
 #include "dialogs/dialog_text.h"
 #include "dialogs/ink_information_dialog.h"
@@ -14,6 +15,20 @@ namespace quilset {
 namespace {
 
 constexpr StringFile kCaptions{1008};
+
+// The option lists that the combos show, one string file each (the AutoTurn list is the print
+// options', which read roll widths from it).
+constexpr StringFile kPaperSizeItems{2101};
+constexpr StringFile kPaperSourceItems{2102};
+constexpr StringFile kPureBlackItems{2106};
+constexpr StringFile kColorModeItems{2107};
+constexpr StringFile kColorIntentItems{2108};
+constexpr StringFile kBidirectionalItems{2109};
+constexpr StringFile kAutoSheetCutItems{2110};
+constexpr StringFile kDrawCutLineItems{2111};
+constexpr StringFile kCmykSimulationItems{6100};
+constexpr StringFile kRgbSimulationItems{6102};
+// The media of the standard ink set, and of the other.
 constexpr StringFile kStandardMediaList{6101};
 constexpr StringFile kAlternateMediaList{6103};
 
@@ -25,18 +40,18 @@ struct ListBinding {
 
 // In the order in which the lists are filled.
 constexpr ListBinding kLists[PrinterSettingDialog::kListCount] = {
-    {kPaperSizeList, kSettingPaperSize, StringFile{2101}},
-    {kPaperSourceList, kSettingPaperSource, StringFile{2102}},
+    {kPaperSizeList, kSettingPaperSize, kPaperSizeItems},
+    {kPaperSourceList, kSettingPaperSource, kPaperSourceItems},
     {kMediaTypeList, kSettingMediaType, kStandardMediaList},
-    {kRgbSimulationList, kSettingRgbSimulation, StringFile{6102}},
-    {kCmykSimulationList, kSettingCmykSimulation, StringFile{6100}},
-    {kPureBlackList, kSettingPureBlack, StringFile{2106}},
-    {kColorModeList, kSettingColorMode, StringFile{2107}},
-    {kBidirectionalList, kSettingBidirectional, StringFile{2109}},
-    {kAutoSheetCutList, kSettingAutoSheetCut, StringFile{2110}},
-    {kDrawCutLineList, kSettingDrawCutLine, StringFile{2111}},
-    {kAutoTurnList, kSettingAutoTurn, StringFile{2112}},
-    {kColorIntentList, kSettingColorIntent, StringFile{2108}},
+    {kRgbSimulationList, kSettingRgbSimulation, kRgbSimulationItems},
+    {kCmykSimulationList, kSettingCmykSimulation, kCmykSimulationItems},
+    {kPureBlackList, kSettingPureBlack, kPureBlackItems},
+    {kColorModeList, kSettingColorMode, kColorModeItems},
+    {kBidirectionalList, kSettingBidirectional, kBidirectionalItems},
+    {kAutoSheetCutList, kSettingAutoSheetCut, kAutoSheetCutItems},
+    {kDrawCutLineList, kSettingDrawCutLine, kDrawCutLineItems},
+    {kAutoTurnList, kSettingAutoTurn, kAutoTurnItems},
+    {kColorIntentList, kSettingColorIntent, kColorIntentItems},
 };
 
 // The order in which OK reads the lists back.

@@ -1,5 +1,5 @@
 // Texts on their way to the screen. The module's texts are UTF-8; a text that is not valid UTF-8
-// comes from an older file and is taken as Latin-1.
+// is taken as Latin-1, so that a file written in a one-byte encoding still shows its letters.
 #pragma once
 
 #include <cstdint>

@@ -30,7 +30,8 @@ TEST(CalibrationNumbers, FixedPointReadsAsTheMeasuringToolWrites) {
         EXPECT_EQ(ParseFixedPoint(text, 2), expected) << text;
 }
 
-// The value wraps at 64 bits, as it always did; an exponent of any size now ends at once.
+// The value wraps at 64 bits, and an exponent of any size is done with at once, however many
+// places it asks for.
 TEST(CalibrationNumbers, AHugeExponentEndsAtOnceWithTheWrappedValue) {
     const std::pair<std::string_view, int32_t> cases[] = {
         {"1e2147483647", 0},  {"1.5e2000000000", 0}, {"1e-2147483648", 0},

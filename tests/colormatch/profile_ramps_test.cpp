@@ -87,20 +87,19 @@ TEST_F(ProfileRamps, TheBlackCurveFollowsTheInksInEveryTagForm) {
         SCOPED_TRACE(testing::Message() << "lut" << (kind == LutKind::kLut8 ? 8 : 16)
                                         << (connection == ConnectionSpace::kLab ? " Lab" : " XYZ")
                                         << " gamma " << gamma << (falling ? " falling" : ""));
-        const auto recipe = [&](const CmykModel& model) {
-            return CmykProfileRecipe{.model = model,
-                                     .kind = kind,
-                                     .connection = connection,
-                                     .gridPoints = 17,
-                                     .inputGamma = gamma,
-                                     .fallingBlack = falling,
-                                     .inputEntries = inputEntries,
-                                     .printable = false};
-        };
+        const CmykProfileRecipe sourceRecipe{.model = SourceInks(),
+                                             .kind = kind,
+                                             .connection = connection,
+                                             .gridPoints = 17,
+                                             .inputGamma = gamma,
+                                             .fallingBlack = falling,
+                                             .inputEntries = inputEntries,
+                                             .printable = false};
         // Source and printer of different forms: only the colours count.
-        CmykProfileRecipe printerRecipe = recipe(DenserInks());
+        CmykProfileRecipe printerRecipe = sourceRecipe;
+        printerRecipe.model = DenserInks();
         printerRecipe.fallingBlack = !falling;
-        const std::string source = Write("source.icc", recipe(SourceInks()));
+        const std::string source = Write("source.icc", sourceRecipe);
         const std::string printer = Write("printer.icc", printerRecipe);
 
         Curve curve{};

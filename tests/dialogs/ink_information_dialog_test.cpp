@@ -80,7 +80,7 @@ TEST_F(InkInformation, ShowsTheThreeCombinationsOnTheStoredOne) {
     const std::pair<int32_t, int32_t> cases[] = {{0, 0}, {1, 1}, {2, 2}, {10, 0}, {12, 2}, {7, -1}};
     for (const auto& [stored, item] : cases) {
         UseInkCombination(stored);
-        user.Then([item](Dialog& dialog) {
+        user.Then([item = item](Dialog& dialog) {
             EXPECT_EQ(dialog.Title(), "Ink Information");
             EXPECT_EQ(dialog.Item(kInkCombinationLabel).Text(), "Ink combination:");
             EXPECT_EQ(dialog.Item(kIdCancel).Text(), "Cancel");

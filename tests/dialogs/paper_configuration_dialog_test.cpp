@@ -176,7 +176,7 @@ TEST_F(PaperConfiguration, TheSuctionSliderStandsForFiveCodes) {
     const std::pair<int16_t, int32_t> cases[] = {{51, 0}, {26, 1}, {16, 2}, {6, 3},
                                                  {4, 4},  {0, 0},  {52, 0}, {-26, 0}};
     for (const auto& [code, position] : cases) {
-        user.Then([position](Dialog& dialog) {
+        user.Then([position = position](Dialog& dialog) {
             EXPECT_EQ(dialog.Item(kSuctionSlider).Position(), position);
             user::Click(dialog, kIdOk);
         });

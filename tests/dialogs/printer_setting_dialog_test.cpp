@@ -137,7 +137,7 @@ TEST_F(PrinterSetting, TheMediaListFollowsTheInkCombinationInTheRegistry) {
     };
     for (const auto& [inkCombination, inkSet] : cases) {
         sandbox.WriteRegistry(inkCombination);  // the dialog reads it there, not from the cache
-        user.Then([inkSet](Dialog& dialog) {
+        user.Then([inkSet = inkSet](Dialog& dialog) {
             EXPECT_EQ(dialog.Item(kMediaTypeList).Items(), MediaNames(inkSet));
             user::Click(dialog, kIdCancel);
         });

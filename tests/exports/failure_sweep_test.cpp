@@ -30,7 +30,6 @@ namespace quilset {
 namespace {
 
 namespace fs = std::filesystem;
-using host::PageSource;
 using host::PrintRequest;
 using host::Samples;
 using platform::FaultSite;
@@ -478,7 +477,8 @@ TEST_F(OutOfMemory, AStartCutShortKeepsNoColourTransform) {
 }
 
 // BeNew and BeDelete, each allocation failed in turn: a module that cannot start says so and
-// keeps nothing, one that cannot stop still stops, and the module then made prints as before.
+// keeps nothing, one that cannot stop still stops, and the module then made prints the same bytes
+// as one made without faults.
 TEST_F(OutOfMemory, TheModuleStartsAndStopsCleanly) {
     const Job& colour = kJobs[0];
     const fs::path library = test::BuiltFile("lib/libquilset_faulty.so");

@@ -41,7 +41,7 @@ protected:
     }
 
     // A small page: about an inch by half an inch.
-    static PrintRequest Request(int media, bool color, std::function<PageSource*()> source) {
+    static PrintRequest Request(int media, bool color, const std::function<PageSource*()>& source) {
         PrintRequest request;
         request.page = {.widthPoints = 103,
                         .heightPoints = 60,
@@ -118,8 +118,9 @@ TEST_F(Printing, EveryMediaPrintsItsPageCleanlyInColourAndGray) {
 TEST_F(Printing, WhitePrintsNothingAndBlackPrintsEverywhere) {
     const auto module = Load();
     for (const auto& [value, inked] : {std::pair<uint8_t, bool>{255, false}, {0, true}}) {
-        host::PrintJob(*module,
-                       Request(2, false, [value] { return new FlatPage(Samples::kGray, value); }));
+        host::PrintJob(*module, Request(2, false, [value = value] {
+            return new FlatPage(Samples::kGray, value);
+        }));
         const preview::Printout printout = ReadBack(2);
         ExpectClean(printout);
         EXPECT_EQ(Printed(printout).size(), inked ? 1U : 0U) << int{value};

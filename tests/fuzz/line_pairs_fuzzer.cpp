@@ -113,7 +113,7 @@ void Run(ByteSpan input) {
 
 std::vector<test::Bytes> Seeds() {
     std::vector<test::Bytes> seeds;
-    for (uint8_t engine = 0; engine < kEngines.size(); ++engine) {
+    for (uint8_t engine = 0; engine < uint8_t{kEngines.size()}; ++engine) {
         for (uint8_t repeat = 0; repeat < 4; ++repeat) {
             // A whole line at column 0, two lines, first pixel 0, a wide enough stride.
             test::Bytes seed{engine, repeat, 0};

@@ -99,7 +99,7 @@ TEST(Dialog, EnterClicksTheFocusedButtonOrElseOk) {
     for (const auto& [focus, result] : cases) {
         RecordingDialog dialog;
         EXPECT_EQ(PlayOn(dialog,
-                         [focus](Dialog& d) {
+                         [focus = focus](Dialog& d) {
                              user::Focus(d, focus);
                              user::Press(d, Key::kEnter);
                          }),

@@ -57,7 +57,7 @@ int ReferenceThreeInputs(const SeparationState& s, int x0, int x1, int x2, int c
     const int f2 = (x2 - c[l - 1]) * d / (c[l] - c[l - 1]);
     const auto p = [&](int u, int v, int w) {
         const int node = ((j - 1 + u) * s.gridCounts[1] + k - 1 + v) * s.gridCounts[2] + l - 1 + w;
-        return static_cast<int>(s.lutData[static_cast<size_t>(node * s.inkCount + channel)]);
+        return static_cast<int>(s.lutData[static_cast<size_t>(node) * s.inkCount + channel]);
     };
     int sum = 0;
     if (f0 >= f1 && f1 >= f2) {

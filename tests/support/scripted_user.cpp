@@ -4,7 +4,6 @@ namespace quilset::test {
 
 using platform::Dialog;
 using platform::Key;
-using platform::KeyPress;
 
 ScriptedUser& ScriptedUser::Then(Script script) {
     scripts_.push_back(std::move(script));

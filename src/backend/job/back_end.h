@@ -99,6 +99,8 @@ private:
     // The spool file of a page that has more than one copy.
     void CreateSpoolFile();
     void DiscardSpoolFile();
+    // The page is done with its spooling: the spool file goes, and so does what it had lost.
+    void EndPageSpool();
     Status ReplaySpool(int32_t count);
 
     Status SetPrinterSettings(int32_t value, const PrinterSettingRecord& settings);

@@ -23,12 +23,25 @@
 namespace quilset {
 namespace {
 
-// The colour model of a colour job, by the engine's plane count. Counts beyond the table are
-// taken as the seven-ink printer's.
-constexpr std::array<int32_t, 8> kColorModelCodes = {1, 0, 1, 2, 1, 1, 3, 6};
+// The code of a gray job. The module itself asks only whether a job's code is this one: every
+// other code is a colour job, and all colour jobs are printed alike.
+constexpr int32_t kGrayModelCode = 0;
+
+// The colour-model code of a colour job, by the engine's plane count. An engine of one plane
+// prints gray even for a colour job; counts beyond the table are taken as the seven-ink printer's.
+constexpr std::array<int32_t, 8> kColorModelCodes = {
+    1,               // no planes
+    kGrayModelCode,  // one plane
+    1,               // two planes
+    2,               // three planes
+    1,               // four planes
+    1,               // five planes
+    3,               // six planes
+    6,               // seven planes: the seven-ink printer
+};
 
 int32_t ColorModelCode(int32_t colorMode, int32_t planeCount) {
-    if (colorMode == kColorModeGray) return 0;
+    if (colorMode == kColorModeGray) return kGrayModelCode;
     return kColorModelCodes[std::clamp<int32_t>(planeCount, 0, kColorModelCodes.size() - 1)];
 }
 
@@ -123,7 +136,7 @@ Status BackEnd::OpenJob(const HostJobDescription& description) {
         module_.tables.GetPaperValue(job_.mediaIndex, kPaperColorDensity, density) == Status::kOk
             ? DensityGain(density)
             : 1.0F;
-    calibration_ = LoadCalibrationTable(job_.mediaIndex + 1);
+    calibration_ = LoadCalibrationTable(job_.MediaNumber());
     if (rasterProcessor_->BeginJob(job_, gain, calibration_) != EngineStatus::kOk) {
         return Status::kPipelineFailed;
     }
@@ -144,9 +157,7 @@ size_t BackEnd::JobBandBytes() const {
 }
 
 void BackEnd::ReleaseJob() {
-    DiscardSpoolFile();
-    spoolFailed_ = false;
-    pageDropped_ = false;
+    EndPageSpool();
     if (rasterProcessor_) static_cast<void>(rasterProcessor_->EndJob());
     if (rasterOutput_) rasterOutput_->Close();
     if (printerOpen_) static_cast<void>(io_->Close());
@@ -165,8 +176,7 @@ Status BackEnd::BeginPage(const HostJobDescription& description) {
         if (const Status ended = EndJob(); ended != Status::kOk) return ended;
         if (const Status begun = BeginJob(description); begun != Status::kOk) return begun;
     }
-    spoolFailed_ = false;
-    pageDropped_ = false;
+    EndPageSpool();  // a page begun over an unended one starts its spooling afresh
     if (spoolMode_ != kSpoolNone && job_.copies > 1) CreateSpoolFile();
     // Its refusal of an unknown dot size leaves the printer's own, as it should.
     static_cast<void>(SendPageStart(job_, module_.tables.options, writePrinterBytes_));
@@ -250,10 +260,8 @@ Status BackEnd::EndPage() {
         } else {
             result = Status::kPageEndFailed;
         }
-        DiscardSpoolFile();
     }
-    spoolFailed_ = false;
-    pageDropped_ = false;
+    EndPageSpool();
     SendReset(writePrinterBytes_);
     return result;
 }
@@ -264,9 +272,7 @@ Status BackEnd::EndJob() {
     if (state_ == JobState::kNone) return Status::kOk;
     if (state_ != JobState::kPageEnded) {
         // The page's bytes end here, spooled or not: the printer hears the end of the job.
-        DiscardSpoolFile();
-        spoolFailed_ = false;
-        pageDropped_ = false;
+        EndPageSpool();
         SendReset(writePrinterBytes_);
         SendPageEject(writePrinterBytes_);
     }

@@ -69,6 +69,12 @@ void BackEnd::DiscardSpoolFile() {
     spoolCreated_ = false;
 }
 
+void BackEnd::EndPageSpool() {
+    DiscardSpoolFile();
+    spoolFailed_ = false;
+    pageDropped_ = false;
+}
+
 Status BackEnd::ReplaySpool(int32_t count) {
     // The count is a 15-bit number: more copies cannot be sent, and are not sent silently.
     if (count > kLargestCopyCount) return Status::kFailed;

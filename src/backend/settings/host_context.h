@@ -25,7 +25,10 @@ public:
     HostContext& operator=(const HostContext&) = delete;
     virtual ~HostContext() = default;
 
-    // Slots are numbered from 1; other numbers hold nothing.
+    // Four pointers, numbered from 1; other numbers hold nothing. The back end's set-up records
+    // its job parameters in slot 2 and the inversion buffer in slot 4, and its tear-down clears
+    // both. Nothing in the module reads them back: the slots stay because the context is the one
+    // record of where those two live while the module is set up.
     void SetDataSlot(void* data, int slot);
     void* GetDataSlot(int slot) const;
 

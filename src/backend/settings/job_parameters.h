@@ -36,6 +36,8 @@ struct JobParameters {
     int32_t printMode = 0;  // a character code
 
     bool IsColor() const { return colorModelCode != 0; }
+    // The tables index media from 0; the user and the calibration files number them from 1.
+    int32_t MediaNumber() const { return mediaIndex + 1; }
     int32_t PrinterHorizontalResolution() const { return horizontalResolution * horizontalFactor; }
     int32_t PrinterVerticalResolution() const { return verticalResolution * verticalFactor; }
     // Bytes of one ink row of a halftoned line: its dots, in whole 32-bit words.

@@ -8,8 +8,6 @@
 namespace quilset {
 namespace {
 
-constexpr StringFile kAutoTurnList{2112};
-
 // The list's length tells the printer's width. The first choice is "off": no page is 1 point long.
 constexpr std::array<int16_t, 15> kRollsOf44InchPrinter = {
     1, 3168, 2592, 1728, 1701, 1584, 1440, 1417, 1152, 1134, 1008, 864, 850, 720, 576};
@@ -24,7 +22,7 @@ void DefaultOptionValues(PrinterSettingRecord& record) {
 }
 
 int16_t RollWidthPoints(int32_t index) {
-    const auto lengthText = GetStringEntry(kAutoTurnList, 1);
+    const auto lengthText = GetStringEntry(kAutoTurnItems, 1);
     if (!lengthText) return -1;
     const int32_t length = ParseDecimal(*lengthText);
     if (index < 0 || index >= length) return 0;

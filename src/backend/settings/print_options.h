@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "backend/services/string_files.h"
+
 namespace quilset {
 
 // One signed byte a choice. Where "1: on" is said, any other value is off.
@@ -37,6 +39,10 @@ using SavedPrintOptionRecord = PrintOptionRecord;
 
 // Leaves the record's last three values, which are the host's, as they are.
 void DefaultOptionValues(PrinterSettingRecord& record);
+
+// The AutoTurn option list, which the Printer Setting dialog shows: its length tells the printer's
+// width, and each choice stands for a roll width.
+constexpr StringFile kAutoTurnItems{2112};
 
 // The roll width that choice `index` (from 0) of the AutoTurn list stands for. 0 when the list is
 // of no known printer or has no such choice; -1 when it cannot be read.

@@ -472,11 +472,12 @@ TEST_F(Negotiation, DeviceRenderingInfoFillsTheCallbackRecordWhenApplied) {
         engine.record.renderingCallback = &callback;
         world.callbackDoesTransfers = 0;
         EntryBuilder dictionary;
-        PageDeviceEntry& entry = dictionary.Dictionary("DeviceRenderingInfo", [&](auto& info) {
-            if (type != 0) info.Integer("Type", type);
-            info.Text("ConversionType", "ignored");
-            info.Boolean("CallbackDoesTransfers", true);
-        });
+        PageDeviceEntry& entry =
+            dictionary.Dictionary("DeviceRenderingInfo", [type = type](auto& info) {
+                if (type != 0) info.Integer("Type", type);
+                info.Text("ConversionType", "ignored");
+                info.Boolean("CallbackDoesTransfers", true);
+            });
         Run(dictionary, mode);
         EXPECT_EQ(entry.accepted, 1);
         EXPECT_EQ(world.callbackDoesTransfers, 1) << "kept in every mode";

@@ -4,6 +4,7 @@
 
 #include <quilset/page_device.h>
 
+#include <algorithm>
 #include <deque>
 #include <initializer_list>
 #include <optional>
@@ -172,6 +173,7 @@ struct HostEngine {
 inline std::optional<std::vector<std::string>> ListNames(const ColorantNameList* list) {
     if (list == nullptr) return std::nullopt;
     std::vector<std::string> names;
+    names.reserve(static_cast<size_t>(std::max(list->count, 0)));
     for (int32_t i = 0; i < list->count; ++i) {
         names.emplace_back(list->names[i] != nullptr ? list->names[i] : "");
     }

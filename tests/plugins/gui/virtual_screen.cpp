@@ -26,6 +26,7 @@ using namespace std::chrono_literals;
 
 std::vector<char*> ArgumentPointers(const std::vector<std::string>& arguments) {
     std::vector<char*> pointers;
+    pointers.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments) {
         pointers.push_back(const_cast<char*>(argument.c_str()));
     }

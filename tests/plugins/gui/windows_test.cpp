@@ -13,7 +13,9 @@
 #include "printer_data/sample_media.h"
 #include "support/sandbox.h"
 
-// The fonts that FLTK opens stay in fontconfig's care for the life of the process.
+// The fonts that FLTK opens stay in fontconfig's care for the life of the process. The leak
+// checker looks for this name.
+// NOLINTNEXTLINE(bugprone-reserved-identifier, readability-identifier-naming)
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n";
 }

@@ -30,12 +30,14 @@
 #include "host/print_job.h"
 
 // The fonts that the dialogs' drawing library opens stay in fontconfig's care for the life of the
-// process.
+// process. The leak checker looks for this name, and the next.
+// NOLINTNEXTLINE(bugprone-reserved-identifier, readability-identifier-naming)
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n";
 }
 
 // Quiet unless something is found: the caller takes any word on the standard error for a fault.
+// NOLINTNEXTLINE(bugprone-reserved-identifier, readability-identifier-naming)
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_options() {
     return "print_suppressions=0";
 }
