@@ -12,6 +12,7 @@ void OwnedState::PointAtTables() {
 
 std::vector<uint8_t> EvenNodes(int32_t count) {
     std::vector<uint8_t> nodes;
+    nodes.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
         nodes.push_back(static_cast<uint8_t>(i * 255 / (count - 1)));
     return nodes;

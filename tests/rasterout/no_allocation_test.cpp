@@ -15,21 +15,24 @@ int64_t allocations = 0;
 }  // namespace
 
 extern "C" {
+// The C library's own allocators, under the names it gives them.
+// NOLINTBEGIN(bugprone-reserved-identifier, readability-identifier-naming)
 void* __libc_malloc(size_t size);
 void* __libc_calloc(size_t count, size_t size);
 void* __libc_realloc(void* block, size_t size);
+// NOLINTEND(bugprone-reserved-identifier, readability-identifier-naming)
 
 void* malloc(size_t size) {
     if (counting) ++allocations;
     return __libc_malloc(size);
 }
-void* calloc(size_t count, size_t size) {
+void* calloc(size_t nmemb, size_t size) {
     if (counting) ++allocations;
-    return __libc_calloc(count, size);
+    return __libc_calloc(nmemb, size);
 }
-void* realloc(void* block, size_t size) {
+void* realloc(void* ptr, size_t size) {
     if (counting) ++allocations;
-    return __libc_realloc(block, size);
+    return __libc_realloc(ptr, size);
 }
 }
 #endif

@@ -76,7 +76,7 @@ TEST(PassOutput, APassWithARowInTheSpillFileIsCompressed) {
                              fixture.WritePage(page);
         platform::LimitPhysicalMemory(INT32_MAX);
         EXPECT_TRUE(written);
-        const preview::Printout printout =
+        preview::Printout printout =
             preview::Print({.hRes = 360, .vRes = 720, .bitsPerDot = 1}, fixture.Stream());
         EXPECT_TRUE(PrintsExactly(printout, {page}, {.mode = kGrayMode}));
         return printout;
