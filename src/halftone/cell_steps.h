@@ -501,9 +501,13 @@ struct DiffuseCell2x1 : LayerStep<DiffuseCell2x1> {
         UseMasks(masks, heavy & ~window, kTopLeftInThree);
         const Lanes base = cell.threshold + (cell.Jitter() & sparse);
         const LaneLimits limits = Limits(cell, base, masks, bilevel ? Lanes{} : heavy);
-        screened.Take(sparse | k6, KernelK5Lanes(cell, limits, k6));
-        screened.Take(k7, KernelK7Lanes(cell, limits, Lanes{}));
-        screened.Take(heavy, KernelK1Lanes(cell, limits, heavy));
+        // In layer 3 a cell's inks mostly fall in one or two of the three kernels' classes, and
+        // the tests that skip the others follow the page's tones, so they seldom mispredict. The
+        // bilevel engine's one layer takes most kernels in most cells: it works out all three.
+        const auto needs = [bilevel](Lanes lanes) { return bilevel || AnyLane(lanes); };
+        if (needs(sparse | k6)) screened.Take(sparse | k6, KernelK5Lanes(cell, limits, k6));
+        if (needs(k7)) screened.Take(k7, KernelK7Lanes(cell, limits, Lanes{}));
+        if (needs(heavy)) screened.Take(heavy, KernelK1Lanes(cell, limits, heavy));
         return screened;
     }
 
