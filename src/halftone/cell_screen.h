@@ -6,7 +6,8 @@
 // A call screens one pair of lines in two passes over each stretch of up to kChunkCells cells:
 //
 //   1. cell by cell: gather the pixels, look them up, work out every layer's amounts and draw
-//      every random number, in exactly the order the screen has always drawn them;
+//      every random number, in the order the dots depend on: cell by cell, and within a cell
+//      ink by ink and layer by layer;
 //   2. layer by layer: run the layer step of all seven inks over the stretch, the inks taking
 //      turns cell by cell; then turn the dots of each ink's layers into its output codes.
 //

@@ -78,8 +78,8 @@ struct TwoPixelCell {
 };
 
 // Copies the codes of the last pixel from the cell's output. Two-bit rows also get the filler
-// pixel's code in the position after the line's end when the byte has room, as they always have.
-// One-bit rows get the last pixel's bit alone.
+// pixel's code in the position after the line's end when the byte has room (deliberately: the
+// byte then holds both codes of the cell). One-bit rows get the last pixel's bit alone.
 void MergeLastPixel(const HalftoneContext& context, const BandRequest& band,
                     std::span<uint8_t* const, 2> output, const TwoPixelCell& cell,
                     int32_t position) {

@@ -141,9 +141,9 @@ TEST(CellEngines, ScreenAJobSetUpFromItsBlocks) {
     }
 }
 
-// Pins each engine's output bit for bit, once its code has been read against the rules twice. A
-// picture of ramps and edges, six pairs of lines, each engine with another way of gathering its
-// cells from the input pixels.
+// Pins each engine's output bit for bit: a change here changes every page. A picture of ramps and
+// edges, six pairs of lines, each engine with another way of gathering its cells from the input
+// pixels.
 TEST(CellEngines, OutputIsPinned) {
     constexpr int32_t kCount = 96;
     const struct {

@@ -350,8 +350,7 @@ TEST(ThreeChannelRows, WhitePixelsAndTheMergedRow) {
     }
 }
 
-// Each engine's output for a gradient, as it was when the engines were last read against their
-// description. A change here changes every page.
+// Each engine's output for a gradient, pinned bit for bit. A change here changes every page.
 TEST(RowEngines, OutputIsPinned) {
     const auto gray = GrayState();
     const auto three = ThreeChannelState();
