@@ -37,6 +37,13 @@ constexpr int32_t kTopFromHead = 1 << 3;        // top stage from the head's fir
 constexpr int32_t kContinuedSheet = kTopFeedsSingly | kBottomFeedsSingly;
 }  // namespace head_offset
 
+// How the passes of a page are laid out (the open flags choose).
+enum PassForm : int32_t {
+    kSingleStagePassForm = 0,  // the body's passes alone, down to the page's end
+    kWovenPassForm = 1,        // the weave over the stages
+    kGroupedPassForm = 2,      // the body's passes alone too; print-mode rows tell it from form 0
+};
+
 // The stages of a page, top to bottom.
 enum Stage : int32_t {
     kLeadInStage = 0,   // only in the six-stage weave
@@ -72,6 +79,13 @@ enum EntryCode : int32_t {
     kEntryFirstFeed = -302,           // its own first feed
     kEntryFeedAtPatternStep = -303,   // its own feed where the stages above left the patterns
     kEntrySearch = 100,  // the bottom stage: where its passes first cover the lines left
+    // The bottom stage of the five-stage weave, below the body's last pass:
+    kEndCountedLessOne = 101,      // by its feed g; K x I - 1 passes and one for every g lines left
+    kEndCounted = 102,             // by its feed g; K x I passes and one for every g lines left
+    kEndAtPassCount = 103,         // by its own feed at the pass counter; K x I passes
+    kEndFirstFeed = 104,           // by its own first feed
+    kEndFeedLessInterleave = 105,  // by the body's last feed less one interleave
+    kEndFirstFeedAndOne = 106,     // by its own first feed and one line
 };
 
 // A 256-entry byte translation for each (column pass k, source byte j) of a stage.
@@ -222,6 +236,10 @@ enum JobOption : int32_t {
     kJobOptionCount = 12,
 };
 
+// Values of kOptionEndOfPassMode: when the 1B 06 command goes out.
+constexpr int32_t kEndOfPassAfterEachPass = 1;
+constexpr int32_t kEndOfPassBeforeUnfedPass = 2;  // before a pass without a feed, after raster
+
 // One open raster job, behind its handle: made by OpenRasterJob, freed by DestroyRasterJob.
 struct RasterJobContext : AllocatedFrom<GlobalPool> {
     // Options.
@@ -258,7 +276,6 @@ struct RasterJobContext : AllocatedFrom<GlobalPool> {
     int64_t totalFeed = 0;
     int32_t lastLineWritten = 0;
     RasterStatus status = RasterStatus::kOk;
-    int32_t lastDataResidue = 0;
     bool pageStarted = false;
     bool releasePending = false;
     bool rasterSinceEndOfPass = false;
@@ -292,7 +309,6 @@ struct RasterJobContext : AllocatedFrom<GlobalPool> {
     int32_t hStartRemainderBits = 0;
     int32_t spillPad = 0;
     bool sixStages = false;
-    int32_t layoutForm = 0;
     int32_t blankAboveLine = 0;
     int32_t reader = 0;
     int32_t offsetRow = -1;
@@ -316,10 +332,6 @@ struct RasterJobContext : AllocatedFrom<GlobalPool> {
         return static_cast<int32_t>(((line % interleave) + interleave) % interleave);
     }
     int32_t PageExtent() const { return layoutLength; }
-    bool Fail(RasterStatus why) {
-        status = why;
-        return false;
-    }
 };
 
 }  // namespace quilset
