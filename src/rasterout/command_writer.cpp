@@ -146,7 +146,7 @@ StepResult SendRasterHeader(RasterJobContext& job, int32_t widthBytes, int32_t r
     const int32_t columns = ColumnCount(job);
     const uint8_t compression = compressed ? 1 : 0;
     if (job.jobOptions[kOptionRasterForm] == 0) {
-        if (rows > kLargestRowCount) return StepResult::kCommandRefused;
+        if (rows > kLargestRowCount) return StepResult::kRefused;
         const int64_t dots = int64_t{widthBytes} * 8 / columns;
         if (dots > kLargestCount) return StepResult::kCommandFailed;
         const auto n = Le16(dots);
@@ -242,7 +242,7 @@ StepResult SendHorizontalMove(RasterJobContext& job, int64_t position) {
         const bool fine =
             job.hRes == kFineMoveResolution && job.jobOptions[kOptionUnscaledOffsets] == 0;
         const int64_t value = (fine ? start * kFineMoveResolution / job.vRes : start) + position;
-        if (value >= kFarthestPosition || value < 0) return StepResult::kCommandRefused;
+        if (value >= kFarthestPosition || value < 0) return StepResult::kRefused;
         return Send(job, CommandType::kAbsoluteMove, Le32(value));
     }
     const bool fine = job.hRes == kFineMoveResolution;
@@ -286,7 +286,7 @@ StepResult SendPageStartData(RasterJobContext& job) {
         std::ranges::copy(job.pageStartData, args.begin() + 2);
         return Send(job, CommandType::kPageStartData, args);
     }
-    default: return StepResult::kCommandRefused;
+    default: return StepResult::kRefused;
     }
 }
 

@@ -38,7 +38,7 @@ enum class CommandType : int32_t {
                                 std::span<const uint8_t> args);
 
 StepResult SendColorSelect(RasterJobContext& job, int32_t plane);
-// kCommandRefused, which leaves the status as it was, when there are more than 255 rows.
+// kRefused, which leaves the status as it was, when there are more than 255 rows.
 StepResult SendRasterHeader(RasterJobContext& job, int32_t widthBytes, int32_t rows, int32_t plane,
                             bool compressed);
 StepResult SendRasterData(RasterJobContext& job, std::span<const uint8_t> bytes);

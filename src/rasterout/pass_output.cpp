@@ -94,7 +94,7 @@ StepResult SendMono(RasterJobContext& job) {
 StepResult SendPageStart(RasterJobContext& job) {
     if (job.pageStarted) return StepResult::kDone;
     const int32_t form = job.jobOptions[kOptionPageStartForm];
-    if (form < 0 || form > 2) return StepResult::kCommandRefused;
+    if (form < 0 || form > 2) return StepResult::kRefused;
     if (const StepResult sent = SendPageStartData(job); Failed(sent)) return sent;
     if (job.jobOptions[kOptionDotPositionZero] != 0) {
         if (const StepResult sent = SendDotPosition(job, 0); Failed(sent)) return sent;
@@ -245,7 +245,7 @@ StepResult WritePlane(RasterJobContext& job, int32_t plane, bool& positioned,
 
     const int64_t units = DotsToUnits(job, int64_t{list.leftStart} * 8 / job.bitsPerDot);
     const int64_t unit = int64_t{std::max(CurrentParams(job).columnCount, 1)} * job.bitsPerDot * 8;
-    if (units % unit != 0) return StepResult::kCommandRefused;
+    if (units % unit != 0) return StepResult::kRefused;
     const int64_t position = ColumnPhase(job, list.firstMask, units);
     auto move = [&]() {
         return dotPosition ? SendDotPosition(job, static_cast<int32_t>(position))
@@ -292,7 +292,7 @@ StepResult WritePass(RasterJobContext& job) {
     if (const StepResult sent = SendPageStart(job); Failed(sent)) return sent;
     if (const StepResult sent = SendMono(job); Failed(sent)) return sent;
     const int64_t feed = job.topOffset - job.totalFeed + job.passes.base;
-    if (feed < 0) return StepResult::kCommandRefused;
+    if (feed < 0) return StepResult::kRefused;
     if (feed == 0) {
         if (job.jobOptions[kOptionEndOfPassMode] == kEndOfPassBeforeUnfedPass &&
             job.rasterSinceEndOfPass) {

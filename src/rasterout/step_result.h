@@ -1,6 +1,6 @@
 // What one step of the raster engine came to. Inside the engine every step answers with one of
-// these; only the exports turn them into the true or false that the host sees, with the reason
-// kept in the job's status (StatusOf).
+// these; only the entry points of raster_job.h turn them into the true or false that the back end
+// sees, with the reason kept in the job's status (StatusOf).
 #pragma once
 
 #include <optional>
@@ -18,7 +18,7 @@ enum class [[nodiscard]] StepResult : int32_t{
     kLineMissing,  // a pass needs a line that has not arrived
     kOutOfMemory,
     kCommandFailed,    // a printer command cannot be built or written
-    kCommandRefused,   // a command refused before it was built; the status stays as it was
+    kRefused,          // refused for a reason that the status has no code for: it stays as it was
     kPackingFailed,    // a row cannot be packed to the pass's columns
     kFeedRuleInvalid,  // a stage's feed rule or one of its feeds is invalid
     kPlanningFailed,   // a pass or a transition between stages cannot be planned
@@ -44,7 +44,7 @@ constexpr std::optional<RasterStatus> StatusOf(StepResult result) {
     case StepResult::kLineMissing: return RasterStatus::kLineMissing;
     case StepResult::kOutOfMemory: return RasterStatus::kOutOfMemory;
     case StepResult::kCommandFailed: return RasterStatus::kCommandFailed;
-    case StepResult::kCommandRefused: return std::nullopt;
+    case StepResult::kRefused: return std::nullopt;
     case StepResult::kPackingFailed:
     case StepResult::kFeedRuleInvalid: return RasterStatus::kPackingFailed;
     case StepResult::kPlanningFailed: return RasterStatus::kPlanningFailed;

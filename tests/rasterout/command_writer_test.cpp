@@ -82,7 +82,7 @@ TEST_F(CommandWriter, RasterHeadersCarryTheRowsAndRefuseWhatTheyCannotSay) {
     ASSERT_EQ(SendRasterHeader(*job, 40, 180, 3, true), StepResult::kDone);
     EXPECT_EQ(commands.back(), (Bytes{0x1B, 0x2E, 0x01, 20, 10, 180, 160, 0}));
     // More rows than ESC . can count: refused, and left for the caller to explain.
-    EXPECT_EQ(SendRasterHeader(*job, 40, 256, 3, true), StepResult::kCommandRefused);
+    EXPECT_EQ(SendRasterHeader(*job, 40, 256, 3, true), StepResult::kRefused);
 
     job->jobOptions[kOptionRasterForm] = 1;
     job->jobOptions[kOptionColorCodes] = 1;
