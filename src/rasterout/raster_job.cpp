@@ -162,7 +162,8 @@ StepResult ResetPage(RasterJobContext& job) {
     if (Succeeded(advanced)) job.offsetParity = ((job.passes.base % 2) + 2) % 2;
     job.residueNextLine.fill(job.perResidueStart ? job.pageBase : 0);
     FreeAllSlots(job);
-    return advanced;
+    // Here the end of the page is no normal end: the page would print nothing.
+    return advanced == StepResult::kPageDone ? StepResult::kNoFirstPass : advanced;
 }
 
 // Lines left with dots that no pass printed.

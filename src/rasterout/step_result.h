@@ -14,6 +14,7 @@ enum class [[nodiscard]] StepResult : int32_t{
     kPassWritten,  // a pass went out, or was passed over for having no dots
     kPageDone,     // no pass is left on the page: the normal end of a flush
     kDotsLeft,     // no pass is left on the page, but dots of it were never printed
+    kNoFirstPass,  // the plan gives the page no pass at all
     kNoFreeSlot,   // every slot is taken and passes may not be written to free one
     kLineMissing,  // a pass needs a line that has not arrived
     kOutOfMemory,
@@ -33,13 +34,14 @@ constexpr bool Failed(StepResult result) { return !Succeeded(result); }
 
 // The status that the job keeps for a result; nothing where the status stays as it was. Some
 // results share a number: the faults of the feed rules with those of the packing, a page that
-// ran out of passes before its dots with the page done.
+// ran out of passes before its dots, or has none, with the page done.
 constexpr std::optional<RasterStatus> StatusOf(StepResult result) {
     switch (result) {
     case StepResult::kDone:
     case StepResult::kPassWritten: return RasterStatus::kOk;
     case StepResult::kPageDone:
-    case StepResult::kDotsLeft: return RasterStatus::kPageDone;
+    case StepResult::kDotsLeft:
+    case StepResult::kNoFirstPass: return RasterStatus::kPageDone;
     case StepResult::kNoFreeSlot: return RasterStatus::kNoFreeSlot;
     case StepResult::kLineMissing: return RasterStatus::kLineMissing;
     case StepResult::kOutOfMemory: return RasterStatus::kOutOfMemory;

@@ -242,6 +242,16 @@ TEST(RasterJobContext, KeepsWhyAWriteFailedUntilTheNextOneSucceeds) {
     EXPECT_EQ(fixture.Job()->status, RasterStatus::kOk);
 }
 
+// The page after a flush starts from the open's plan; were that plan to hold no pass, the flush
+// must fail rather than leave the job at a stale pass.
+TEST(RasterJobContext, AFlushWhoseNextPageHasNoPassFails) {
+    RasterFixture fixture;
+    ASSERT_TRUE(fixture.Open({.mode = kGrayMode, .pageLines = 100}));
+    for (PassStage& stage : fixture.Job()->savedStages) stage.limit = 0;
+    EXPECT_FALSE(WriteLines(fixture.Job(), nullptr, true, true, true));
+    EXPECT_EQ(fixture.Job()->status, RasterStatus::kPageDone);
+}
+
 TEST(RasterJobContext, PassesThatNeverMoveThePaperEndTheWrite) {
     RasterTables tables = printer_data::SampleRasterTables();
     tables.feedPatterns[9] = {0};
