@@ -143,51 +143,72 @@ std::optional<uint16_t> ParentMask(uint16_t mask, int32_t columnPasses) {
     return TranslateMask(mask, MaskPart::kWhole, columnPasses);
 }
 
-bool ChooseMasks(RasterJobContext& job) {
+namespace {
+
+// The masks of the pass by row class (0 first sub-mask, 1 the pass's own, 2 second sub-mask):
+// the stage's base mask, turned away from the columns that earlier passes printed on the first
+// line that they printed in part.
+std::optional<std::array<uint16_t, 3>> PassMasks(const RasterJobContext& job, int32_t rows) {
+    const PassList& list = job.passes;
+    const StageParams& params = CurrentParams(job);
+    std::array<uint16_t, 3> masks{kAllColumns, kAllColumns, kAllColumns};
+    if (params.rowsB == 0 && params.overlapRows == 0) return masks;
+    const auto base = BaseMask(job);
+    if (!base) return std::nullopt;
+    const PassEntry* partial = nullptr;
+    for (int32_t i = 0; i < rows; ++i) {
+        const PassEntry& entry = list.entries[i];
+        if (entry.slot >= 0 && job.store.slots[entry.slot].printedColumns != kAllColumns) {
+            partial = &entry;
+            break;
+        }
+    }
+    if (partial == nullptr) return std::array{*base, *base, *base};
+    const uint16_t printed = job.store.slots[partial->slot].printedColumns;
+    const auto whole = AdjustMask(job, *base, printed, MaskPart::kWhole);
+    if (!whole) return std::nullopt;
+    masks = {*whole, *whole, *whole};
+    if (params.rowsB < params.rowsA) masks[1] = kAllColumns;
+    if (params.overlapRows >= 1) {
+        const auto first = AdjustMask(job, *whole, printed, MaskPart::kFirstHalf);
+        const auto second = AdjustMask(job, *whole, printed, MaskPart::kSecondHalf);
+        if (!first || !second) return std::nullopt;
+        masks[0] = *first;
+        masks[2] = *second;
+    }
+    return masks;
+}
+
+// Which of the pass's masks row `j` of the head takes (j counts the rows left out at the bottom
+// too): the rows shared with the pass before take the first sub-mask, those shared with the
+// pass after the second.
+int32_t RowClass(const StageParams& params, int32_t stage, int32_t j) {
+    const int32_t shared = (params.rowsB > 0 && params.rowsB < params.rowsA ? params.rowsB : 0) +
+                           (params.overlapRows > 0 ? params.overlapRows : 0);
+    int32_t rowClass = 1;
+    if (j < params.idleRows) {
+        rowClass = 1;
+    } else if (j < params.idleRows + shared) {
+        rowClass = 0;
+    } else if (j >= params.PrintingRows() - shared) {
+        rowClass = 2;
+    }
+    // The top stage has no pass before it to share with, the bottom stage none after it.
+    if (stage == kTopStage && rowClass == 0) rowClass = 1;
+    if (stage == kBottomStage && rowClass == 2) rowClass = 1;
+    return rowClass;
+}
+
+// Marks each entry of the pass active or idle and gives it its mask; false where a row would
+// print columns that are printed already, or the body would leave a line it must print.
+bool AssignEntries(RasterJobContext& job, const std::array<uint16_t, 3>& masks, int32_t leftOut) {
     PassList& list = job.passes;
     const StageParams& params = CurrentParams(job);
     const int32_t stage = job.currentStage;
-    const int32_t rows = std::min(params.PrintingRows(), list.entryCount);
-    std::array<uint16_t, 3> masks{kAllColumns, kAllColumns, kAllColumns};
-
-    if (params.rowsB != 0 || params.overlapRows != 0) {
-        const auto base = BaseMask(job);
-        if (!base) return false;
-        const PassEntry* partial = nullptr;
-        for (int32_t i = 0; i < rows; ++i) {
-            const PassEntry& entry = list.entries[i];
-            if (entry.slot >= 0 && job.store.slots[entry.slot].printedColumns != kAllColumns) {
-                partial = &entry;
-                break;
-            }
-        }
-        if (partial == nullptr) {
-            masks = {*base, *base, *base};
-        } else {
-            const uint16_t printed = job.store.slots[partial->slot].printedColumns;
-            const auto whole = AdjustMask(job, *base, printed, MaskPart::kWhole);
-            if (!whole) return false;
-            masks = {*whole, *whole, *whole};
-            if (params.rowsB < params.rowsA) masks[1] = kAllColumns;
-            if (params.overlapRows >= 1) {
-                const auto first = AdjustMask(job, *whole, printed, MaskPart::kFirstHalf);
-                const auto second = AdjustMask(job, *whole, printed, MaskPart::kSecondHalf);
-                if (!first || !second) return false;
-                masks[0] = *first;
-                masks[2] = *second;
-            }
-        }
-    }
-    list.firstMask = masks[1];
-
-    const auto leftOut = RowsLeftOut(job);
-    if (!leftOut) return false;
     const PassStage& record = job.stages[stage];
-    const int32_t shared = (params.rowsB > 0 && params.rowsB < params.rowsA ? params.rowsB : 0) +
-                           (params.overlapRows > 0 ? params.overlapRows : 0);
     for (int32_t i = 0; i < list.entryCount; ++i) {
         PassEntry& entry = list.entries[i];
-        const bool idle = i >= params.PrintingRows() - *leftOut || i < params.idleRows ||
+        const bool idle = i >= params.PrintingRows() - leftOut || i < params.idleRows ||
                           entry.line > job.lastLineWritten || entry.line >= record.lastLine ||
                           entry.slot < 0;
         auto makeIdle = [&entry](uint16_t mask) {
@@ -204,18 +225,7 @@ bool ChooseMasks(RasterJobContext& job) {
             }
             continue;
         }
-        const int32_t j = i + *leftOut;
-        int32_t rowClass = 1;
-        if (j < params.idleRows) {
-            rowClass = 1;
-        } else if (j < params.idleRows + shared) {
-            rowClass = 0;
-        } else if (j >= params.PrintingRows() - shared) {
-            rowClass = 2;
-        }
-        if (stage == kTopStage && rowClass == 0) rowClass = 1;
-        if (stage == kBottomStage && rowClass == 2) rowClass = 1;
-        uint16_t mask = masks[rowClass];
+        uint16_t mask = masks[RowClass(params, stage, i + leftOut)];
         const uint16_t printed = job.store.slots[entry.slot].printedColumns;
         if (Shares(printed, mask)) {
             if (stage != kBottomStage) return false;
@@ -232,13 +242,25 @@ bool ChooseMasks(RasterJobContext& job) {
     return true;
 }
 
-bool RebuildMaskPattern(RasterJobContext& job, int32_t from, int32_t to, int64_t first) {
+}  // namespace
+
+StepResult ChooseMasks(RasterJobContext& job) {
+    const int32_t rows = std::min(CurrentParams(job).PrintingRows(), job.passes.entryCount);
+    const auto masks = PassMasks(job, rows);
+    if (!masks) return StepResult::kPlanningFailed;
+    job.passes.firstMask = (*masks)[1];
+    const auto leftOut = RowsLeftOut(job);
+    if (!leftOut || !AssignEntries(job, *masks, *leftOut)) return StepResult::kPlanningFailed;
+    return StepResult::kDone;
+}
+
+StepResult RebuildMaskPattern(RasterJobContext& job, int32_t from, int32_t to, int64_t first) {
     const PassStage& source = job.stages[from];
     PassStage& target = job.stages[to];
     const int64_t n = int64_t{job.params[from].columnPasses} * job.interleave;
-    if (source.maskPattern.length < n) return true;
+    if (source.maskPattern.length < n) return StepResult::kDone;
     if (target.maskPattern.length < n || n > source.planCount || n > target.planCount) {
-        return job.Fail(RasterStatus::kPlanningFailed);
+        return StepResult::kPlanningFailed;
     }
     std::array<int32_t, kMaxInterleave> counters{};
     counters.fill(1);
@@ -256,7 +278,7 @@ bool RebuildMaskPattern(RasterJobContext& job, int32_t from, int32_t to, int64_t
             }
         }
     }
-    return true;
+    return StepResult::kDone;
 }
 
 }  // namespace quilset

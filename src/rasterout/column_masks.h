@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "rasterout/raster_context.h"
+#include "rasterout/step_result.h"
 
 namespace quilset {
 
@@ -21,11 +22,11 @@ std::optional<uint16_t> TranslateMask(uint16_t mask, MaskPart part, int32_t colu
 // The whole mask of the row that holds `mask`.
 std::optional<uint16_t> ParentMask(uint16_t mask, int32_t columnPasses);
 
-// Marks the entries of the prepared pass active or idle and gives each its mask.
-[[nodiscard]] bool ChooseMasks(RasterJobContext& job);
+// Marks the entries of the prepared pass active or idle and gives each its mask; kPlanningFailed
+// when no masks fit.
+StepResult ChooseMasks(RasterJobContext& job);
 
 // Gives stage `to` the masks of stage `from`, following its planned passes from `first` on.
-[[nodiscard]] bool RebuildMaskPattern(RasterJobContext& job, int32_t from, int32_t to,
-                                      int64_t first);
+StepResult RebuildMaskPattern(RasterJobContext& job, int32_t from, int32_t to, int64_t first);
 
 }  // namespace quilset

@@ -71,9 +71,8 @@ bool Write(RasterJobContext& job, CommandType type, ByteSpan bytes) {
     return WriteOutput(job.channel.get(), kind, bytes);
 }
 
-bool Send(RasterJobContext& job, CommandType type, std::span<const uint8_t> args) {
-    if (WriteCommand(job, type, args)) return true;
-    return job.Fail(RasterStatus::kCommandFailed);
+StepResult Send(RasterJobContext& job, CommandType type, std::span<const uint8_t> args) {
+    return WriteCommand(job, type, args) ? StepResult::kDone : StepResult::kCommandFailed;
 }
 
 std::array<uint8_t, 2> Le16(int64_t value) {
@@ -125,7 +124,7 @@ bool WriteCommand(RasterJobContext& job, CommandType type, std::span<const uint8
     return Write(job, type, ByteSpan(bytes.data(), length));
 }
 
-bool SendColorSelect(RasterJobContext& job, int32_t plane) {
+StepResult SendColorSelect(RasterJobContext& job, int32_t plane) {
     if (job.jobOptions[kOptionColorSelect] == kColorSelectByPairs) {
         // The list of pairs ends with the sixth plane; the seventh takes (1, 0).
         constexpr std::array<std::array<uint8_t, 2>, 7> kPairs = {
@@ -141,15 +140,15 @@ bool SendColorSelect(RasterJobContext& job, int32_t plane) {
     return Send(job, CommandType::kColorSelect, std::array{color});
 }
 
-bool SendRasterHeader(RasterJobContext& job, int32_t widthBytes, int32_t rows, int32_t plane,
-                      bool compressed) {
+StepResult SendRasterHeader(RasterJobContext& job, int32_t widthBytes, int32_t rows, int32_t plane,
+                            bool compressed) {
     constexpr int32_t kCodedPlanes = 7;  // that the ESC i colour codes name
     const int32_t columns = ColumnCount(job);
     const uint8_t compression = compressed ? 1 : 0;
     if (job.jobOptions[kOptionRasterForm] == 0) {
-        if (rows > kLargestRowCount) return false;
+        if (rows > kLargestRowCount) return StepResult::kRefused;
         const int64_t dots = int64_t{widthBytes} * 8 / columns;
-        if (dots > kLargestCount) return job.Fail(RasterStatus::kCommandFailed);
+        if (dots > kLargestCount) return StepResult::kCommandFailed;
         const auto n = Le16(dots);
         const std::array<uint8_t, 6> args{compression,
                                           Low(kHeaderUnitsPerInch / (job.vRes / job.interleave)),
@@ -163,12 +162,12 @@ bool SendRasterHeader(RasterJobContext& job, int32_t widthBytes, int32_t rows, i
     const int32_t sentRows = CurrentParams(job).SentRows();
     if (bytes > kLargestCount || bytes == 0 || sentRows == 0 || plane < 0 ||
         plane >= kCodedPlanes) {
-        return job.Fail(RasterStatus::kCommandFailed);
+        return StepResult::kCommandFailed;
     }
     constexpr std::array<std::array<uint8_t, kCodedPlanes>, 2> kCodes = {
         {{0x00, 0x02, 0x01, 0x04, 0x12, 0x11, 0x24}, {0x00, 0x02, 0x01, 0x04, 0x12, 0x11, 0x10}}};
     const int32_t table = job.jobOptions[kOptionColorCodes];
-    if (table != 0 && table != 1) return job.Fail(RasterStatus::kCommandFailed);
+    if (table != 0 && table != 1) return StepResult::kCommandFailed;
     const auto u = Le16(bytes);
     const auto m = Le16(sentRows);
     const std::array<uint8_t, 8> args{
@@ -176,12 +175,12 @@ bool SendRasterHeader(RasterJobContext& job, int32_t widthBytes, int32_t rows, i
     return Send(job, CommandType::kRasterHeaderCoded, args);
 }
 
-bool SendRasterData(RasterJobContext& job, std::span<const uint8_t> bytes) {
-    if (bytes.size() > kLargestCount) return job.Fail(RasterStatus::kCommandFailed);
+StepResult SendRasterData(RasterJobContext& job, std::span<const uint8_t> bytes) {
+    if (bytes.size() > kLargestCount) return StepResult::kCommandFailed;
     return Send(job, CommandType::kData, bytes);
 }
 
-bool SendRasterResolution(RasterJobContext& job) {
+StepResult SendRasterResolution(RasterJobContext& job) {
     const int32_t columns = std::max(job.params[kBodyStage].columnCount, 1);
     const auto base = Le16(kResolutionBase);
     const std::array<uint8_t, 4> args{base[0], base[1],
@@ -190,83 +189,94 @@ bool SendRasterResolution(RasterJobContext& job) {
     return Send(job, CommandType::kRasterResolution, args);
 }
 
-bool SendFeed(RasterJobContext& job, int64_t lines) {
+StepResult SendFeed(RasterJobContext& job, int64_t lines) {
     if (job.jobOptions[kOptionLongFeeds] != 0) {
-        if (lines < 0) return job.Fail(RasterStatus::kCommandFailed);
+        if (lines < 0) return StepResult::kCommandFailed;
         int64_t rest = lines;
         while (rest >= kFarthestPosition) {
-            if (!Send(job, CommandType::kLongFeed, Le32(kLongestLongFeed))) return false;
+            if (const StepResult sent = Send(job, CommandType::kLongFeed, Le32(kLongestLongFeed));
+                Failed(sent))
+                return sent;
             rest -= kLongestLongFeed;
         }
-        if (rest > 0 && !Send(job, CommandType::kLongFeed, Le32(rest))) return false;
+        if (rest > 0) {
+            if (const StepResult sent = Send(job, CommandType::kLongFeed, Le32(rest)); Failed(sent))
+                return sent;
+        }
     } else {
         // The whole distance, in steps that a 2-byte feed can carry.
-        if (lines < 0) return job.Fail(RasterStatus::kCommandFailed);
+        if (lines < 0) return StepResult::kCommandFailed;
         int64_t rest = lines;
         while (rest > kLongestMove) {
-            if (!Send(job, CommandType::kShortFeed, Le16(kLongestMove))) return false;
+            if (const StepResult sent = Send(job, CommandType::kShortFeed, Le16(kLongestMove));
+                Failed(sent))
+                return sent;
             rest -= kLongestMove;
         }
-        if (rest > 0 && !Send(job, CommandType::kShortFeed, Le16(rest))) return false;
+        if (rest > 0) {
+            if (const StepResult sent = Send(job, CommandType::kShortFeed, Le16(rest));
+                Failed(sent))
+                return sent;
+        }
     }
     job.totalFeed += lines;
-    return true;
+    return StepResult::kDone;
 }
 
-bool SendEndOfPass(RasterJobContext& job) {
-    if (job.passForm != 1) return true;
+StepResult SendEndOfPass(RasterJobContext& job) {
+    if (job.passForm != kWovenPassForm) return StepResult::kDone;
     return Send(job, CommandType::kEndOfPass, {});
 }
 
-bool SendCarriageReturn(RasterJobContext& job) {
-    if (job.jobOptions[kOptionReturnAfterColor] == 0) return true;
+StepResult SendCarriageReturn(RasterJobContext& job) {
+    if (job.jobOptions[kOptionReturnAfterColor] == 0) return StepResult::kDone;
     return Send(job, CommandType::kCarriageReturn, {});
 }
 
-bool SendFormFeed(RasterJobContext& job) { return Send(job, CommandType::kFormFeed, {}); }
+StepResult SendFormFeed(RasterJobContext& job) { return Send(job, CommandType::kFormFeed, {}); }
 
-bool SendHorizontalMove(RasterJobContext& job, int64_t position) {
+StepResult SendHorizontalMove(RasterJobContext& job, int64_t position) {
     const int64_t start = job.hStartUnits;
-    if (start == 0 && position == 0) return true;
+    if (start == 0 && position == 0) return StepResult::kDone;
     if (job.jobOptions[kOptionAbsoluteMoves] != 0) {
         const bool fine =
             job.hRes == kFineMoveResolution && job.jobOptions[kOptionUnscaledOffsets] == 0;
         const int64_t value = (fine ? start * kFineMoveResolution / job.vRes : start) + position;
-        if (value >= kFarthestPosition || value < 0) return false;
+        if (value >= kFarthestPosition || value < 0) return StepResult::kRefused;
         return Send(job, CommandType::kAbsoluteMove, Le32(value));
     }
     const bool fine = job.hRes == kFineMoveResolution;
     const CommandType type = fine ? CommandType::kFineRelativeMove : CommandType::kRelativeMove;
     int64_t rest = fine ? position + 2 * start : start + position;
-    if (rest < 0) return job.Fail(RasterStatus::kCommandFailed);
+    if (rest < 0) return StepResult::kCommandFailed;
     while (rest >= kLongestMove + 1) {
-        if (!Send(job, type, Le16(kLongestMove))) return false;
+        if (const StepResult sent = Send(job, type, Le16(kLongestMove)); Failed(sent)) return sent;
         rest -= kLongestMove;
     }
-    return rest == 0 || Send(job, type, Le16(rest));
+    return rest == 0 ? StepResult::kDone : Send(job, type, Le16(rest));
 }
 
-bool SendDotPosition(RasterJobContext& job, int32_t value) {
+StepResult SendDotPosition(RasterJobContext& job, int32_t value) {
     const int64_t scaled =
         job.hRes != kFineMoveResolution ? int64_t{value} * (kFineMoveResolution / job.vRes) : value;
     const std::array<uint8_t, 2> args{Low(scaled), Low(job.dotPositionByte)};
     return Send(job, CommandType::kDotPosition, args);
 }
 
-bool SendDirection(RasterJobContext& job) {
-    if (job.jobOptions[kOptionDirection] == 0 || !job.planeOffsetsGiven) return true;
+StepResult SendDirection(RasterJobContext& job) {
+    if (job.jobOptions[kOptionDirection] == 0 || !job.planeOffsetsGiven) return StepResult::kDone;
     const uint8_t direction = job.passCounter % 2 == 0 ? 0x31 : 0x33;
     return Send(job, CommandType::kDirection, std::array{direction});
 }
 
-bool SendMonoFlag(RasterJobContext& job, bool mono) {
+StepResult SendMonoFlag(RasterJobContext& job, bool mono) {
     const std::array<uint8_t, 2> args{static_cast<uint8_t>(mono ? 1 : 0), Low(job.monoFlagByte)};
     return Send(job, CommandType::kMonoFlag, args);
 }
 
-bool SendPageStartData(RasterJobContext& job) {
+StepResult SendPageStartData(RasterJobContext& job) {
     switch (job.jobOptions[kOptionPageStartForm]) {
-    case 0: return true;
+    case 0: return StepResult::kDone;
     case 1: return Send(job, CommandType::kPageStartByte, std::array{job.pageStartData[0]});
     case 2: {
         std::array<uint8_t, 18> args{};
@@ -276,7 +286,7 @@ bool SendPageStartData(RasterJobContext& job) {
         std::ranges::copy(job.pageStartData, args.begin() + 2);
         return Send(job, CommandType::kPageStartData, args);
     }
-    default: return false;
+    default: return StepResult::kRefused;
     }
 }
 

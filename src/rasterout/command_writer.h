@@ -1,12 +1,13 @@
 // The printer's raster commands: one call writes one command, its fixed bytes from a table of
-// templates and its arguments from the job's state. Each sender answers false, with
-// kCommandFailed in the job, when its command cannot be built or written.
+// templates and its arguments from the job's state. Each sender answers kDone, or kCommandFailed
+// when its command cannot be built or written.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
 #include "rasterout/raster_context.h"
+#include "rasterout/step_result.h"
 
 namespace quilset {
 
@@ -36,21 +37,21 @@ enum class CommandType : int32_t {
 [[nodiscard]] bool WriteCommand(RasterJobContext& job, CommandType type,
                                 std::span<const uint8_t> args);
 
-[[nodiscard]] bool SendColorSelect(RasterJobContext& job, int32_t plane);
-// Fails without touching the status when there are more than 255 rows.
-[[nodiscard]] bool SendRasterHeader(RasterJobContext& job, int32_t widthBytes, int32_t rows,
-                                    int32_t plane, bool compressed);
-[[nodiscard]] bool SendRasterData(RasterJobContext& job, std::span<const uint8_t> bytes);
-[[nodiscard]] bool SendRasterResolution(RasterJobContext& job);
-[[nodiscard]] bool SendFeed(RasterJobContext& job, int64_t lines);
-[[nodiscard]] bool SendEndOfPass(RasterJobContext& job);
-[[nodiscard]] bool SendCarriageReturn(RasterJobContext& job);
-[[nodiscard]] bool SendFormFeed(RasterJobContext& job);
+StepResult SendColorSelect(RasterJobContext& job, int32_t plane);
+// kRefused, which leaves the status as it was, when there are more than 255 rows.
+StepResult SendRasterHeader(RasterJobContext& job, int32_t widthBytes, int32_t rows, int32_t plane,
+                            bool compressed);
+StepResult SendRasterData(RasterJobContext& job, std::span<const uint8_t> bytes);
+StepResult SendRasterResolution(RasterJobContext& job);
+StepResult SendFeed(RasterJobContext& job, int64_t lines);
+StepResult SendEndOfPass(RasterJobContext& job);
+StepResult SendCarriageReturn(RasterJobContext& job);
+StepResult SendFormFeed(RasterJobContext& job);
 // The horizontal start of the job is added.
-[[nodiscard]] bool SendHorizontalMove(RasterJobContext& job, int64_t position);
-[[nodiscard]] bool SendDotPosition(RasterJobContext& job, int32_t value);
-[[nodiscard]] bool SendDirection(RasterJobContext& job);
-[[nodiscard]] bool SendMonoFlag(RasterJobContext& job, bool mono);
-[[nodiscard]] bool SendPageStartData(RasterJobContext& job);
+StepResult SendHorizontalMove(RasterJobContext& job, int64_t position);
+StepResult SendDotPosition(RasterJobContext& job, int32_t value);
+StepResult SendDirection(RasterJobContext& job);
+StepResult SendMonoFlag(RasterJobContext& job, bool mono);
+StepResult SendPageStartData(RasterJobContext& job);
 
 }  // namespace quilset

@@ -18,8 +18,6 @@ int32_t SourcePlane(int32_t mode, int32_t plane) {
     switch (mode) {
     case 1:
     case 3:
-    case 5:
-    case 6:
     case 7: return plane < 7 ? kColorPlaneSource[plane] : plane;
     case 2: return plane < 6 ? kThreeColorPlaneSource[plane] : plane;
     default: return plane;
@@ -94,7 +92,8 @@ void CountZeros(std::span<const uint8_t> row, PlaneCounts& counts) {
     counts.blank = false;
 }
 
-bool CopyLine(RasterJobContext& job, LineSlot& slot, const LineSet& lines, int32_t k, bool blank) {
+StepResult CopyLine(RasterJobContext& job, LineSlot& slot, const LineSet& lines, int32_t k,
+                    bool blank) {
     const int32_t line = slot.line;
     const bool stored = !blank && line >= job.blankAboveLine && line >= job.blankBelowLine;
     bool hasData = false;
@@ -112,7 +111,7 @@ bool CopyLine(RasterJobContext& job, LineSlot& slot, const LineSet& lines, int32
             const std::span<uint8_t> row(PlaneOf(job, slot, p), width);
             if (!PlaceRow(row, limit, source, lines.bytesPerLine, lines.leftOffset + shift / 8,
                           static_cast<int32_t>(shift % 8))) {
-                return job.Fail(RasterStatus::kLineTooLong);
+                return StepResult::kLineTooLong;
             }
             if (job.mirrored) {
                 const auto& reverse = job.bitsPerDot == 2 ? kReversedPairs : kReversedBits;
@@ -125,14 +124,13 @@ bool CopyLine(RasterJobContext& job, LineSlot& slot, const LineSet& lines, int32
         }
     }
     if (hasData) {
-        job.lastDataResidue = job.Residue(line);
         if (!slot.InMemory()) {
             uint8_t* whole = job.packedRow.data();
             const size_t planes = static_cast<size_t>(job.planeCount) * job.slotWidth;
             std::memset(whole + planes, 0, static_cast<size_t>(job.spillPad));
             if (!WriteFileAt(*job.store.spill, ByteSpan(whole, planes + job.spillPad),
                              slot.spillOffset)) {
-                return job.Fail(RasterStatus::kSpillFailed);
+                return StepResult::kSpillFailed;
             }
         }
     }
@@ -146,7 +144,7 @@ bool CopyLine(RasterJobContext& job, LineSlot& slot, const LineSet& lines, int32
             }
         }
     }
-    return true;
+    return StepResult::kDone;
 }
 
 // Whether a spilling store should write out one more pass before it takes this line.
@@ -168,7 +166,8 @@ std::optional<bool> WantsMorePasses(RasterJobContext& job, int32_t line) {
     return line > reach;
 }
 
-std::optional<int32_t> AcquireSlot(RasterJobContext& job, int32_t line, bool emitAllowed) {
+// A free slot for the line in its residue's ring, writing out passes to free one when allowed.
+StepResult AcquireSlot(RasterJobContext& job, int32_t line, bool emitAllowed, int32_t& index) {
     LineStore& store = job.store;
     const int32_t residue = job.Residue(line);
     const int32_t first = residue * store.ringSize;
@@ -178,23 +177,18 @@ std::optional<int32_t> AcquireSlot(RasterJobContext& job, int32_t line, bool emi
         if (!slot.IsFree() && SlotReleasable(job, slot)) slot.flags |= kSlotFree;
         if (slot.IsFree()) {
             store.ringPosition[residue] = next;
-            return first + next;
+            index = first + next;
+            return StepResult::kDone;
         }
-        if (!emitAllowed) {
-            job.status = RasterStatus::kNoFreeSlot;
-            return std::nullopt;
-        }
+        if (!emitAllowed) return StepResult::kNoFreeSlot;
         if (!store.spillBuffer) {
-            if (!EmitNextPass(job)) return std::nullopt;
+            if (const StepResult emitted = EmitNextPass(job); Failed(emitted)) return emitted;
             continue;
         }
         for (;;) {
-            if (!EmitNextPass(job) || job.status != RasterStatus::kOk) return std::nullopt;
+            if (const StepResult emitted = EmitNextPass(job); Failed(emitted)) return emitted;
             const auto more = WantsMorePasses(job, line);
-            if (!more) {
-                job.status = RasterStatus::kPlanningFailed;
-                return std::nullopt;
-            }
+            if (!more) return StepResult::kPlanningFailed;
             if (!*more) break;
         }
     }
@@ -203,10 +197,10 @@ std::optional<int32_t> AcquireSlot(RasterJobContext& job, int32_t line, bool emi
 // The page may run longer than announced: it grows by the layout's length once a line needs it.
 // A line beyond that reach belongs to no page that was announced, and the way to it is not
 // filled; nor is a page grown past the largest line number, where it could not be planned.
-bool ExtendPage(RasterJobContext& job, int64_t end) {
+StepResult ExtendPage(RasterJobContext& job, int64_t end) {
     const int32_t step = job.savedLayoutLength;
-    if (end <= job.PageExtent()) return true;
-    if (step <= 0 || end - job.PageExtent() > step) return job.Fail(RasterStatus::kLineTooLong);
+    if (end <= job.PageExtent()) return StepResult::kDone;
+    if (step <= 0 || end - job.PageExtent() > step) return StepResult::kLineTooLong;
     const auto fits = [step](int32_t line) {
         return int64_t{line} + step <= std::numeric_limits<int32_t>::max();
     };
@@ -215,7 +209,7 @@ bool ExtendPage(RasterJobContext& job, int64_t end) {
     });
     if (!stagesFit || !fits(job.pageLength) || !fits(job.layoutLength) ||
         !fits(job.stages[kBottomStage].start)) {
-        return job.Fail(RasterStatus::kLineTooLong);
+        return StepResult::kLineTooLong;
     }
     job.pageLength += step;
     job.layoutLength += step;
@@ -224,11 +218,16 @@ bool ExtendPage(RasterJobContext& job, int64_t end) {
         stage.lastLine += step;
     }
     job.stages[kBottomStage].start += step;
-    return true;
+    return StepResult::kDone;
 }
 
-// A work row of `bytes` and room to spare for what packing and PackBits may add to it.
-int64_t WorkRowBytes(int64_t bytes) { return bytes + bytes / 8 + 64; }
+// A work row of `bytes` and room to spare for what packing and PackBits may add to it: PackBits
+// adds a header byte for every 128 bytes at the most, well within an eighth, and a few at the ends.
+constexpr int64_t kWorkRowShareOfSlack = 8;  // one byte of room for every eight
+constexpr int64_t kWorkRowFixedSlack = 64;
+int64_t WorkRowBytes(int64_t bytes) {
+    return bytes + bytes / kWorkRowShareOfSlack + kWorkRowFixedSlack;
+}
 
 }  // namespace
 
@@ -238,23 +237,23 @@ LineStore::~LineStore() {
     }
 }
 
-bool AllocateLineStore(RasterJobContext& job) {
+StepResult AllocateLineStore(RasterJobContext& job) {
     LineStore& store = job.store;
     const int64_t lineSize = int64_t{job.planeCount} * job.slotWidth + job.spillPad;
     const int64_t rowBytes = WorkRowBytes(job.slotWidth);
     int64_t count = int64_t{job.interleave} * job.passes.entryCount;
     if (lineSize > INT32_MAX / 4 || count > INT32_MAX / 4) {
-        return job.Fail(RasterStatus::kOutOfMemory);
+        return StepResult::kOutOfMemory;
     }
     store.lineSize = static_cast<int32_t>(lineSize);
     if (!job.packedRow.Allocate(static_cast<size_t>(WorkRowBytes(lineSize))) ||
         !job.compressedRow.Allocate(static_cast<size_t>(rowBytes)) ||
         !job.emptyRow.Allocate(static_cast<size_t>(rowBytes))) {
-        return job.Fail(RasterStatus::kOutOfMemory);
+        return StepResult::kOutOfMemory;
     }
     store.slotCount = static_cast<int32_t>(count);
     store.ringSize = static_cast<int32_t>(count / job.interleave);
-    if (job.noLineStore) return true;
+    if (job.noLineStore) return StepResult::kDone;
 
     int64_t inMemory = PhysicalMemorySize() / lineSize;
     if (inMemory < count) {
@@ -266,7 +265,7 @@ bool AllocateLineStore(RasterJobContext& job) {
         inMemory = PhysicalMemorySize() / lineSize;
     }
     if (!store.slots.Allocate(static_cast<size_t>(count))) {
-        return job.Fail(RasterStatus::kOutOfMemory);
+        return StepResult::kOutOfMemory;
     }
     store.slotCount = static_cast<int32_t>(count);
     store.ringSize = static_cast<int32_t>(count / job.interleave);
@@ -284,13 +283,13 @@ bool AllocateLineStore(RasterJobContext& job) {
     if (given < count) {
         // Lines that do not fit in memory are read back a pass at a time: without the buffer
         // for that, spilling cannot work.
-        if (!store.spillBuffer) return job.Fail(RasterStatus::kOutOfMemory);
+        if (!store.spillBuffer) return StepResult::kOutOfMemory;
         store.spill = CreateTempFile();
         if (!store.spill || !WriteFileAt(*store.spill, AsBytes("EOF"), lineSize * count - 3)) {
-            return job.Fail(RasterStatus::kSpillFailed);
+            return StepResult::kSpillFailed;
         }
     }
-    return true;
+    return StepResult::kDone;
 }
 
 int32_t FindSlot(const RasterJobContext& job, int32_t line) {
@@ -338,29 +337,37 @@ void FreeAllSlots(RasterJobContext& job) {
     for (LineSlot& slot : job.store.slots) slot.flags |= kSlotFree;
 }
 
-bool TakeLines(RasterJobContext& job, const LineSet& lines, bool emitAllowed, bool blank) {
-    if (lines.lineCount <= 0) return true;
-    if (lines.bytesPerLine < 0 || lines.leftOffset < 0) return job.Fail(RasterStatus::kLineTooLong);
+StepResult TakeLines(RasterJobContext& job, const LineSet& lines, bool emitAllowed, bool blank) {
+    if (lines.lineCount <= 0) return StepResult::kDone;
+    if (lines.bytesPerLine < 0 || lines.leftOffset < 0) return StepResult::kLineTooLong;
     if (lines.firstLine > job.lastLineWritten + 1) {
         LineSet gap;
         gap.firstLine = job.lastLineWritten + 1;
         gap.lineCount = lines.firstLine - gap.firstLine;
-        if (!TakeLines(job, gap, emitAllowed, true)) return false;
+        if (const StepResult taken = TakeLines(job, gap, emitAllowed, true); Failed(taken)) {
+            return taken;
+        }
     }
-    if (!ExtendPage(job, int64_t{lines.firstLine} + lines.lineCount)) return false;
+    const StepResult extended = ExtendPage(job, int64_t{lines.firstLine} + lines.lineCount);
+    if (Failed(extended)) return extended;
     for (int32_t k = 0; k < lines.lineCount; ++k) {
         const int32_t line = lines.firstLine + k;
-        const auto index = AcquireSlot(job, line, emitAllowed);
-        if (!index) return false;
-        LineSlot& slot = job.store.slots[*index];
+        int32_t index = -1;
+        if (const StepResult acquired = AcquireSlot(job, line, emitAllowed, index);
+            Failed(acquired)) {
+            return acquired;
+        }
+        LineSlot& slot = job.store.slots[index];
         InitialiseSlot(job, slot, line);
-        if (!CopyLine(job, slot, lines, k, blank)) return false;
+        if (const StepResult copied = CopyLine(job, slot, lines, k, blank); Failed(copied)) {
+            return copied;
+        }
         job.lastLineWritten = line;
     }
-    return true;
+    return StepResult::kDone;
 }
 
-bool ReloadSpilledLines(RasterJobContext& job, int32_t plane) {
+StepResult ReloadSpilledLines(RasterJobContext& job, int32_t plane) {
     const LineStore& store = job.store;
     const PassList& list = job.passes;
     const int32_t rows = std::min(CurrentParams(job).PrintingRows(), list.entryCount);
@@ -387,11 +394,11 @@ bool ReloadSpilledLines(RasterJobContext& job, int32_t plane) {
             job.store.spillLines.data() + static_cast<size_t>(k) * store.lineSize,
             static_cast<size_t>(n) * store.lineSize);
         if (!ReadFileAt(*job.store.spill, target, store.slots[slot].spillOffset)) {
-            return job.Fail(RasterStatus::kSpillFailed);
+            return StepResult::kSpillFailed;
         }
         k += n;
     }
-    return true;
+    return StepResult::kDone;
 }
 
 const uint8_t* SlotPlaneBytes(const RasterJobContext& job, int32_t slot, int32_t plane,

@@ -5,11 +5,12 @@
 #include <cstdint>
 
 #include "rasterout/raster_context.h"
+#include "rasterout/step_result.h"
 
 namespace quilset {
 
-// At the end of the open. Sets kOutOfMemory on failure.
-[[nodiscard]] bool AllocateLineStore(RasterJobContext& job);
+// At the end of the open: kOutOfMemory, or kSpillFailed for a spill file that cannot be made.
+StepResult AllocateLineStore(RasterJobContext& job);
 
 // The slot that holds the line, or -1.
 int32_t FindSlot(const RasterJobContext& job, int32_t line);
@@ -23,11 +24,10 @@ bool ReleaseFinishedSlots(RasterJobContext& job);
 void FreeAllSlots(RasterJobContext& job);
 
 // Stores the lines of a set, writing out passes to make room when allowed.
-[[nodiscard]] bool TakeLines(RasterJobContext& job, const LineSet& lines, bool emitAllowed,
-                             bool blank);
+StepResult TakeLines(RasterJobContext& job, const LineSet& lines, bool emitAllowed, bool blank);
 
 // Reads the spilled lines that the current pass prints in this plane back into memory.
-[[nodiscard]] bool ReloadSpilledLines(RasterJobContext& job, int32_t plane);
+StepResult ReloadSpilledLines(RasterJobContext& job, int32_t plane);
 
 // The stored bytes of a plane of the line in the slot, for pass row `row`.
 const uint8_t* SlotPlaneBytes(const RasterJobContext& job, int32_t slot, int32_t plane,

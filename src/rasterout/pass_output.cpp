@@ -39,7 +39,7 @@ bool FirstPassWithWidth(const RasterJobContext& job) {
 }
 
 // Whether every line the pass prints is stored; and whether any of them has dots to print.
-bool CheckReady(RasterJobContext& job, bool& hasData) {
+StepResult CheckReady(RasterJobContext& job, bool& hasData) {
     hasData = FirstPassWithWidth(job);
     const int32_t rows = PrintingRows(job);
     for (int32_t i = 0; i < rows; ++i) {
@@ -49,20 +49,20 @@ bool CheckReady(RasterJobContext& job, bool& hasData) {
             const int32_t line = entry.line + job.rowOffset[p];
             const int32_t slot = FindSlot(job, line);
             if (slot < 0) {
-                if (OnPage(job, line)) return job.Fail(RasterStatus::kLineMissing);
+                if (OnPage(job, line)) return StepResult::kLineMissing;
                 continue;
             }
             if (DataSlot(job, entry, p) >= 0) hasData = true;
         }
     }
-    return true;
+    return StepResult::kDone;
 }
 
 // ESC ( K: whether the coming passes print the first plane only. Lines not written yet count as
 // colour; released lines need nothing more.
-bool SendMono(RasterJobContext& job) {
+StepResult SendMono(RasterJobContext& job) {
     if (job.monoFlagByte == -1 || job.planeCount <= 1 || job.position % job.interleave != 0) {
-        return true;
+        return StepResult::kDone;
     }
     const int32_t rows = CurrentParams(job).PrintingRows();
     bool mono = true;
@@ -70,7 +70,7 @@ bool SendMono(RasterJobContext& job) {
     for (int32_t pass = 0; pass < job.interleave && mono; ++pass) {
         if (pass > 0) {
             const auto feed = StageFeed(job, job.currentStage, job.position + pass);
-            if (!feed) return job.Fail(RasterStatus::kPackingFailed);
+            if (!feed) return StepResult::kFeedRuleInvalid;
             base += *feed;
         }
         for (int32_t i = 0; i < rows && mono; ++i) {
@@ -91,15 +91,19 @@ bool SendMono(RasterJobContext& job) {
     return SendMonoFlag(job, mono);
 }
 
-bool SendPageStart(RasterJobContext& job) {
-    if (job.pageStarted) return true;
+StepResult SendPageStart(RasterJobContext& job) {
+    if (job.pageStarted) return StepResult::kDone;
     const int32_t form = job.jobOptions[kOptionPageStartForm];
-    if (form < 0 || form > 2) return false;
-    if (!SendPageStartData(job)) return false;
-    if (job.jobOptions[kOptionDotPositionZero] != 0 && !SendDotPosition(job, 0)) return false;
-    if (job.jobOptions[kOptionRasterForm] != 0 && !SendRasterResolution(job)) return false;
+    if (form < 0 || form > 2) return StepResult::kRefused;
+    if (const StepResult sent = SendPageStartData(job); Failed(sent)) return sent;
+    if (job.jobOptions[kOptionDotPositionZero] != 0) {
+        if (const StepResult sent = SendDotPosition(job, 0); Failed(sent)) return sent;
+    }
+    if (job.jobOptions[kOptionRasterForm] != 0) {
+        if (const StepResult sent = SendRasterResolution(job); Failed(sent)) return sent;
+    }
     job.pageStarted = true;
-    return true;
+    return StepResult::kDone;
 }
 
 // Units of the horizontal position for a number of dots.
@@ -126,7 +130,7 @@ int64_t UnitsToDots(const RasterJobContext& job, int64_t units) {
 }
 
 // The bytes of a plane that carry dots in this pass: sets the pass list's left start and width.
-bool PlaneExtent(RasterJobContext& job, int32_t plane) {
+void PlaneExtent(RasterJobContext& job, int32_t plane) {
     PassList& list = job.passes;
     int32_t leading = job.slotWidth;
     int32_t trailing = job.slotWidth;
@@ -148,7 +152,7 @@ bool PlaneExtent(RasterJobContext& job, int32_t plane) {
         any = true;
     }
     list.width = 0;
-    if (!any) return true;
+    if (!any) return;
     const int32_t period = job.columnPeriod;
     int32_t left = leading / period * period;
     const int32_t right = trailing / period * period;
@@ -167,7 +171,6 @@ bool PlaneExtent(RasterJobContext& job, int32_t plane) {
     list.leftStart = left;
     list.rightMargin = right;
     list.width = std::max(job.slotWidth - left - right, 0);
-    return true;
 }
 
 int32_t PackedWidth(const RasterJobContext& job) {
@@ -231,76 +234,83 @@ void ChooseCompression(RasterJobContext& job, int32_t plane) {
     list.compressed = estimate < raw;
 }
 
-bool WritePlane(RasterJobContext& job, int32_t plane, bool& positioned, int32_t& reloadedOffset) {
+StepResult WritePlane(RasterJobContext& job, int32_t plane, bool& positioned,
+                      int32_t& reloadedOffset) {
     PassList& list = job.passes;
-    if (!PlaneExtent(job, plane) || list.width == 0) return true;
+    PlaneExtent(job, plane);
+    if (list.width == 0) return StepResult::kDone;
     ChooseCompression(job, plane);
     const bool dotPosition = job.jobOptions[kOptionDotPosition] != 0;
     const bool rasterForm0 = job.jobOptions[kOptionRasterForm] == 0;
 
     const int64_t units = DotsToUnits(job, int64_t{list.leftStart} * 8 / job.bitsPerDot);
     const int64_t unit = int64_t{std::max(CurrentParams(job).columnCount, 1)} * job.bitsPerDot * 8;
-    if (units % unit != 0) return false;
+    if (units % unit != 0) return StepResult::kRefused;
     const int64_t position = ColumnPhase(job, list.firstMask, units);
     auto move = [&]() {
         return dotPosition ? SendDotPosition(job, static_cast<int32_t>(position))
                            : SendHorizontalMove(job, position);
     };
+    auto select = [&]() { return rasterForm0 ? SendColorSelect(job, plane) : StepResult::kDone; };
     if (!dotPosition) {
-        if (rasterForm0 && !SendColorSelect(job, plane)) return false;
-        if (!move()) return false;
+        if (const StepResult sent = select(); Failed(sent)) return sent;
+        if (const StepResult sent = move(); Failed(sent)) return sent;
     } else {
-        if (!positioned && !move()) return false;
+        if (!positioned) {
+            if (const StepResult sent = move(); Failed(sent)) return sent;
+        }
         positioned = true;
-        if (rasterForm0 && !SendColorSelect(job, plane)) return false;
+        if (const StepResult sent = select(); Failed(sent)) return sent;
     }
 
     if (job.store.spill && job.rowOffset[plane] != reloadedOffset) {
-        if (!ReloadSpilledLines(job, plane)) return false;
+        if (const StepResult read = ReloadSpilledLines(job, plane); Failed(read)) return read;
         reloadedOffset = job.rowOffset[plane];
     }
 
     const int32_t sentRows = CurrentParams(job).SentRows();
     const int32_t headerWidth = list.width;
-    if (!SendRasterHeader(job, headerWidth, sentRows, plane, list.compressed)) return false;
+    if (const StepResult sent =
+            SendRasterHeader(job, headerWidth, sentRows, plane, list.compressed);
+        Failed(sent)) {
+        return sent;
+    }
     for (int32_t row = 0; row < sentRows; ++row) {
-        const auto data = RowData(job, row, plane);
-        if (!data) return job.Fail(RasterStatus::kPackingFailed);
+        auto data = RowData(job, row, plane);
+        if (!data) return StepResult::kPackingFailed;
         if (list.compressed) {
             const int32_t length = PackBits(*data, job.compressedRow.data(), job.minimumRepeat);
-            if (!SendRasterData(job,
-                                ByteSpan(job.compressedRow.data(), static_cast<size_t>(length)))) {
-                return false;
-            }
-        } else if (!SendRasterData(job, *data)) {
-            return false;
+            data = ByteSpan(job.compressedRow.data(), static_cast<size_t>(length));
         }
+        if (const StepResult sent = SendRasterData(job, *data); Failed(sent)) return sent;
     }
     job.rasterSinceEndOfPass = true;
     return SendCarriageReturn(job);
 }
 
-bool WritePass(RasterJobContext& job) {
-    if (!SendPageStart(job)) return false;
-    if (!SendMono(job)) return false;
+StepResult WritePass(RasterJobContext& job) {
+    if (const StepResult sent = SendPageStart(job); Failed(sent)) return sent;
+    if (const StepResult sent = SendMono(job); Failed(sent)) return sent;
     const int64_t feed = job.topOffset - job.totalFeed + job.passes.base;
-    if (feed < 0) return false;
+    if (feed < 0) return StepResult::kRefused;
     if (feed == 0) {
-        if (job.jobOptions[kOptionEndOfPassMode] == 2 && job.rasterSinceEndOfPass) {
-            if (!SendEndOfPass(job)) return false;
+        if (job.jobOptions[kOptionEndOfPassMode] == kEndOfPassBeforeUnfedPass &&
+            job.rasterSinceEndOfPass) {
+            if (const StepResult sent = SendEndOfPass(job); Failed(sent)) return sent;
             job.rasterSinceEndOfPass = false;
         }
-    } else if (!SendFeed(job, feed)) {
-        return false;
+    } else if (const StepResult sent = SendFeed(job, feed); Failed(sent)) {
+        return sent;
     }
-    if (!SendDirection(job)) return false;
+    if (const StepResult sent = SendDirection(job); Failed(sent)) return sent;
     bool positioned = false;
     int32_t reloadedOffset = INT32_MIN;
     for (int32_t i = 0; i < job.planeCount; ++i) {
-        if (!WritePlane(job, job.planeOrder[i], positioned, reloadedOffset)) return false;
+        const StepResult written = WritePlane(job, job.planeOrder[i], positioned, reloadedOffset);
+        if (Failed(written)) return written;
     }
-    if (job.jobOptions[kOptionEndOfPassMode] == 1 && !SendEndOfPass(job)) return false;
-    return true;
+    if (job.jobOptions[kOptionEndOfPassMode] == kEndOfPassAfterEachPass) return SendEndOfPass(job);
+    return StepResult::kDone;
 }
 
 void ReleasePass(RasterJobContext& job) {
@@ -335,20 +345,21 @@ void ReleasePass(RasterJobContext& job) {
 
 }  // namespace
 
-bool EmitNextPass(RasterJobContext& job) {
-    job.status = RasterStatus::kOk;
-    if (job.pageEnded && ReleaseFinishedSlots(job)) return job.Fail(RasterStatus::kPageDone);
+StepResult EmitNextPass(RasterJobContext& job) {
+    if (job.pageEnded && ReleaseFinishedSlots(job)) return StepResult::kPageDone;
     if (job.releasePending) {
-        if (!AdvancePass(job)) return false;
+        if (const StepResult advanced = AdvancePass(job); Failed(advanced)) return advanced;
         job.releasePending = false;
     }
-    if (!PreparePass(job)) return false;
+    if (const StepResult prepared = PreparePass(job); Failed(prepared)) return prepared;
     bool hasData = false;
-    if (!CheckReady(job, hasData)) return false;
-    if (hasData && !WritePass(job)) return false;
+    if (const StepResult ready = CheckReady(job, hasData); Failed(ready)) return ready;
+    if (hasData) {
+        if (const StepResult written = WritePass(job); Failed(written)) return written;
+    }
     ReleasePass(job);
     job.releasePending = true;
-    return true;
+    return StepResult::kPassWritten;
 }
 
 }  // namespace quilset

@@ -3,11 +3,12 @@
 #pragma once
 
 #include "rasterout/raster_context.h"
+#include "rasterout/step_result.h"
 
 namespace quilset {
 
-// True when a pass was handled (written, or skipped for having no dots); false with the reason
-// in the status, kPageDone when the page has no pass left.
-[[nodiscard]] bool EmitNextPass(RasterJobContext& job);
+// kPassWritten when a pass was handled (written, or passed over for having no dots), kPageDone
+// when the page has no pass left, else the fault that stopped it.
+StepResult EmitNextPass(RasterJobContext& job);
 
 }  // namespace quilset

@@ -30,8 +30,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "rasterout/raster_context.h"
+#include "rasterout/step_result.h"
 
 namespace quilset {
 
@@ -41,14 +43,14 @@ std::optional<int32_t> StageFeed(const RasterJobContext& job, int32_t stage, int
 std::optional<int64_t> StageTotalFeed(const RasterJobContext& job, int32_t stage, int64_t from,
                                       int64_t to);
 
-// The stage plan at open, after the print mode filled the stages. Sets the status on failure.
-[[nodiscard]] bool SetUpStages(RasterJobContext& job);
+// The stage plan at open, after the print mode filled the stages.
+StepResult SetUpStages(RasterJobContext& job);
 
 // Moves to the next pass of the page; kPageDone when there is none.
-[[nodiscard]] bool AdvancePass(RasterJobContext& job);
+StepResult AdvancePass(RasterJobContext& job);
 
 // Fills the pass list for the current pass and chooses its masks.
-[[nodiscard]] bool PreparePass(RasterJobContext& job);
+StepResult PreparePass(RasterJobContext& job);
 
 // The entries of the pass list for the current base line, with their lines' slots.
 void FillEntries(RasterJobContext& job);
@@ -57,5 +59,20 @@ void FillEntries(RasterJobContext& job);
 inline const StageParams& CurrentParams(const RasterJobContext& job) {
     return job.params[job.currentStage];
 }
+
+// Shared by the stage planning and the pass stepping.
+
+// A line number worked out in 64 bits, kept within reach of any sum of two of them.
+int32_t Narrow(int64_t value);
+
+// Whether the passes at `bases`, shifted by `shift`, print each line of `lines` often enough:
+// line m needs K - (n - 1 - m) / I of them, where n lines are checked.
+bool PassesCover(const RasterJobContext& job, const StageParams& params,
+                 const std::vector<int64_t>& lines, const std::vector<int64_t>& bases,
+                 int64_t shift);
+
+// The base lines of a stage's first passes from the start of `source`, with the feeds of
+// `source` from `firstPosition` on.
+StepResult PlanStage(RasterJobContext& job, int32_t stage, int32_t source, int64_t firstPosition);
 
 }  // namespace quilset

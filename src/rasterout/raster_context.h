@@ -8,202 +8,19 @@
 
 #include "backend/services/memory.h"
 #include "backend/services/output_channel.h"
-#include "backend/services/temp_file.h"
+#include "rasterout/line_slots.h"
+#include "rasterout/pass_list.h"
 #include "rasterout/raster_job.h"
+#include "rasterout/stage_records.h"
 
 namespace quilset {
 
-constexpr int32_t kStageCount = 6;
-constexpr int32_t kMaxInterleave = 12;
-constexpr int32_t kUnlimited = 0xFFFFFF;  // passes of a stage without a limit
-constexpr int32_t kDerivedLimit = -100;   // a limit that the set-up works out
-constexpr int32_t kMaxPatternLength = 256;
-constexpr int32_t kMaxPlan = 256;
-constexpr uint16_t kAllColumns = 0xFFFF;
 // Every other dot of a column mask at one and at two bits a dot; their complements hold the rest.
 constexpr uint16_t kAlternateDots1Bit = 0xAAAA;
 constexpr uint16_t kAlternateDots2Bit = 0xCCCC;
 constexpr int32_t kMaxPageStartData = 16;  // bytes of the page start's ESC ( i
 // Horizontal positions are counted at this many dots an inch at the most.
 constexpr int32_t kFinestPositionResolution = 720;
-
-// Bits of the head-offset mode: how the weave meets the page's top and bottom edges when pages
-// follow each other on one sheet.
-namespace head_offset {
-constexpr int32_t kTopFeedsSingly = 1 << 0;     // top stage from the head's first row, fine feeds
-constexpr int32_t kBottomFeedsSingly = 1 << 1;  // bottom stage with fine feeds
-constexpr int32_t kTopFromHead = 1 << 3;        // top stage from the head's first row
-// What the open flags of a continued sheet ask for.
-constexpr int32_t kContinuedSheet = kTopFeedsSingly | kBottomFeedsSingly;
-}  // namespace head_offset
-
-// The stages of a page, top to bottom.
-enum Stage : int32_t {
-    kLeadInStage = 0,   // only in the six-stage weave
-    kTopStage = 1,      // brings the weave up to strength at the top edge
-    kBodyStage = 2,     // the regular feed
-    kBottomStage = 3,   // lets the weave run out towards the bottom
-    kEdgeStage = 4,     // the bottom edge, or the longer layout
-    kLeadOutStage = 5,  // only in the six-stage weave
-};
-
-// Feed rules: what a stage feeds the paper between two of its passes.
-enum FeedRule : int32_t {
-    kFeedOne = -1,
-    kFeedThree = -2,
-    kFeedFive = -3,
-    kFeedBodyRows = -4,  // the body's row count A
-    kFeedPattern = -5,
-    kFeedEveryK = -6,     // 1 after each group of K passes, else 0
-    kFeedAsEarlier = -7,  // as the nearest earlier stage that has passes
-    kFeedOwnRows = -8,
-    kFeedNone = -9,
-    kFeedAsLater = -11,
-};
-
-// Codes among the entry values, which say how a stage takes over from the one before it; other
-// values are distances in lines.
-enum EntryCode : int32_t {
-    kEntryOwnFeed = -1,               // the body: by its own first feed
-    kEntryAsPlanned = -400,           // by its own first feed, or from where its plan starts it
-    kEntryByMode = -200,              // the edge stage: by a rule of its mode number
-    kEntryFeedLessInterleave = -300,  // the feed at hand less one interleave
-    kEntryFeedAtPassCount = -301,     // its own feed at the pass counter
-    kEntryFirstFeed = -302,           // its own first feed
-    kEntryFeedAtPatternStep = -303,   // its own feed where the stages above left the patterns
-    kEntrySearch = 100,  // the bottom stage: where its passes first cover the lines left
-};
-
-// A 256-entry byte translation for each (column pass k, source byte j) of a stage.
-struct PackingTables {
-    GlobalBuffer<uint8_t> plain;  // K x S tables of 256
-    GlobalBuffer<uint8_t> even;   // the same, masked to the first half of each column pair
-    GlobalBuffer<uint8_t> odd;
-    int32_t tableColumns = 0;  // S as built
-    int32_t tablePasses = 0;   // K as built
-};
-
-// The rows of the head that a stage uses, and how it divides the columns. Of the rows counted
-// from the top of the head:
-//     idleRows           C   print nothing
-//     rows A, B          print; B of them are the rows of the other column passes
-//     overlapRows        E   print half of their columns, shared with the next pass over them
-//     fillerRows         D   are sent as zeros, after the others
-struct StageParams {
-    int32_t rowsA = 0;
-    int32_t rowsB = 0;
-    int32_t idleRows = 0;
-    int32_t fillerRows = 0;
-    int32_t overlapRows = 0;
-    int32_t interleave = 1;     // I: lines between two adjacent nozzle rows
-    int32_t columnCount = 1;    // S: a pass prints every S-th dot column
-    int32_t columnPasses = 1;   // K: passes over one line with different columns
-    int32_t givenPasses = -1;   // K as the table gives it, or -1
-    int32_t givenColumns = -1;  // S as the table gives it, or -1
-    int32_t modeNumber = 0;     // the table row it came from: keys the page-end rules
-    PackingTables packing;
-
-    int32_t PrintingRows() const { return rowsA + rowsB + idleRows + overlapRows; }
-    int32_t SentRows() const { return PrintingRows() + fillerRows; }
-};
-
-struct Pattern {
-    int32_t key = -1;  // -1: none
-    int32_t length = 0;
-    std::array<int32_t, kMaxPatternLength> values{};
-
-    bool Present() const { return length > 0; }
-    int32_t At(int64_t position) const {
-        return values[static_cast<size_t>(((position % length) + length) % length)];
-    }
-};
-
-// Where a stage's passes lie. Saved at open and restored at every page reset.
-struct PassStage {
-    int32_t index = 0;
-    int32_t start = 0;  // base line of its first pass
-    int32_t limit = 0;  // passes, or kUnlimited
-    int32_t feedRule = kFeedNone;
-    Pattern feedPattern;
-    Pattern maskPattern;
-    int32_t entryValue = 0;   // what the transition into the stage does, by stage
-    int32_t sourceStage = 0;  // whose passes decide which rows this stage leaves out
-    std::array<int32_t, kMaxPlan> plan{};
-    int32_t planCount = 0;
-    int32_t endLine = 0;   // the stage is left when a base line reaches it
-    int32_t lastLine = 0;  // nothing at or below it is printed by the stage
-};
-
-struct PlaneCounts {
-    int32_t leading = 0;  // zero bytes before the first byte with dots
-    int32_t trailing = 0;
-    bool blank = true;
-    bool printed = false;
-};
-
-// Slot flags.
-constexpr uint8_t kSlotFree = 1 << 0;
-constexpr uint8_t kSlotInMemory = 1 << 1;
-constexpr uint8_t kSlotOwnsBuffer = 1 << 2;
-
-struct LineSlot {
-    int32_t line = 0;
-    uint16_t printedColumns = 0;  // the masks of the passes that printed it, ORed
-    uint8_t flags = kSlotFree;
-    uint8_t* buffer = nullptr;  // in memory
-    int64_t spillOffset = 0;    // else here in the spill file
-    std::array<PlaneCounts, kMaxPlanes> planes{};
-
-    bool IsFree() const { return (flags & kSlotFree) != 0; }
-    bool InMemory() const { return (flags & kSlotInMemory) != 0; }
-    bool HasData(int32_t planeCount) const {
-        for (int32_t p = 0; p < planeCount; ++p) {
-            if (!planes[p].blank) return true;
-        }
-        return false;
-    }
-};
-
-// Lines wait here until all their passes are written. Slots are grouped by the residue of the
-// line modulo the interleave, each group used as a ring.
-struct LineStore {
-    LineStore() = default;
-    LineStore(const LineStore&) = delete;
-    LineStore& operator=(const LineStore&) = delete;
-    ~LineStore();
-
-    GlobalBuffer<LineSlot> slots;
-    int32_t slotCount = 0;
-    int32_t ringSize = 0;  // slots of one residue
-    std::array<int32_t, kMaxInterleave> ringPosition{};
-    int32_t lineSize = 0;  // bytes: planes x slot width + spill pad
-    std::unique_ptr<TempFile> spill;
-    GlobalBuffer<uint8_t> spillLines;  // spilled lines of one pass, read back
-    bool spillBuffer = false;
-};
-
-// Entry flags.
-constexpr uint8_t kEntryIdle = 1 << 0;       // prints nothing in this pass
-constexpr uint8_t kEntryCompletes = 1 << 1;  // with this pass every column of the line is done
-
-struct PassEntry {
-    int32_t row = 0;
-    int32_t line = 0;
-    uint8_t flags = kEntryIdle;
-    uint16_t mask = kAllColumns;
-    int32_t slot = -1;
-};
-
-struct PassList {
-    int32_t base = 0;  // the line printed by the head's first row
-    int32_t entryCount = 0;
-    int32_t leftStart = 0;  // of the plane being written, bytes
-    int32_t rightMargin = 0;
-    int32_t width = 0;
-    GlobalBuffer<PassEntry> entries;
-    uint16_t firstMask = kAllColumns;
-    bool compressed = false;
-};
 
 // Values of the job options, by type; 0 is off.
 enum JobOption : int32_t {
@@ -222,104 +39,102 @@ enum JobOption : int32_t {
     kJobOptionCount = 12,
 };
 
+// Values of kOptionEndOfPassMode: when the 1B 06 command goes out.
+constexpr int32_t kEndOfPassAfterEachPass = 1;
+constexpr int32_t kEndOfPassBeforeUnfedPass = 2;  // before a pass without a feed, after raster
+
 // One open raster job, behind its handle: made by OpenRasterJob, freed by DestroyRasterJob.
 struct RasterJobContext : AllocatedFrom<GlobalPool> {
-    // Options.
-    bool mirrored = false;
-    int32_t headOffsetMode = 0;
-    int32_t parameterZero = 0;
-    int8_t minimumRepeat = -3;
-    bool layoutLonger = false;
-    bool pageEnded = false;
-    bool trackFirstData = true;
-    bool formFeedAtEnd = true;
+    // What the open flags and the tables ask of the job.
+    bool mirrored = false;       // lines are stored right to left
+    int32_t headOffsetMode = 0;  // head_offset bits; the print mode may replace them
+    int32_t parameterZero = 0;   // the value of job parameter 0, kept and never acted on
+    int8_t minimumRepeat = -3;   // PackBits' shortest repeat, as PackBits takes it
+    bool layoutLonger = false;   // the layout runs on below the page
+    bool pageEnded = false;      // the host flushed the page: no more lines come for it
+    bool trackFirstData = true;  // a plane's leading zero bytes are counted, and skipped
+    bool formFeedAtEnd = true;   // a form feed follows each flushed page
     int32_t stageCountOption = kBottomStage;  // the last stage that a spilling store looks into
-    bool noLineStore = false;
-    int32_t monoFlagByte = -1;
-    bool anyPrintMode = false;
-    bool resetAfterFlush = true;
-    bool planeOffsetsGiven = false;
-    bool perResidueStart = false;
-    std::array<int32_t, kJobOptionCount> jobOptions{};
-    int32_t lineWidth = 0;  // bytes; 0: not set
-    uint16_t alternateMask = kAlternateDots1Bit;
-    uint16_t complementMask = static_cast<uint16_t>(~kAlternateDots1Bit);
+    bool noLineStore = false;                 // every WriteLines is refused
+    int32_t monoFlagByte = -1;                // the ESC ( K byte of the print mode; -1: no ESC ( K
+    bool anyPrintMode = false;                // print-mode rows match whatever print-mode code
+    bool resetAfterFlush = true;              // a flushed page starts the plan again for the next
+    bool planeOffsetsGiven = false;           // the layout gave each plane a horizontal offset
+    bool perResidueStart = false;  // each residue's passes start at its first line with dots
+    std::array<int32_t, kJobOptionCount> jobOptions{};  // by JobOption; 0 is off
+    int32_t lineWidth = 0;                              // bytes; 0: not set
+    uint16_t alternateMask = kAlternateDots1Bit;        // every other dot, at the job's depth
+    uint16_t complementMask = static_cast<uint16_t>(~kAlternateDots1Bit);  // the other dots
 
-    std::array<StageParams, kStageCount> params;
-    std::array<PassStage, kStageCount> stages;
-    std::array<PassStage, kStageCount> savedStages;
-    int32_t savedPageLength = 0;
+    // The weave: the stages as they stand, and as the open planned them for every page.
+    std::array<StageParams, kStageCount> params;     // the head's rows and columns, by stage
+    std::array<PassStage, kStageCount> stages;       // where each stage's passes lie on this page
+    std::array<PassStage, kStageCount> savedStages;  // the open's plan, restored at page reset
+    int32_t savedPageLength = 0;                     // the open's, before a page grew
     int32_t savedLayoutLength = 0;
 
-    // Pass state.
-    int32_t passCounter = -1;
-    int32_t currentStage = 0;
-    int32_t position = -1;
-    int64_t totalFeed = 0;
-    int32_t lastLineWritten = 0;
-    RasterStatus status = RasterStatus::kOk;
-    int32_t lastDataResidue = 0;
-    bool pageStarted = false;
-    bool releasePending = false;
-    bool rasterSinceEndOfPass = false;
-    int32_t pageBase = 0;
-    std::array<int32_t, kMaxInterleave> residueNextLine{};
-    int32_t remainingLines = 0;
-    int32_t passesInPlace = 0;
-    int32_t offsetParity = 0;
-    int32_t blankBelowLine = 0;
+    // Where the page stands.
+    int32_t passCounter = -1;                 // passes stepped on this page; -1 before the first
+    int32_t currentStage = 0;                 // the stage of the current pass
+    int32_t position = -1;                    // the current pass's position within its stage
+    int64_t totalFeed = 0;                    // lines of paper fed on this page
+    int32_t lastLineWritten = 0;              // the last line the host gave, the lowest on the page
+    RasterStatus status = RasterStatus::kOk;  // why the last call failed; the host never asks
+    bool pageStarted = false;                 // the page's opening commands went out
+    bool releasePending = false;              // the last pass went out; step on before the next
+    bool rasterSinceEndOfPass = false;        // raster data went out since the last 1B 06
+    int32_t pageBase = 0;                     // the lowest base line a pass may start from
+    std::array<int32_t, kMaxInterleave> residueNextLine{};  // per-residue start: next line
+    int32_t remainingLines = 0;  // lines that the body left to the bottom stage's plan
+    int32_t passesInPlace = 0;   // passes in a row that did not move the paper
+    int32_t offsetParity = 0;    // parity of the first pass's base: plane offsets follow it
+    int32_t blankBelowLine = 0;  // lines above it are stored blank (job parameter 2)
 
-    // The RasterJobParams: the open's arguments and what the open works out from them and from
-    // the raster tables.
-    int32_t mode = 0;
-    int32_t printModeCode = 0;
-    int32_t hRes = 0;
+    // The open's arguments and what the open works out from them and from the raster tables.
+    int32_t mode = 0;           // RasterMode: which planes, and in what order
+    int32_t printModeCode = 0;  // the host's print mode, a key of the print-mode rows
+    int32_t hRes = 0;           // dots an inch
     int32_t vRes = 0;
-    int32_t passForm = 0;
-    int32_t modeKey = 0;
-    int32_t dotPositionByte = 0;
-    int32_t topOffset = 0;
-    int32_t hStartUnits = 0;
-    int32_t slotWidth = 0;
-    int32_t pageLength = 0;
-    int32_t layoutLength = 0;
+    int32_t passForm = kSingleStagePassForm;  // PassForm
+    int32_t modeKey = 0;                      // the open flag that keys the print-mode rows, 0 or 1
+    int32_t dotPositionByte = 0;              // the second byte of ESC ( e
+    int32_t topOffset = 0;     // lines fed before line 0 reaches the head's first row
+    int32_t hStartUnits = 0;   // the horizontal start, in whole units of the moves
+    int32_t slotWidth = 0;     // bytes of one plane of a stored line
+    int32_t pageLength = 0;    // lines; a page may grow by the layout's length
+    int32_t layoutLength = 0;  // lines the passes may reach, at least the page length
     int32_t planeCount = 1;
     int32_t bitsPerDot = 1;
-    int32_t interleave = 1;
-    int32_t rightPad = 0;
-    int32_t pageStartDataCount = 0;
-    std::array<uint8_t, kMaxPageStartData> pageStartData{};
-    int32_t hStartRemainderBits = 0;
-    int32_t spillPad = 0;
-    bool sixStages = false;
-    int32_t layoutForm = 0;
-    int32_t blankAboveLine = 0;
-    int32_t reader = 0;
-    int32_t offsetRow = -1;
-    std::array<int32_t, kMaxPlanes> rowOffset{};
-    std::array<int32_t, kMaxPlanes> planeOrder{};  // largest row offset first
-    int32_t variantCode = -1;
-    int32_t columnPeriod = 2;                       // bytes
-    std::array<int32_t, kMaxPlanes> planeOffset{};  // bits
-    int32_t offsetBaseResolution = 0;
-    int32_t maxPlaneOffset = 0;
+    int32_t interleave = 1;          // lines between two nozzle rows
+    int32_t rightPad = 0;            // bytes that round the slot width to the column period
+    int32_t pageStartDataCount = 0;  // the count of the page start's ESC ( i
+    std::array<uint8_t, kMaxPageStartData> pageStartData{};  // and its bytes
+    int32_t hStartRemainderBits = 0;  // what of the start is not a whole unit: lines shift by it
+    int32_t spillPad = 0;             // bytes that round a spilled line to 256
+    bool sixStages = false;           // the six-stage weave
+    int32_t blankAboveLine = 0;       // lines above it are stored blank (six-stage weave)
+    int32_t reader = 0;               // which print-mode tables the mode parameters chose
+    int32_t offsetRow = -1;           // the row of the plane row offsets; -1: none
+    std::array<int32_t, kMaxPlanes> rowOffset{};    // added to a row's line: the plane's line
+    std::array<int32_t, kMaxPlanes> planeOrder{};   // planes by row offset, largest first
+    int32_t variantCode = -1;                       // the layout's variant of the mode numbers
+    int32_t columnPeriod = 2;                       // bytes: extents are rounded to it
+    std::array<int32_t, kMaxPlanes> planeOffset{};  // bits each plane is shifted right
+    int32_t offsetBaseResolution = 0;  // the resolution that the plane offsets are given at
+    int32_t maxPlaneOffset = 0;        // bits; no plane offset may be larger
 
-    LineStore store;
-    PassList passes;
-    std::unique_ptr<OutputChannel> channel;
-    GlobalBuffer<uint8_t> packedRow;
-    GlobalBuffer<uint8_t> compressedRow;
-    GlobalBuffer<uint8_t> emptyRow;
+    LineStore store;                         // the lines waiting for their passes
+    PassList passes;                         // the pass being written
+    std::unique_ptr<OutputChannel> channel;  // where the printer's bytes go
+    GlobalBuffer<uint8_t> packedRow;         // a row packed to a pass's columns
+    GlobalBuffer<uint8_t> compressedRow;     // and compressed
+    GlobalBuffer<uint8_t> emptyRow;          // zeros, for rows that print nothing
 
     int32_t FirstRowOffset() const { return rowOffset[planeOrder[0]]; }
     int32_t Residue(int64_t line) const {
         return static_cast<int32_t>(((line % interleave) + interleave) % interleave);
     }
     int32_t PageExtent() const { return layoutLength; }
-    bool Fail(RasterStatus why) {
-        status = why;
-        return false;
-    }
 };
 
 }  // namespace quilset

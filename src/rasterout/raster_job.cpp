@@ -57,9 +57,7 @@ void DecodePageEnd(RasterJobContext& job, uint16_t flags) {
 bool ReadLayout(RasterJobContext& job, const NozzleLayout* layout, int32_t pageLines) {
     job.layoutLength = pageLines;
     job.variantCode = -1;
-    job.layoutForm = kLayoutLines;
     if (layout == nullptr || layout->payload == nullptr) return true;
-    job.layoutForm = layout->form;
     if (layout->form == kLayoutLines) {
         const auto& lines = *static_cast<const NozzleLayoutLines*>(layout->payload);
         job.layoutLength = lines.layoutLines;
@@ -139,8 +137,9 @@ bool FixGeometry(RasterJobContext& job, int32_t hStartDots, int32_t lineBytes) {
     return true;
 }
 
-// False, with the status, when the page has no first pass.
-[[nodiscard]] bool ResetPage(RasterJobContext& job) {
+// The stages back as the open planned them, and the page's first pass; a fault when the page has
+// none.
+StepResult ResetPage(RasterJobContext& job) {
     job.stages = job.savedStages;
     job.pageLength = job.savedPageLength;
     job.layoutLength = job.savedLayoutLength;
@@ -153,19 +152,18 @@ bool FixGeometry(RasterJobContext& job, int32_t hStartDots, int32_t lineBytes) {
     job.lastLineWritten = base;
     job.pageBase = base;
     job.currentStage = 0;
-    job.status = RasterStatus::kOk;
     job.pageStarted = false;
     job.rasterSinceEndOfPass = false;
-    job.lastDataResidue = 0;
     job.pageEnded = false;
     // A page must not inherit the last page's unfinished step: its first pass would be lost.
     job.releasePending = false;
     job.store.ringPosition.fill(0);
-    const bool advanced = AdvancePass(job);
-    if (advanced) job.offsetParity = ((job.passes.base % 2) + 2) % 2;
+    const StepResult advanced = AdvancePass(job);
+    if (Succeeded(advanced)) job.offsetParity = ((job.passes.base % 2) + 2) % 2;
     job.residueNextLine.fill(job.perResidueStart ? job.pageBase : 0);
     FreeAllSlots(job);
-    return advanced;
+    // Here the end of the page is no normal end: the page would print nothing.
+    return advanced == StepResult::kPageDone ? StepResult::kNoFirstPass : advanced;
 }
 
 // Lines left with dots that no pass printed.
@@ -179,24 +177,30 @@ bool DotsLeft(const RasterJobContext& job) {
     return false;
 }
 
-bool FlushPage(RasterJobContext& job, bool emitAllowed) {
+// Writes the passes left on the page. kDone, or kPageDone for a page that ends without a reset,
+// when every dot of the page went out and the next page can start.
+StepResult FlushPage(RasterJobContext& job, bool emitAllowed) {
     job.pageEnded = true;
-    if (!emitAllowed) return true;
-    while (EmitNextPass(job)) {
-    }
+    if (!emitAllowed) return StepResult::kDone;
+    StepResult emitted = StepResult::kPassWritten;
+    while (emitted == StepResult::kPassWritten) emitted = EmitNextPass(job);
     // A page whose passes ran out before its dots did is a failure, not the end of the page.
-    const bool complete = job.status == RasterStatus::kPageDone && !DotsLeft(job);
-    const RasterStatus status = job.status;
-    const bool reset = (complete && !job.resetAfterFlush) || ResetPage(job);
-    const RasterStatus resetStatus = job.status;
-    const bool fed = !job.formFeedAtEnd || SendFormFeed(job);
-    // What failed first is told: the page, then the plan of the next one.
-    if (!complete) {
-        job.status = status;
-    } else if (!reset) {
-        job.status = resetStatus;
-    }
-    return complete && reset && fed;
+    const bool complete = emitted == StepResult::kPageDone && !DotsLeft(job);
+    const bool resets = !complete || job.resetAfterFlush;
+    const StepResult reset = resets ? ResetPage(job) : StepResult::kDone;
+    // The form feed goes out even when the page or the next one failed.
+    const StepResult fed = job.formFeedAtEnd ? SendFormFeed(job) : StepResult::kDone;
+    // What failed first is told: the page, then the plan of the next one, then the feed.
+    if (!complete) return emitted == StepResult::kPageDone ? StepResult::kDotsLeft : emitted;
+    if (Failed(reset)) return reset;
+    if (Failed(fed)) return fed;
+    // A reset page stands at the next page's first pass; else the job stays at this page's end.
+    return resets ? StepResult::kDone : StepResult::kPageDone;
+}
+
+// The reason that the job keeps for what a step came to; the host sees only true or false.
+void Record(RasterJobContext& job, StepResult result) {
+    if (const auto status = StatusOf(result)) job.status = *status;
 }
 
 LineSet Expand(const CompactLineSet& compact) {
@@ -221,9 +225,9 @@ bool Open(RasterJobContext& job, int32_t mode, int32_t hRes, int32_t vRes, int32
     job.pageLength = pageLines;
     job.bitsPerDot = (flags & raster_flag::kTwoBitDots) != 0 ? 2 : 1;
     job.mirrored = (flags & raster_flag::kMirrored) != 0;
-    job.passForm = (flags & raster_flag::kGroupedPasses) != 0 ? 2
-                   : (flags & raster_flag::kWovenPasses) != 0 ? 1
-                                                              : 0;
+    job.passForm = (flags & raster_flag::kGroupedPasses) != 0 ? kGroupedPassForm
+                   : (flags & raster_flag::kWovenPasses) != 0 ? kWovenPassForm
+                                                              : kSingleStagePassForm;
     job.modeKey = flags & raster_flag::kModeKey;
     job.sixStages = (flags & raster_flag::kSixStages) != 0;
     job.noLineStore = (flags & raster_flag::kNoLineStore) != 0;
@@ -249,7 +253,7 @@ bool Open(RasterJobContext& job, int32_t mode, int32_t hRes, int32_t vRes, int32
         job.headOffsetMode = *parameters->headOffsetMode;
     }
     // The top offset and the plane offsets belong to jobs that ask for the weave themselves.
-    const bool wovenByFlags = job.passForm == 1;
+    const bool wovenByFlags = job.passForm == kWovenPassForm;
     if (!SelectPrintMode(job, *parameters)) return false;
     if (wovenByFlags) {
         job.topOffset = parameters->topOffset;
@@ -272,15 +276,15 @@ bool Open(RasterJobContext& job, int32_t mode, int32_t hRes, int32_t vRes, int32
     if (entries <= 0 || !job.passes.entries.Allocate(static_cast<size_t>(entries))) return false;
     job.passes.entryCount = entries;
 
-    if (!SetUpStages(job)) return false;
+    if (Failed(SetUpStages(job))) return false;
     if (!BuildStagePacking(job)) return false;
-    if (!AllocateLineStore(job)) return false;
+    if (Failed(AllocateLineStore(job))) return false;
 
     job.savedStages = job.stages;
     job.savedPageLength = job.pageLength;
     job.savedLayoutLength = job.layoutLength;
     // The first page's plan is every page's: a page without a first pass prints nothing.
-    return ResetPage(job);
+    return Succeeded(ResetPage(job));
 }
 
 }  // namespace
@@ -330,7 +334,11 @@ bool SetJobParameter(RasterJobHandle job, int32_t code, int32_t value) {
 bool WriteLines(RasterJobHandle job, const LineSetRef* lines, bool flush, bool emitAllowed,
                 bool blank) {
     if (job == nullptr || job->noLineStore) return false;
-    if (flush) return FlushPage(*job, emitAllowed);
+    if (flush) {
+        const StepResult flushed = FlushPage(*job, emitAllowed);
+        Record(*job, flushed);
+        return Succeeded(flushed) || flushed == StepResult::kPageDone;
+    }
     if (lines == nullptr || lines->set == nullptr) return false;
     LineSet set;
     if (lines->kind == kFullLineSet) {
@@ -341,7 +349,9 @@ bool WriteLines(RasterJobHandle job, const LineSetRef* lines, bool flush, bool e
         return false;
     }
     job->status = RasterStatus::kOk;
-    return TakeLines(*job, set, emitAllowed, blank);
+    const StepResult taken = TakeLines(*job, set, emitAllowed, blank);
+    Record(*job, taken);
+    return Succeeded(taken);
 }
 
 void DestroyRasterJob(RasterJobHandle job) { delete job; }
@@ -349,10 +359,6 @@ void DestroyRasterJob(RasterJobHandle job) { delete job; }
 bool CloseRasterJob(RasterJobHandle job) {
     DestroyRasterJob(job);
     return true;
-}
-
-RasterStatus RasterJobStatus(RasterJobHandle job) {
-    return job != nullptr ? job->status : RasterStatus::kOk;
 }
 
 }  // namespace quilset

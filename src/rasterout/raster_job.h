@@ -4,7 +4,7 @@
 // keeps each line until every pass of the print head that prints part of it has gone out, plans
 // the passes and paper feeds from the printer's raster tables, packs and compresses each pass and
 // writes its commands through the output channel. Every entry answers true or false; why a call
-// failed stays in the job (RasterJobStatus), where the back end never looks.
+// failed stays in the job's status, where the back end never looks.
 #pragma once
 
 #include <array>
@@ -84,14 +84,14 @@ constexpr uint16_t kAnyPrintMode = 1 << 12;
 constexpr uint16_t kHeadOffsetReset = 1 << 13;
 }  // namespace raster_flag
 
-// Why the last call of a job failed.
+// Why the last call of a job failed, kept in the job.
 enum class RasterStatus : int32_t {
     kOk = 0,
     kNoFreeSlot = 1,   // and passes may not be written to free one
     kLineMissing = 3,  // a pass needs a line that has not arrived
     kOutOfMemory = 4,
     kCommandFailed = 7,  // a printer command cannot be built or written
-    kPackingFailed = 8,  // also: a feed rule of the tables is invalid
+    kPackingFailed = 8,  // also: a feed rule of the tables, or a value of one, is invalid
     kPageDone = 9,       // no pass is left on the page
     kPlanningFailed = 10,
     kSpillFailed = 11,  // the spill file cannot be written or read
@@ -125,8 +125,5 @@ using RasterJobHandle = RasterJobContext*;
 void DestroyRasterJob(RasterJobHandle job);
 // DestroyRasterJob; always true.
 bool CloseRasterJob(RasterJobHandle job);
-
-// What the last failing call of the job ran into.
-RasterStatus RasterJobStatus(RasterJobHandle job);
 
 }  // namespace quilset

@@ -243,7 +243,7 @@ std::optional<ModeChoice> ReadFirstReader(RasterJobContext& job, const RasterTab
     const auto row = *found;
     ModeChoice choice{.modeA = row[kFirstModeA], .modeB = row[kFirstModeB], .divisor = job.vRes};
     if (choice.modeA != 0) {
-        job.passForm = 1;
+        job.passForm = kWovenPassForm;
         choice.divisor = row[kFirstDivisor];
     }
     job.dotPositionByte = row[kFirstDotPositionByte];
@@ -267,7 +267,7 @@ std::optional<ModeChoice> ReadSecondReader(RasterJobContext& job, const RasterTa
     if (!mode) return std::nullopt;
     ModeChoice choice{.modeA = 0, .modeB = (*mode)[kModeB], .divisor = job.vRes};
     if ((*mode)[kModeA] != 0) {
-        job.passForm = 1;
+        job.passForm = kWovenPassForm;
         choice.divisor = (*mode)[kModeDivisor];
         choice.modeA = job.headOffsetMode != 0 ? (*mode)[kModeAWithHeadOffset]
                        : job.sixStages         ? (*mode)[kModeASixStage]

@@ -58,55 +58,52 @@ TEST_F(CommandWriter, FeedsGoOutWholeInCommandsThatCarryThem) {
         commands.clear();
         job->totalFeed = 0;
         job->jobOptions[kOptionLongFeeds] = longFeeds;
-        ASSERT_TRUE(SendFeed(*job, lines));
+        ASSERT_EQ(SendFeed(*job, lines), StepResult::kDone);
         EXPECT_EQ(commands, sent) << lines;
         EXPECT_EQ(job->totalFeed, lines);
     }
     job->jobOptions[kOptionLongFeeds] = 1;
-    EXPECT_FALSE(SendFeed(*job, -1));
-    EXPECT_EQ(job->status, RasterStatus::kCommandFailed);
+    EXPECT_EQ(SendFeed(*job, -1), StepResult::kCommandFailed);
 }
 
 TEST_F(CommandWriter, ColorsAreSelectedInTheFormTheJobUses) {
-    ASSERT_TRUE(SendColorSelect(*job, 1));
+    ASSERT_EQ(SendColorSelect(*job, 1), StepResult::kDone);
     job->jobOptions[kOptionColorSelect] = 12;
-    ASSERT_TRUE(SendColorSelect(*job, 1));
-    ASSERT_TRUE(SendColorSelect(*job, 6));
+    ASSERT_EQ(SendColorSelect(*job, 1), StepResult::kDone);
+    ASSERT_EQ(SendColorSelect(*job, 6), StepResult::kDone);
     EXPECT_EQ(commands, (std::vector<Bytes>{{0x1B, 0x72, 0x02},
                                             {0x1B, 0x28, 0x72, 0x02, 0x00, 0x00, 0x02},
                                             {0x1B, 0x28, 0x72, 0x02, 0x00, 0x01, 0x00}}));
     job->jobOptions[kOptionRasterForm] = 1;
-    EXPECT_FALSE(SendColorSelect(*job, 1));
+    EXPECT_EQ(SendColorSelect(*job, 1), StepResult::kCommandFailed);
 }
 
 TEST_F(CommandWriter, RasterHeadersCarryTheRowsAndRefuseWhatTheyCannotSay) {
-    ASSERT_TRUE(SendRasterHeader(*job, 40, 180, 3, true));
+    ASSERT_EQ(SendRasterHeader(*job, 40, 180, 3, true), StepResult::kDone);
     EXPECT_EQ(commands.back(), (Bytes{0x1B, 0x2E, 0x01, 20, 10, 180, 160, 0}));
     // More rows than ESC . can count: refused, and left for the caller to explain.
-    EXPECT_FALSE(SendRasterHeader(*job, 40, 256, 3, true));
-    EXPECT_EQ(job->status, RasterStatus::kOk);
+    EXPECT_EQ(SendRasterHeader(*job, 40, 256, 3, true), StepResult::kRefused);
 
     job->jobOptions[kOptionRasterForm] = 1;
     job->jobOptions[kOptionColorCodes] = 1;
     job->bitsPerDot = 2;
-    ASSERT_TRUE(SendRasterHeader(*job, 40, 180, 6, false));
+    ASSERT_EQ(SendRasterHeader(*job, 40, 180, 6, false), StepResult::kDone);
     EXPECT_EQ(commands.back(), (Bytes{0x1B, 0x69, 0x10, 0x00, 0x02, 20, 0, 180, 0}));
     job->jobOptions[kOptionColorCodes] = 2;
-    EXPECT_FALSE(SendRasterHeader(*job, 40, 180, 0, false));
-    EXPECT_EQ(job->status, RasterStatus::kCommandFailed);
+    EXPECT_EQ(SendRasterHeader(*job, 40, 180, 0, false), StepResult::kCommandFailed);
 }
 
 TEST_F(CommandWriter, MovesAddTheStartAndSplitWhatIsTooLong) {
     job->hStartUnits = 16;
-    ASSERT_TRUE(SendHorizontalMove(*job, 20000));
+    ASSERT_EQ(SendHorizontalMove(*job, 20000), StepResult::kDone);
     EXPECT_EQ(commands, (std::vector<Bytes>{{0x1B, 0x5C, 0xFF, 0x3F}, {0x1B, 0x5C, 0x31, 0x0E}}));
     commands.clear();
     job->jobOptions[kOptionAbsoluteMoves] = 1;
-    ASSERT_TRUE(SendHorizontalMove(*job, 20000));
+    ASSERT_EQ(SendHorizontalMove(*job, 20000), StepResult::kDone);
     EXPECT_EQ(commands, (std::vector<Bytes>{{0x1B, 0x28, 0x24, 0x04, 0x00, 0x30, 0x4E, 0, 0}}));
     job->hStartUnits = 0;
     commands.clear();
-    ASSERT_TRUE(SendHorizontalMove(*job, 0));
+    ASSERT_EQ(SendHorizontalMove(*job, 0), StepResult::kDone);
     EXPECT_TRUE(commands.empty());
 }
 

@@ -30,7 +30,7 @@ TEST(LineStore, ALineThatDoesNotFitItsSlotIsRefused) {
     for (int32_t p = 0; p < 7; ++p) set.plane[p] = bytes.data();
     const LineSetRef ref{.kind = kFullLineSet, .set = &set};
     EXPECT_FALSE(WriteLines(fixture.Job(), &ref, false, true, false));
-    EXPECT_EQ(RasterJobStatus(fixture.Job()), RasterStatus::kLineTooLong);
+    EXPECT_EQ(fixture.Job()->status, RasterStatus::kLineTooLong);
 }
 
 TEST(LineStore, ALineBeyondWhatThePageCanGrowToIsRefusedAtOnce) {
@@ -42,7 +42,7 @@ TEST(LineStore, ALineBeyondWhatThePageCanGrowToIsRefusedAtOnce) {
         const LineSetRef ref{.kind = kFullLineSet, .set = &set};
         const auto refused = WithinSeconds(10, [&] {
             const bool written = WriteLines(fixture.Job(), &ref, false, true, true);
-            return written ? -1 : static_cast<int32_t>(RasterJobStatus(fixture.Job()));
+            return written ? -1 : static_cast<int32_t>(fixture.Job()->status);
         });
         EXPECT_EQ(refused, static_cast<int32_t>(RasterStatus::kLineTooLong)) << first;
     }

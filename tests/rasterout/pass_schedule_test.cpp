@@ -64,7 +64,7 @@ TEST(PageEnd, CountsTheBottomPassesByItsMode) {
     // 25 lines remain below the body's last pass.
     auto job = PlannedJob();
     job->stages[kBottomStage].entryValue = 102;
-    ASSERT_TRUE(AdvancePass(*job));
+    ASSERT_EQ(AdvancePass(*job), StepResult::kDone);
     EXPECT_EQ(job->currentStage, kBottomStage);
     EXPECT_EQ(job->stages[kBottomStage].limit, 12);  // K x I + (25 - 4 + 1) / 5
     EXPECT_EQ(job->passes.base, 105);
@@ -73,14 +73,13 @@ TEST(PageEnd, CountsTheBottomPassesByItsMode) {
     job->stages[kBottomStage].entryValue = 0;
     job->params[kBottomStage].modeNumber = 4;
     job->pageLength = 106;  // 5 lines remain
-    ASSERT_TRUE(AdvancePass(*job));
+    ASSERT_EQ(AdvancePass(*job), StepResult::kDone);
     EXPECT_EQ(job->stages[kBottomStage].limit, 31);
     EXPECT_EQ(job->remainingLines, 0);
 
     job = PlannedJob();
     job->stages[kBottomStage].limit = 0;
-    EXPECT_FALSE(AdvancePass(*job));
-    EXPECT_EQ(job->status, RasterStatus::kPageDone);
+    EXPECT_EQ(AdvancePass(*job), StepResult::kPageDone);
 }
 
 // Page-end mode 100 looks for the bottom stage's start that covers the lines below the body's
@@ -98,7 +97,7 @@ TEST(PageEnd, SearchesTheBottomStartWithTheBodysNextFeeds) {
     bottom.entryValue = 100;
     bottom.feedRule = kFeedOne;
     bottom.start = 90;
-    ASSERT_TRUE(AdvancePass(*job));
+    ASSERT_EQ(AdvancePass(*job), StepResult::kDone);
     // Lines 107 and 107 + 5 need one and two passes of ten rows: from 103 on, the first two
     // bottom passes (103 and 104) both print line 112.
     EXPECT_EQ(job->currentStage, kBottomStage);
@@ -113,7 +112,7 @@ TEST(PageEnd, PlansTheLeadOutStageInTheSixStageWeave) {
     job->stages[kLeadOutStage].feedRule = kFeedOne;
     job->stages[kLeadOutStage].limit = kUnlimited;
     job->stages[kLeadOutStage].entryValue = -400;
-    ASSERT_TRUE(AdvancePass(*job));
+    ASSERT_EQ(AdvancePass(*job), StepResult::kDone);
     EXPECT_EQ(job->passes.base, 105);
     // The lead-out starts where the bottom stage's eight passes of 5 lines end.
     EXPECT_EQ(job->stages[kBottomStage].endLine, 145);
@@ -135,7 +134,7 @@ TEST(PageEnd, RebuildsTheLeadOutMasksFromWhereTheBottomStageEnds) {
     leadOut.entryValue = -400;
     bottom.maskPattern.length = leadOut.maskPattern.length = 8;
     for (int32_t i = 0; i < 8; ++i) bottom.maskPattern.values[i] = i + 1;
-    ASSERT_TRUE(AdvancePass(*job));
+    ASSERT_EQ(AdvancePass(*job), StepResult::kDone);
     // The bottom stage's passes lie at 105 + 5 i, residues 1, 2, 3, 0, ...; the lead-out's at
     // 130 + k, residues 2, 3, 0, 1, ...
     ASSERT_EQ(leadOut.start, 130);
@@ -164,7 +163,7 @@ TEST(StageSteps, TheTopStagesPrintUpToTheirLimits) {
     top.endLine = 4;
     std::vector<std::pair<int32_t, int32_t>> passes;  // stage, base
     for (int32_t i = 0; i < 4; ++i) {
-        ASSERT_TRUE(AdvancePass(*job));
+        ASSERT_EQ(AdvancePass(*job), StepResult::kDone);
         passes.emplace_back(job->currentStage, job->passes.base);
     }
     EXPECT_EQ(passes, (std::vector<std::pair<int32_t, int32_t>>{
@@ -186,7 +185,7 @@ TEST(EdgeStage, IsEnteredFromTheTopAtItsOwnStart) {
     edge.feedRule = kFeedOne;
     edge.limit = kUnlimited;
     edge.start = 500;
-    ASSERT_TRUE(AdvancePass(*job));
+    ASSERT_EQ(AdvancePass(*job), StepResult::kDone);
     EXPECT_EQ(job->currentStage, kEdgeStage);
     EXPECT_EQ(job->passes.base, 500);
 }
@@ -206,7 +205,7 @@ TEST(EdgeStage, LeadsOutByTheLastFeedOfALimitedBody) {
     edge.limit = kUnlimited;
     edge.entryValue = -200;
     job->params[kEdgeStage].modeNumber = 41;
-    ASSERT_TRUE(AdvancePass(*job));
+    ASSERT_EQ(AdvancePass(*job), StepResult::kDone);
     EXPECT_EQ(job->currentStage, kEdgeStage);
     // 12 below the bottom stage's last pass, after a feed of 13: the feed that the bottom stage
     // would have made next is not counted.
@@ -219,14 +218,13 @@ TEST(PerResidueStart, TakesTheFirstLineThatAResidueStillNeeds) {
     job->pageBase = 10;
     job->params[kBodyStage].rowsB = 0;
     job->residueNextLine = {50, 5, 70, 33};
-    ASSERT_TRUE(PreparePass(*job));
+    ASSERT_EQ(PreparePass(*job), StepResult::kDone);
     EXPECT_EQ(job->passes.base, 33);
     EXPECT_EQ(job->pageBase, 33);
 
     job->residueNextLine = {5, 5, 5, 5};
     job->pageEnded = true;
-    EXPECT_FALSE(PreparePass(*job));
-    EXPECT_EQ(job->status, RasterStatus::kPageDone);
+    EXPECT_EQ(PreparePass(*job), StepResult::kPageDone);
 }
 
 TEST(ColumnMasks, TranslateWithinTheirFamily) {
@@ -262,7 +260,7 @@ TEST(ColumnMasks, ABottomPassTakesTheFirstHalfWhereItsMaskIsTakenAndSkipsWhatIsL
     }
     job->passes.entryCount = 5;
     job->passes.base = 10;
-    ASSERT_TRUE(PreparePass(*job));
+    ASSERT_EQ(PreparePass(*job), StepResult::kDone);
 
     // The pass's columns are 0x5555; its first row takes 0x1111 and its last 0x5555.
     const auto& entries = job->passes.entries;

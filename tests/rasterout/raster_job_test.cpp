@@ -213,12 +213,43 @@ TEST(RasterJobContext, AFlushThatLeavesDotsUnprintedFailsAndTheNextPageStartsCle
     std::mt19937 random(11);
     const DotPage lost = RandomPage({.lines = 30, .lineBytes = 64, .density = 90}, random);
     EXPECT_FALSE(fixture.WritePage(lost));
+    EXPECT_EQ(fixture.Job()->status, RasterStatus::kPageDone);
 
     fixture.ClearStream();
     const DotPage whole = RandomPage({.lines = 24, .lineBytes = 64}, random);
     ASSERT_TRUE(fixture.WritePage(whole));
     const auto printout = preview::Print({.hRes = 720, .vRes = 720}, fixture.Stream());
     EXPECT_TRUE(PrintsExactly(printout, {whole}, {.mode = kGrayMode}));
+}
+
+// Lines that find no free slot, where passes may not be written to make room, are refused with
+// their reason; the flush that follows writes the page, and the job then keeps no fault.
+TEST(RasterJobContext, KeepsWhyAWriteFailedUntilTheNextOneSucceeds) {
+    RasterFixture fixture;
+    ASSERT_TRUE(fixture.Open({.mode = kGrayMode, .pageLines = 2000}));
+    const std::vector<uint8_t> bytes(64, 0x81);
+    LineSet set{.bytesPerLine = 64, .firstLine = 0, .lineCount = 1};
+    set.plane[0] = bytes.data();
+    const LineSetRef ref{.kind = kFullLineSet, .set = &set};
+    int32_t stored = 0;
+    for (; stored < 2000; ++stored) {
+        set.firstLine = stored;
+        if (!WriteLines(fixture.Job(), &ref, false, false, false)) break;
+    }
+    ASSERT_LT(stored, 2000);
+    EXPECT_EQ(fixture.Job()->status, RasterStatus::kNoFreeSlot);
+    EXPECT_TRUE(WriteLines(fixture.Job(), nullptr, true, true, true));
+    EXPECT_EQ(fixture.Job()->status, RasterStatus::kOk);
+}
+
+// The page after a flush starts from the open's plan; were that plan to hold no pass, the flush
+// must fail rather than leave the job at a stale pass.
+TEST(RasterJobContext, AFlushWhoseNextPageHasNoPassFails) {
+    RasterFixture fixture;
+    ASSERT_TRUE(fixture.Open({.mode = kGrayMode, .pageLines = 100}));
+    for (PassStage& stage : fixture.Job()->savedStages) stage.limit = 0;
+    EXPECT_FALSE(WriteLines(fixture.Job(), nullptr, true, true, true));
+    EXPECT_EQ(fixture.Job()->status, RasterStatus::kPageDone);
 }
 
 TEST(RasterJobContext, PassesThatNeverMoveThePaperEndTheWrite) {

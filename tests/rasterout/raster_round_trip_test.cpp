@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "platform/system.h"
+#include "rasterout/raster_context.h"
 #include "rasterout/raster_fixture.h"
 
 namespace quilset::test {
@@ -208,7 +209,7 @@ TEST_P(RasterRoundTrip, EveryDotLandsOnceInItsPlace) {
                                     .blankBandEnd = written / 2},
                                    random));
         ASSERT_TRUE(fixture.WritePage(pages.back()))
-            << "status " << static_cast<int>(RasterJobStatus(fixture.Job()));
+            << "status " << static_cast<int>(fixture.Job()->status);
     }
     preview::PrinterSetup setup{
         .hRes = trip.hRes, .vRes = trip.vRes, .bitsPerDot = trip.bitsPerDot};
