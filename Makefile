@@ -49,6 +49,7 @@ lint:
 	@scripts/install-packages build test bench lint
 	$(call configure,build/lint,-DQUILSET_TESTS=ON -DQUILSET_BENCH=ON)
 	@clang-format --dry-run --Werror $(SOURCES)
+	@scripts/check-layers
 	find src plugins tools tests $(wildcard bench) -name '*.cpp' | \
 	    xargs -P $(JOBS) -n 1 clang-tidy -p build/lint --quiet
 

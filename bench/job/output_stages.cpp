@@ -4,10 +4,10 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "backend/job/module.h"
-#include "backend/job/raster_output.h"
-#include "backend/job/raster_processor.h"
 #include "calibration/calibration.h"
+#include "job/module.h"
+#include "job/raster_output.h"
+#include "job/raster_processor.h"
 #include "separation/separation.h"
 
 namespace quilset::bench {

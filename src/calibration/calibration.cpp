@@ -6,12 +6,12 @@
 #include <optional>
 #include <vector>
 
-#include "backend/services/data_files.h"
-#include "backend/services/paths.h"
-#include "backend/services/string_files.h"
-#include "backend/settings/printer_tables.h"
 #include "calibration/correction.h"
 #include "calibration/reference_files.h"
+#include "services/data_files.h"
+#include "services/paths.h"
+#include "services/string_files.h"
+#include "settings/printer_tables.h"
 
 namespace quilset {
 namespace {

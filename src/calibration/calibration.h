@@ -11,9 +11,9 @@
 #include <functional>
 #include <string_view>
 
-#include "backend/services/files.h"
 #include "common/bytes.h"
 #include "common/status.h"
+#include "services/files.h"
 
 namespace quilset {
 

@@ -11,9 +11,9 @@
 #include <span>
 #include <vector>
 
-#include "backend/services/memory.h"
 #include "calibration/reference_files.h"
 #include "common/status.h"
+#include "services/memory.h"
 
 namespace quilset {
 

@@ -17,10 +17,10 @@
 #include <string_view>
 #include <vector>
 
-#include "backend/services/memory.h"
 #include "common/bytes.h"
 #include "common/calibration_file.h"
 #include "common/status.h"
+#include "services/memory.h"
 
 namespace quilset {
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <new>
 
-#include "backend/services/memory.h"
 #include "common/bytes.h"
 #include "platform/library.h"
+#include "services/memory.h"
 
 namespace quilset {
 namespace {

@@ -2,12 +2,12 @@
 
 #include <new>
 
-#include "backend/services/data_files.h"
-#include "backend/services/files.h"
-#include "backend/services/ink_combination.h"
-#include "backend/services/string_files.h"
 #include "colormatch/profile_ramps.h"
 #include "platform/system.h"
+#include "services/data_files.h"
+#include "services/files.h"
+#include "services/ink_combination.h"
+#include "services/string_files.h"
 
 namespace quilset {
 namespace {

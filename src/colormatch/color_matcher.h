@@ -14,10 +14,10 @@
 #include <optional>
 #include <string>
 
-#include "backend/settings/host_context.h"
-#include "backend/settings/print_options.h"
 #include "common/status.h"
 #include "platform/library.h"
+#include "settings/host_context.h"
+#include "settings/print_options.h"
 
 namespace quilset {
 

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "backend/services/string_files.h"
 #include "platform/dialog.h"
+#include "services/string_files.h"
 
 namespace quilset {
 

@@ -1,7 +1,7 @@
 #include "dialogs/ink_information_dialog.h"
 
-#include "backend/services/ink_combination.h"
 #include "dialogs/dialog_text.h"
+#include "services/ink_combination.h"
 
 namespace quilset {
 namespace {

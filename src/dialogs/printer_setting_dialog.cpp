@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <string>
 
-#include "backend/services/data_files.h"
-#include "backend/services/files.h"
-#include "backend/services/ink_combination.h"
-#include "backend/settings/print_options.h"
-#include "backend/settings/printer_tables.h"
 #include "dialogs/dialog_text.h"
 #include "dialogs/ink_information_dialog.h"
+#include "services/data_files.h"
+#include "services/files.h"
+#include "services/ink_combination.h"
+#include "settings/print_options.h"
+#include "settings/printer_tables.h"
 
 namespace quilset {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <quilset/color_adjust.h>
 
-#include "backend/job/module.h"
 #include "colormatch/color_adjust.h"
 #include "exports/guard.h"
+#include "job/module.h"
 
 using namespace quilset;
 

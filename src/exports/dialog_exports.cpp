@@ -2,10 +2,10 @@
 
 #include <quilset/options.h>
 
-#include "backend/job/module.h"
-#include "backend/settings/printer_tables.h"
 #include "dialogs/dialogs.h"
+#include "job/module.h"
 #include "platform/module_lifetime.h"
+#include "settings/printer_tables.h"
 
 using namespace quilset;
 

@@ -8,8 +8,8 @@
 #include <new>
 #include <type_traits>
 
-#include "backend/job/module.h"
 #include "common/status.h"
+#include "job/module.h"
 
 namespace quilset {
 

@@ -2,8 +2,8 @@
 
 #include <quilset/job.h>
 
-#include "backend/job/module.h"
 #include "exports/guard.h"
+#include "job/module.h"
 
 using namespace quilset;
 

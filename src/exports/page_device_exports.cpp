@@ -3,9 +3,9 @@
 
 #include <quilset/page_device.h>
 
-#include "backend/job/module.h"
-#include "backend/page_device/page_device.h"
 #include "exports/guard.h"
+#include "job/module.h"
+#include "page_device/page_device.h"
 
 using namespace quilset;
 

@@ -15,10 +15,10 @@
 #include <cstdint>
 #include <span>
 
-#include "backend/services/memory.h"
 #include "common/halftone_params.h"
 #include "common/separation_state.h"
 #include "common/status.h"
+#include "services/memory.h"
 
 namespace quilset {
 

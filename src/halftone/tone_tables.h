@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <span>
 
-#include "backend/services/memory.h"
 #include "common/bytes.h"
 #include "common/status.h"
 #include "halftone/halftone_context.h"
+#include "services/memory.h"
 
 namespace quilset {
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "backend/services/memory.h"
-#include "backend/services/temp_file.h"
 #include "rasterout/raster_job.h"
 #include "rasterout/stage_records.h"
+#include "services/memory.h"
+#include "services/temp_file.h"
 
 namespace quilset {
 

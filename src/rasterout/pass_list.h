@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "backend/services/memory.h"
 #include "rasterout/line_slots.h"
+#include "services/memory.h"
 
 namespace quilset {
 

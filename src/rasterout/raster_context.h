@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "backend/services/memory.h"
-#include "backend/services/output_channel.h"
 #include "rasterout/line_slots.h"
 #include "rasterout/pass_list.h"
 #include "rasterout/raster_job.h"
 #include "rasterout/stage_records.h"
+#include "services/memory.h"
+#include "services/output_channel.h"
 
 namespace quilset {
 

@@ -10,7 +10,7 @@
 #include <array>
 #include <cstdint>
 
-#include "backend/services/output_channel.h"
+#include "services/output_channel.h"
 
 namespace quilset {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <new>
 
-#include "backend/services/data_files.h"
 #include "rasterout/column_packer.h"
+#include "services/data_files.h"
 
 namespace quilset {
 namespace {

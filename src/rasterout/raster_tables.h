@@ -12,8 +12,8 @@
 #include <optional>
 #include <span>
 
-#include "backend/services/memory.h"
 #include "rasterout/raster_context.h"
+#include "services/memory.h"
 
 namespace quilset {
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "backend/services/memory.h"
+#include "services/memory.h"
 
 namespace quilset {
 

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "backend/services/memory.h"
 #include "common/text_table_cursor.h"
+#include "services/memory.h"
 
 namespace quilset {
 namespace {

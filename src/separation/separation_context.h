@@ -7,9 +7,9 @@
 #include <memory>
 #include <optional>
 
-#include "backend/services/memory.h"
 #include "separation/color_block_index.h"
 #include "separation/separation.h"
+#include "services/memory.h"
 
 namespace quilset {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "backend/services/ink_combination.h"
-#include "backend/services/paths.h"
 #include "printer_data/calibration_files.h"
 #include "printer_data/printer_folder.h"
+#include "services/ink_combination.h"
+#include "services/paths.h"
 #include "support/sandbox.h"
 
 namespace quilset::test {

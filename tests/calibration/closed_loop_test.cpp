@@ -6,12 +6,12 @@
 #include <map>
 #include <string>
 
-#include "backend/services/data_files.h"
 #include "calibration/calibration.h"
 #include "calibration/calibration_fixture.h"
 #include "printer_data/sample_blocks.h"
 #include "printer_data/sample_media.h"
 #include "separation/chain_fixture.h"
+#include "services/data_files.h"
 
 namespace quilset {
 namespace {

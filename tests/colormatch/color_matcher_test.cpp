@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "backend/services/ink_combination.h"
 #include "colormatch/color_matching_fixture.h"
+#include "services/ink_combination.h"
 
 namespace quilset {
 namespace {

@@ -9,10 +9,10 @@
 #include <memory>
 #include <stdexcept>
 
-#include "backend/services/paths.h"
 #include "colormatch/color_matcher.h"
 #include "platform/library.h"
 #include "printer_data/sample_profiles.h"
+#include "services/paths.h"
 #include "support/sandbox.h"
 
 namespace quilset::test {

@@ -8,9 +8,9 @@
 #include <optional>
 #include <utility>
 
-#include "backend/services/ink_combination.h"
-#include "backend/services/paths.h"
 #include "dialogs/dialogs.h"
+#include "services/ink_combination.h"
+#include "services/paths.h"
 #include "support/sandbox.h"
 #include "support/scripted_user.h"
 

@@ -2,11 +2,11 @@
 
 #include <gmock/gmock.h>
 
-#include "backend/services/registry.h"
 #include "dialogs/dialog_fixture.h"
 #include "dialogs/printer_setting_dialog.h"
 #include "printer_data/printer_tables.h"
 #include "printer_data/sample_media.h"
+#include "services/registry.h"
 
 namespace quilset {
 namespace {

@@ -5,14 +5,14 @@
 
 #include <vector>
 
-#include "backend/services/ink_combination.h"
-#include "backend/services/paths.h"
 #include "calibration/calibration.h"
 #include "calibration/reference_files.h"
 #include "colormatch/profile_ramps.h"
 #include "fuzz/fuzz_target.h"
 #include "printer_data/calibration_files.h"
 #include "printer_data/icc_profile.h"
+#include "services/ink_combination.h"
+#include "services/paths.h"
 
 namespace quilset::fuzz {
 namespace {

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "backend/page_device/page_device_fixture.h"
 #include "fuzz/fuzz_target.h"
+#include "page_device/page_device_fixture.h"
 #include "printer_data/calibration_files.h"
 #include "printer_data/sample_media.h"
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "backend/page_device/page_device.h"
-#include "backend/page_device/page_device_fixture.h"
 #include "fuzz/fuzz_target.h"
+#include "page_device/page_device.h"
+#include "page_device/page_device_fixture.h"
 #include "printer_data/byte_writer.h"
 
 namespace quilset::fuzz {

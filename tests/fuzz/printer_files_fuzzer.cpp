@@ -4,14 +4,14 @@
 #include <optional>
 #include <string>
 
-#include "backend/services/ink_combination.h"
-#include "backend/services/paths.h"
-#include "backend/services/registry.h"
-#include "backend/services/string_files.h"
-#include "backend/settings/engine_description.h"
-#include "backend/settings/printer_tables.h"
 #include "fuzz/fuzz_target.h"
 #include "printer_data/printer_tables.h"
+#include "services/ink_combination.h"
+#include "services/paths.h"
+#include "services/registry.h"
+#include "services/string_files.h"
+#include "settings/engine_description.h"
+#include "settings/printer_tables.h"
 
 namespace quilset::fuzz {
 namespace {

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <random>
 
-#include "backend/services/paths.h"
 #include "fuzz/fuzz_target.h"
 #include "printer_data/raster_tables.h"
 #include "rasterout/raster_job.h"
+#include "services/paths.h"
 
 namespace quilset::fuzz {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "backend/job/module.h"
-#include "backend/settings/print_options.h"
 #include "fuzz/fuzz_target.h"
+#include "job/module.h"
+#include "settings/print_options.h"
 
 namespace quilset::fuzz {
 namespace {

@@ -4,7 +4,7 @@
 #include <array>
 #include <sstream>
 
-#include "backend/services/paths.h"
+#include "services/paths.h"
 
 namespace quilset::test {
 namespace {

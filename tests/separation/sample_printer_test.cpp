@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "backend/services/data_files.h"
-#include "backend/services/ink_combination.h"
-#include "backend/services/paths.h"
 #include "halftone/halftone.h"
 #include "printer_data/sample_media.h"
 #include "separation/chain_fixture.h"
+#include "services/data_files.h"
+#include "services/ink_combination.h"
+#include "services/paths.h"
 #include "support/sandbox.h"
 
 namespace quilset::test {
