@@ -11,8 +11,6 @@
 namespace quilset {
 namespace {
 
-constexpr int32_t kInkRows = 7;
-
 using CellEngine = EngineStatus (*)(HalftoneContext&, const BandRequest&);
 
 // The engine for the job's resolutions; 2880 x 720 is the only 4 : 1 grid that mode 7 serves.
@@ -60,7 +58,7 @@ const uint8_t* ExpandPlanes(const HalftoneContext& context, const uint8_t* line,
 
 // The output rows of a one-line call's second line, which nobody reads, fit any row stride.
 EngineStatus PrepareScratchRows(HalftoneContext& context, int32_t rowStride) {
-    const int64_t needed = int64_t{kInkRows} * std::max(rowStride, 0);
+    const int64_t needed = int64_t{kInkCount} * std::max(rowStride, 0);
     BufferSlot& slot = context.slots[kScratchRowsSlot];
     if (static_cast<int64_t>(slot.bytes.size()) < needed) {
         const EngineStatus allocated = slot.Allocate(static_cast<size_t>(RoundUp(needed, 4)));
@@ -74,7 +72,7 @@ EngineStatus PrepareScratchRows(HalftoneContext& context, int32_t rowStride) {
 struct TwoPixelCell {
     std::array<std::array<uint8_t, 16>, 2> lines{};
     std::array<std::array<uint8_t, 16>, 2> tags{};
-    std::array<uint8_t, 2 * kInkRows> output{};  // row stride 1
+    std::array<uint8_t, 2 * kInkCount> output{};  // row stride 1
 };
 
 // Copies the codes of the last pixel from the cell's output. Two-bit rows also get the filler
@@ -89,8 +87,8 @@ void MergeLastPixel(const HalftoneContext& context, const BandRequest& band,
     const int32_t within = position % pixelsPerByte;
     if (byte >= band.rowStride) return;
     for (int32_t line = 0; line < 2; ++line) {
-        for (int32_t row = 0; row < kInkRows; ++row) {
-            const uint8_t codes = cell.output[line * kInkRows + row];
+        for (int32_t row = 0; row < kInkCount; ++row) {
+            const uint8_t codes = cell.output[line * kInkCount + row];
             uint8_t& target = output[line][static_cast<ptrdiff_t>(row) * band.rowStride + byte];
             if (bilevel) {
                 const auto bit = static_cast<uint8_t>(0x80 >> within);
@@ -107,22 +105,13 @@ void MergeLastPixel(const HalftoneContext& context, const BandRequest& band,
 }  // namespace
 
 EngineStatus HalftoneLinePairs(HalftoneContext& context, const BandRequest& band) {
-    if (band.startColumn < 0 || band.count < 0 ||
-        int64_t{band.startColumn} + band.count > int64_t{context.Width()}) {
-        return EngineStatus::kTooWide;
-    }
+    if (!WithinWidth(context, band)) return EngineStatus::kTooWide;
     if (band.lines != 1 && band.lines != 2) return EngineStatus::kUnsupported;
     // The engines refuse a first pixel beyond the first output word too, but the last pixel of
     // an odd count is placed here, even when no engine has seen the call's first pixel.
     const int32_t wordPixels = context.halftoneMode == HalftoneMode::kColor ? 16 : 32;
     if (band.firstPixel < 0 || band.firstPixel >= wordPixels) return EngineStatus::kUnsupported;
     const bool twoLines = band.lines == 2;
-    const auto inputEntry = [&](size_t index) {
-        return index < band.inputLines.size() ? band.inputLines[index] : nullptr;
-    };
-    const auto outputEntry = [&](size_t index) {
-        return index < band.outputLines.size() ? band.outputLines[index] : nullptr;
-    };
 
     // Repeated pixels need their buffers, which set-up step 1 allocates.
     if (context.planeReplication != 1) {
@@ -138,7 +127,7 @@ EngineStatus HalftoneLinePairs(HalftoneContext& context, const BandRequest& band
         }
     }
     const auto expand = [&](size_t entry, int32_t slot, bool isTag) {
-        return ExpandPlanes(context, inputEntry(entry), context.slots[slot].bytes, isTag,
+        return ExpandPlanes(context, InputLine(band, entry), context.slots[slot].bytes, isTag,
                             band.count);
     };
     const std::array<const uint8_t*, 2> lines{
@@ -153,8 +142,8 @@ EngineStatus HalftoneLinePairs(HalftoneContext& context, const BandRequest& band
         const EngineStatus prepared = PrepareScratchRows(context, band.rowStride);
         if (prepared != EngineStatus::kOk) return prepared;
     }
-    const std::array<uint8_t*, 2> output{outputEntry(0),
-                                         twoLines ? outputEntry(1) : context.scratchRows};
+    const std::array<uint8_t*, 2> output{OutputLine(band, 0),
+                                         twoLines ? OutputLine(band, 1) : context.scratchRows};
 
     const CellEngine engine = SelectCellEngine(context);
     if (engine == nullptr) return EngineStatus::kUnsupported;
@@ -198,7 +187,7 @@ EngineStatus HalftoneLinePairs(HalftoneContext& context, const BandRequest& band
         }
     }
     if (single) cellInput[1] = cellInput[2];
-    const std::array<uint8_t*, 2> cellOutput{cell.output.data(), cell.output.data() + kInkRows};
+    const std::array<uint8_t*, 2> cellOutput{cell.output.data(), cell.output.data() + kInkCount};
     pair.inputLines = cellInput;
     pair.outputLines = cellOutput;
     pair.rowStride = 1;
