@@ -102,7 +102,7 @@ EngineStatus CheckLinePairCall(const HalftoneContext& context, const BandRequest
     if (OutputLine(pair, 0) == nullptr || OutputLine(pair, 1) == nullptr) {
         return EngineStatus::kOutputMissing;
     }
-    if (!WithinWidth(context, pair)) return EngineStatus::kTooWide;
+    if (!FitsWidth(context, pair.startColumn, pair.count)) return EngineStatus::kTooWide;
     if (params.bitsPerPixel != ownBitsPerPixel) return EngineStatus::kBadBitDepth;
     if (pair.lines != 2) return EngineStatus::kBadLineCount;
     const int32_t wordPixels = 32 / ownBitsPerPixel;

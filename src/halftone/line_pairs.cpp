@@ -105,7 +105,7 @@ void MergeLastPixel(const HalftoneContext& context, const BandRequest& band,
 }  // namespace
 
 EngineStatus HalftoneLinePairs(HalftoneContext& context, const BandRequest& band) {
-    if (!WithinWidth(context, band)) return EngineStatus::kTooWide;
+    if (!FitsWidth(context, band.startColumn, band.count)) return EngineStatus::kTooWide;
     if (band.lines != 1 && band.lines != 2) return EngineStatus::kUnsupported;
     // The engines refuse a first pixel beyond the first output word too, but the last pixel of
     // an odd count is placed here, even when no engine has seen the call's first pixel.

@@ -18,9 +18,6 @@
 // one-bit engine writes eight pixels to a byte. The first pixel of a byte is in its top bits.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-
 #include "common/status.h"
 #include "halftone/halftone.h"
 #include "halftone/halftone_context.h"
@@ -29,21 +26,6 @@ namespace quilset {
 
 // The inks of the cell engines, one ink row each in every output line.
 constexpr int kInkCount = 7;
-
-// Entry `index` of a call's input or output lines, or null where the call has none.
-inline const uint8_t* InputLine(const BandRequest& band, size_t index) {
-    return index < band.inputLines.size() ? band.inputLines[index] : nullptr;
-}
-inline uint8_t* OutputLine(const BandRequest& band, size_t index) {
-    return index < band.outputLines.size() ? band.outputLines[index] : nullptr;
-}
-
-// Whether the call's columns lie within the context's width. A negative start or count does not,
-// and the end is summed in 64 bits so that it cannot wrap.
-inline bool WithinWidth(const HalftoneContext& context, const BandRequest& band) {
-    return band.startColumn >= 0 && band.count >= 0 &&
-           int64_t{band.startColumn} + band.count <= int64_t{context.Width()};
-}
 
 // Modes 7 and 8: every band call goes here.
 EngineStatus HalftoneLinePairs(HalftoneContext& context, const BandRequest& band);

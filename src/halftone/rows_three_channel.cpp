@@ -255,11 +255,9 @@ EngineStatus HalftoneRowsMode10(HalftoneContext& context, const BandRequest& ban
     const int32_t lines = std::min(band.lines, 2);
     QUILSET_TRY(CheckLines(band, lines));
     KeepErrorContinuity(context, band);
-    const auto tagLine = [&](size_t line) -> const uint8_t* {
-        return band.inputLines.size() > 2 + line ? band.inputLines[2 + line] : nullptr;
-    };
     for (int32_t line = 0; line < lines; ++line) {
-        DiffuseRow3Channel(context, band.inputLines[line], tagLine(line), band.outputLines[line],
+        DiffuseRow3Channel(context, band.inputLines[line],
+                           InputLine(band, 2 + static_cast<size_t>(line)), band.outputLines[line],
                            band, band.lineNumber + line);
     }
     if (lines == 2) MergeInkRowPair(band);
