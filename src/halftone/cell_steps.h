@@ -760,28 +760,52 @@ struct DiffuseCell4x1 : LayerStep<DiffuseCell4x1> {
         cell.s.carryBottom = 0;
     }
 
-    // In 64ths of the error every row passes on 64, except 448 < m <= 704, which passes 63.
+    // The shares of a light dot's error E that its spreads use.
+    struct LightShares {
+        int32_t e3, e4, e5, e6;  // E >> 3 to E >> 6
+        int32_t h;               // e4 + e6
+        int32_t q;               // e4 >> 1
+        int32_t qp;              // e5 + (e5 >> 1)
+        int32_t zq;              // (e3 + e5) >> 2
+
+        explicit LightShares(int32_t error)
+            : e3(error >> 3),
+              e4(error >> 4),
+              e5(error >> 5),
+              e6(error >> 6),
+              h(e4 + e6),
+              q(e4 >> 1),
+              qp(e5 + (e5 >> 1)),
+              zq((e3 + e5) >> 2) {}
+    };
+
+    static void SetCarries(LayerCell& cell, int32_t top, int32_t bottom) {
+        cell.s.carryTop = top;
+        cell.s.carryBottom = bottom;
+    }
+
+    // In 64ths of the error every row passes on 64, except 448 < m <= 704, which passes 63. The
+    // lighter the cell, the further the error goes: columns t - 9 to t + 10 at most above
+    // m = 256, up to t - 17 to t + 18 below it.
     static void SpreadLightDot(LayerCell& cell, int32_t error, uint32_t m) {
-        const int32_t e3 = error >> 3;
-        const int32_t e4 = error >> 4;
-        const int32_t e5 = error >> 5;
-        const int32_t e6 = error >> 6;
-        const int32_t h = e4 + e6;
-        const int32_t q = e4 >> 1;
-        const int32_t qp = e5 + (e5 >> 1);
-        const int32_t zq = (e3 + e5) >> 2;
-        const auto carries = [&](int32_t top, int32_t bottom) {
-            cell.s.carryTop = top;
-            cell.s.carryBottom = bottom;
-        };
+        const LightShares shares(error);
+        if (m > 256) {
+            SpreadNearLightDot(cell, shares, m);
+        } else {
+            SpreadFarLightDot(cell, shares, m);
+        }
+    }
+
+    static void SpreadNearLightDot(LayerCell& cell, const LightShares& shares, uint32_t m) {
+        const auto [e3, e4, e5, e6, h, q, qp, zq] = shares;
         if (m > 704) {
-            carries(e3, e3 - e5);
+            SetCarries(cell, e3, e3 - e5);
             cell.Complete(e3 - e5, e3, e3 - e5, e3);
             cell.Add(-3, e4);
             cell.Add(4, e4 + e3 - e5);
             cell.Add(6, e3);
         } else if (m > 448) {
-            carries(e6 + e3, h);
+            SetCarries(cell, e6 + e3, h);
             cell.Complete(q + e4, h, h, h);
             cell.Add(-5, q);
             cell.Add(-3, e4);
@@ -789,7 +813,7 @@ struct DiffuseCell4x1 : LayerStep<DiffuseCell4x1> {
             cell.Add(6, e3);
             cell.Add(8, e4);
         } else if (m > 320) {
-            carries(e3, e4 + e6);
+            SetCarries(cell, e3, e4 + e6);
             cell.Complete(e4 + e6, e4 + e5, e4 + e6, e4 + e6);
             cell.Add(-7, q);
             cell.Add(-5, e4 - (e4 >> 2));
@@ -798,7 +822,7 @@ struct DiffuseCell4x1 : LayerStep<DiffuseCell4x1> {
             cell.Add(6, e3 - e6);
             cell.Add(8, e4 + e6);
         } else if (m > 256) {
-            carries(e3 - e6, e4);
+            SetCarries(cell, e3 - e6, e4);
             cell.Complete(e4, h, e4, e4);
             cell.Add(-9, e4 - e6);
             cell.Add(-7, e4 - (e6 >> 1));
@@ -808,8 +832,13 @@ struct DiffuseCell4x1 : LayerStep<DiffuseCell4x1> {
             cell.Add(6, e4 + q);
             cell.Add(8, h);
             cell.Add(10, e4);
-        } else if (m > 192) {
-            carries(e4, e4);
+        }
+    }
+
+    static void SpreadFarLightDot(LayerCell& cell, const LightShares& shares, uint32_t m) {
+        const auto [e3, e4, e5, e6, h, q, qp, zq] = shares;
+        if (m > 192) {
+            SetCarries(cell, e4, e4);
             cell.Complete(e4, e4, e4, e4);
             cell.Add(-11, h >> 1);
             cell.Add(-9, e4 - e6);
@@ -822,7 +851,7 @@ struct DiffuseCell4x1 : LayerStep<DiffuseCell4x1> {
             cell.Add(10, e4);
             cell.Add(12, e4 - (e6 >> 1));
         } else if (m > 128) {
-            carries(e4, e4);
+            SetCarries(cell, e4, e4);
             cell.Complete(e4, e4, e4, e4);
             cell.Add(-13, e5);
             for (const int offset : {-11, -9, -7, -5, -3}) cell.Add(offset, qp);
@@ -833,7 +862,7 @@ struct DiffuseCell4x1 : LayerStep<DiffuseCell4x1> {
             cell.Add(12, qp);
             cell.Add(14, e5);
         } else if (m > 64) {
-            carries(e4, e4);
+            SetCarries(cell, e4, e4);
             cell.Complete(e4, e4, e4, e4);
             cell.Add(-15, e5);
             cell.Add(-13, e5);
@@ -844,7 +873,7 @@ struct DiffuseCell4x1 : LayerStep<DiffuseCell4x1> {
             cell.Add(14, e5);
             cell.Add(16, e5);
         } else {
-            carries(e4, e4 - e6);
+            SetCarries(cell, e4, e4 - e6);
             cell.Complete(e4, e4, e4 - e6, e4);
             for (const int offset : {-17, -15, -13}) cell.Add(offset, e5);
             cell.Add(-11, zq);
