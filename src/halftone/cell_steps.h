@@ -151,12 +151,11 @@ struct DiffuseCell1x1 : LayerStep<DiffuseCell1x1> {
     static constexpr PassShares kPass = kPassQuarters;
 
     // The classes' upper bounds in cell sums.
-    static constexpr uint32_t kLightEnd = SumSteps(6);  // 384
-    static constexpr uint32_t kSparseWideEnd =
-        SumSteps(9);                                      // 576: the sparse spread reaches further
-    static constexpr uint32_t kSingleEnd = SumSteps(12);  // 768: light and sparse
-    static constexpr uint32_t kMidEnd = SumSteps(20);     // 1280
-    static constexpr uint32_t kDenseEnd = SumSteps(36);   // 2304; heavy up to the full cell
+    static constexpr uint32_t kLightEnd = SumSteps(6);       // 384
+    static constexpr uint32_t kSparseWideEnd = SumSteps(9);  // 576: a sparse dot's error goes wider
+    static constexpr uint32_t kSingleEnd = SumSteps(12);     // 768: light and sparse
+    static constexpr uint32_t kMidEnd = SumSteps(20);        // 1280
+    static constexpr uint32_t kDenseEnd = SumSteps(36);      // 2304; heavy up to the full cell
     static constexpr SumRange kWindow{SumSteps(102), SumSteps(160)};  // 6528 to 10240, layer 3
 
     // The step in lanes: all but the single dots.
@@ -171,7 +170,7 @@ struct DiffuseCell1x1 : LayerStep<DiffuseCell1x1> {
         const Lanes midUndotted = mid & (cell.total <= cell.threshold);
         screened.Take(midUndotted, SpreadMidLanes(cell.total, cell.state.history));
         const Lanes dense = (m > LaneSum(kMidEnd)) & (m <= LaneSum(kDenseEnd));
-        const Lanes heavy = (m > LaneSum(kDenseEnd)) & (m < static_cast<int32_t>(kFullCell));
+        const Lanes heavy = (m > LaneSum(kDenseEnd)) & (m < LaneSum(kFullCell));
         LaneMasks masks;
         UseMasks(masks, mid | dense, kSameInLastThree);
         Lanes forced{};
@@ -337,7 +336,7 @@ struct DiffuseCell1x2 : LayerStep<DiffuseCell1x2> {
         const Lanes midUndotted = mid & (cell.total <= cell.threshold);
         screened.Take(midUndotted, SpreadMidLanes<kLayer>(cell.total, cell.state.history));
         const Lanes dense = (m > LaneSum(kMidEnd)) & (m <= LaneSum(kDenseEnd));
-        const Lanes heavy = (m > LaneSum(kDenseEnd)) & (m < static_cast<int32_t>(kFullCell));
+        const Lanes heavy = (m > LaneSum(kDenseEnd)) & (m < LaneSum(kFullCell));
         const Lanes window = heavy & kWindow.Holds(m);
         LaneMasks masks;
         UseMasks(masks, mid | dense | heavy, kSameInLastThree);
@@ -518,7 +517,7 @@ struct DiffuseCell2x1 : LayerStep<DiffuseCell2x1> {
         screened.Take(single & cell.Undotted(),
                       LanePass<kLayer>(cell.total, Lanes{}, cell.state.history));
         const Lanes mid = (m > LaneSum(kSingleEnd)) & (m <= LaneSum(kMidEnd));
-        const Lanes heavy = (m > LaneSum(kMidEnd)) & (m < static_cast<int32_t>(kFullCell));
+        const Lanes heavy = (m > LaneSum(kMidEnd)) & (m < LaneSum(kFullCell));
         LaneMasks masks;
         UseMasks(masks, mid, kSameInLastThree);
         UseMasks(masks, heavy, kTopLeftInThree);
@@ -538,7 +537,7 @@ struct DiffuseCell2x1 : LayerStep<DiffuseCell2x1> {
         const Lanes sparse = (m > LaneSum(kLightEnd)) & (m <= LaneSum(kSingleEnd)) & ~undotted;
         const Lanes k6 = (m > LaneSum(kSingleEnd)) & (m <= LaneSum(kWideKernelEnd));
         const Lanes k7 = (m > LaneSum(kWideKernelEnd)) & (m <= LaneSum(kMidEnd));
-        const Lanes heavy = (m > LaneSum(kMidEnd)) & (m < static_cast<int32_t>(kFullCell));
+        const Lanes heavy = (m > LaneSum(kMidEnd)) & (m < LaneSum(kFullCell));
         const Lanes window = bilevel ? heavy : heavy & kWindow.Holds(m);
         LaneMasks masks;
         UseMasks(masks, sparse | k6, kTopRowInThree);
@@ -699,7 +698,7 @@ struct DiffuseCell4x1 : LayerStep<DiffuseCell4x1> {
                       LanePass<kLayer>(cell.total, Lanes{}, cell.state.history));
         const Lanes denseEnd = ((cell.e & 15) + LaneSum(kDenseEndLeast)) * LaneSum(kSumStep);
         const Lanes dense = (m > LaneSum(kLightEnd)) & (m <= denseEnd);
-        const Lanes heavy = (m > denseEnd) & (m < static_cast<int32_t>(kFullCell));
+        const Lanes heavy = (m > denseEnd) & (m < LaneSum(kFullCell));
         const Lanes window = kLayer == 3 ? heavy & kWindow.Holds(m) : Lanes{};
         LaneMasks masks;
         UseMasks(masks, dense, kTwoAndAHalf);
