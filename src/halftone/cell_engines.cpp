@@ -8,14 +8,6 @@ namespace quilset {
 namespace cells {
 namespace {
 
-const uint8_t* InputEntry(const BandRequest& pair, size_t index) {
-    return index < pair.inputLines.size() ? pair.inputLines[index] : nullptr;
-}
-
-uint8_t* OutputEntry(const BandRequest& pair, size_t index) {
-    return index < pair.outputLines.size() ? pair.outputLines[index] : nullptr;
-}
-
 // A colour table that the engines can index: 2^20 nodes of at least the seven inks.
 bool HoldsSeparationGrid(const SeparationState& state) {
     return state.inkCount >= kInkCount &&
@@ -98,23 +90,19 @@ EngineStatus CheckLinePairCall(const HalftoneContext& context, const BandRequest
                                int32_t ownBitsPerPixel, int32_t layerRows) {
     const HalftoneParams& params = context.params;
     const bool single = params.singleLine == 1;
-    if (InputEntry(pair, 0) == nullptr || (!single && InputEntry(pair, 1) == nullptr)) {
+    if (InputLine(pair, 0) == nullptr || (!single && InputLine(pair, 1) == nullptr)) {
         return EngineStatus::kInputMissing;
     }
     // The tag rows are read for every pixel unless the raster is halved, so they must be there.
     if (params.repeatCode != HalftoneParams::kHalved &&
-        (single ? InputEntry(pair, 1) == nullptr
-                : InputEntry(pair, 2) == nullptr || InputEntry(pair, 3) == nullptr)) {
+        (single ? InputLine(pair, 1) == nullptr
+                : InputLine(pair, 2) == nullptr || InputLine(pair, 3) == nullptr)) {
         return EngineStatus::kInputMissing;
     }
-    if (OutputEntry(pair, 0) == nullptr || OutputEntry(pair, 1) == nullptr) {
+    if (OutputLine(pair, 0) == nullptr || OutputLine(pair, 1) == nullptr) {
         return EngineStatus::kOutputMissing;
     }
-    // Each is compared unsigned, so that a negative start or count is refused too.
-    if (pair.startColumn < 0 || pair.count < 0 ||
-        int64_t{pair.startColumn} + pair.count > int64_t{context.Width()}) {
-        return EngineStatus::kTooWide;
-    }
+    if (!FitsWidth(context, pair.startColumn, pair.count)) return EngineStatus::kTooWide;
     if (params.bitsPerPixel != ownBitsPerPixel) return EngineStatus::kBadBitDepth;
     if (pair.lines != 2) return EngineStatus::kBadLineCount;
     const int32_t wordPixels = 32 / ownBitsPerPixel;

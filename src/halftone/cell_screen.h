@@ -28,10 +28,9 @@
 #include "halftone/fixed_tables.h"
 #include "halftone/halftone.h"
 #include "halftone/halftone_context.h"
+#include "halftone/line_pairs.h"
 
 namespace quilset::cells {
-
-constexpr int kInkCount = 7;
 
 // The inks in the order they are screened: the byte of the colour-table node, the ink row of the
 // output, whether flat cells smooth the ink from cell to cell, and whether a flat cell without
@@ -54,6 +53,14 @@ constexpr std::array<Ink, kInkCount> kInks{{
 }};
 
 constexpr int32_t kSeparationGridSize = 1 << 20;  // 32 nodes on each of four axes
+
+// The ink screened last, black: in the bilevel engine an idle cell of it passes its error in four
+// equal shares.
+constexpr int kQuarterPassingInk = 6;
+static_assert(kInks[kQuarterPassingInk].outputRow == 3 && kInks[kQuarterPassingInk].idles);
+
+// What a halved raster weighs the four channels of a pixel by, to choose one of two pixels.
+constexpr std::array<int32_t, 4> kChoiceWeights{4, 4, 1, 16};
 
 // A flat cell: every channel of a, b, c and d within this of each other (a to d, b to a, b to c).
 constexpr int32_t kFlatSpread = 23;
@@ -101,12 +108,10 @@ public:
 
     CellDiffusionHalftoner(HalftoneContext& context, const BandRequest& pair)
         : context_(context), pair_(pair) {
-        const auto entry = [&](size_t index) {
-            return index < pair.inputLines.size() ? pair.inputLines[index] : nullptr;
-        };
         const bool single = context.params.singleLine == 1;
-        lines_ = {entry(0), single ? entry(0) : entry(1)};
-        tags_ = single ? std::array{entry(1), entry(1)} : std::array{entry(2), entry(3)};
+        lines_ = {InputLine(pair, 0), InputLine(pair, single ? 0 : 1)};
+        tags_ = single ? std::array{InputLine(pair, 1), InputLine(pair, 1)}
+                       : std::array{InputLine(pair, 2), InputLine(pair, 3)};
         halved_ = context.params.repeatCode == HalftoneParams::kHalved;
         repeatCode_ = context.params.repeatCode;
         grid_ = context.GridStepTable().data();
@@ -180,7 +185,10 @@ private:
     // Of two input pixels, the one that a halved raster screens: the mode-7 engines keep the one
     // with the smaller key, the bilevel engine the larger (the first on a tie).
     static Pixel ChooseOfTwo(Pixel first, Pixel second) {
-        const auto key = [](Pixel p) { return 4 * p[0] + 4 * p[1] + p[2] + 16 * p[3]; };
+        const auto key = [](Pixel p) {
+            return kChoiceWeights[0] * p[0] + kChoiceWeights[1] * p[1] + kChoiceWeights[2] * p[2] +
+                   kChoiceWeights[3] * p[3];
+        };
         if constexpr (kBilevel) return key(second) > key(first) ? second : first;
         return key(second) < key(first) ? second : first;
     }
@@ -312,8 +320,9 @@ private:
         bitSource_ = drawn;
     }
 
-    // Each layer step takes the next four bits of the RandomPool, which draws anew when it runs
-    // out.
+    // Each layer step moves the RandomPool on by four bits, which draws anew when it runs out. The
+    // step reads the low five bits (ThresholdRaise, and the draw e), so one bit overlaps the next
+    // step's.
     void RefillPool() {
         randomPool_ >>= 4;
         if (randomPool_ == 0) randomPool_ = static_cast<uint32_t>(std::rand());
@@ -369,7 +378,7 @@ private:
                     cells.e[layer][ink] = 0;
                     cells.thresholdRaise[layer][ink] = 0;
                 }
-                cells.quarters[ink] = kBilevel && ink == 6 ? 1 : 0;
+                cells.quarters[ink] = kBilevel && ink == kQuarterPassingInk ? 1 : 0;
                 continue;
             }
             for (int pixel = 0; pixel < 4; ++pixel) {

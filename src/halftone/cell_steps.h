@@ -24,6 +24,29 @@
 
 namespace quilset::cells {
 
+// Cell sums count 4080 to a dot (kFullDot). The class bounds below all fall on the steps of the
+// threshold table, which a step reads at m >> 6, and are written as whole steps: SumSteps(12) is
+// a sum of 768, about three sixteenths of a dot.
+constexpr uint32_t kSumStep = 64;
+constexpr uint32_t SumSteps(uint32_t steps) { return steps * kSumStep; }
+static_assert(kFullCell == SumSteps(255));
+
+// A bound as the lanes compare it: every sum fits an int32_t lane.
+constexpr int32_t LaneSum(uint32_t sum) { return static_cast<int32_t>(sum); }
+
+// The cell sums above `from` and up to `to`: the window inside an engine's heavy class.
+struct SumRange {
+    uint32_t from;
+    uint32_t to;
+
+    constexpr bool Holds(uint32_t m) const { return m > from && m <= to; }
+    Lanes Holds(Lanes m) const { return (m > LaneSum(from)) & (m <= LaneSum(to)); }
+};
+
+// In layer 3 a mid cell's draw raises the thresholds of a and b by this much, in 4080ths of a
+// dot.
+constexpr int32_t kLayer3MidRaise = 1920;
+
 // What a step works out before its class rules.
 struct StepStart {
     CellValues amounts;
@@ -112,8 +135,8 @@ constexpr uint32_t ForcedDots(uint32_t previousDots, bool alsoLayer3 = false) {
 template <int kLayer>
 CellValues MidLimits(CellValues limits, uint32_t e) {
     if constexpr (kLayer == 3) {
-        limits.a += (e & 1) != 0 ? 1920 : 0;
-        limits.b += (e & 2) != 0 ? 1920 : 0;
+        limits.a += (e & 1) != 0 ? kLayer3MidRaise : 0;
+        limits.b += (e & 2) != 0 ? kLayer3MidRaise : 0;
     }
     return limits;
 }
@@ -127,19 +150,27 @@ struct DiffuseCell1x1 : LayerStep<DiffuseCell1x1> {
     static constexpr int32_t kReach = 10;  // columns t - 9 to t + 10
     static constexpr PassShares kPass = kPassQuarters;
 
+    // The classes' upper bounds in cell sums.
+    static constexpr uint32_t kLightEnd = SumSteps(6);       // 384
+    static constexpr uint32_t kSparseWideEnd = SumSteps(9);  // 576: a sparse dot's error goes wider
+    static constexpr uint32_t kSingleEnd = SumSteps(12);     // 768: light and sparse
+    static constexpr uint32_t kMidEnd = SumSteps(20);        // 1280
+    static constexpr uint32_t kDenseEnd = SumSteps(36);      // 2304; heavy up to the full cell
+    static constexpr SumRange kWindow{SumSteps(102), SumSteps(160)};  // 6528 to 10240, layer 3
+
     // The step in lanes: all but the single dots.
     template <int kLayer>
     static LaneScreened LaneScreen(const LaneCell& cell) {
         const Lanes m = cell.m;
         LaneScreened screened;
-        const Lanes single = (m > 0) & (m <= 768);
+        const Lanes single = (m > 0) & (m <= LaneSum(kSingleEnd));
         screened.Take(single & cell.Undotted(),
                       LanePass<kLayer>(cell.total, Lanes{}, cell.state.history));
-        const Lanes mid = (m > 768) & (m <= 1280);
+        const Lanes mid = (m > LaneSum(kSingleEnd)) & (m <= LaneSum(kMidEnd));
         const Lanes midUndotted = mid & (cell.total <= cell.threshold);
         screened.Take(midUndotted, SpreadMidLanes(cell.total, cell.state.history));
-        const Lanes dense = (m > 1280) & (m <= 2304);
-        const Lanes heavy = (m > 2304) & (m < static_cast<int32_t>(kFullCell));
+        const Lanes dense = (m > LaneSum(kMidEnd)) & (m <= LaneSum(kDenseEnd));
+        const Lanes heavy = (m > LaneSum(kDenseEnd)) & (m < LaneSum(kFullCell));
         LaneMasks masks;
         UseMasks(masks, mid | dense, kSameInLastThree);
         Lanes forced{};
@@ -150,13 +181,13 @@ struct DiffuseCell1x1 : LayerStep<DiffuseCell1x1> {
             UseMasks(masks, heavy, kTopLeftInThree);
             if constexpr (kLayer == 2) forced = dense | heavy;
         } else {
-            const Lanes window = (m > 6528) & (m <= 10240);
+            const Lanes window = kWindow.Holds(m);
             UseMasks(masks, heavy & window, kSameInLastTwo);
             UseMasks(masks, heavy & ~window, kTopLeftInThree);
             split = heavy;
             forced = heavy;
-            extraA = mid & ((cell.e & 1) != 0) & 1920;
-            extraB = mid & ((cell.e & 2) != 0) & 1920;
+            extraA = mid & ((cell.e & 1) != 0) & kLayer3MidRaise;
+            extraB = mid & ((cell.e & 2) != 0) & kLayer3MidRaise;
         }
         const LaneLimits limits = Limits(cell, cell.threshold, masks, forced, extraA, extraB);
         screened.Take((mid & ~midUndotted) | dense | heavy, KernelK1Lanes(cell, limits, split));
@@ -180,10 +211,10 @@ struct DiffuseCell1x1 : LayerStep<DiffuseCell1x1> {
     template <int kLayer>
     static uint32_t Screen(LayerCell& cell, const StepStart& step, uint32_t previousDots) {
         const uint32_t m = step.sum;
-        if (m <= 768) {
+        if (m <= kSingleEnd) {
             const int32_t total = step.Total(cell);
             if (PassesUndotted<kLayer>(cell, step, total)) return 0;
-            if (m <= 384) {
+            if (m <= kLightEnd) {
                 SpreadLightDotError1x1(cell, total - kFullDot, m);
                 return kLayer == 3 ? step.RandomPixel() : kDotD;
             }
@@ -193,7 +224,7 @@ struct DiffuseCell1x1 : LayerStep<DiffuseCell1x1> {
             return dot;
         }
         const CellValues any3 = step.Limits(cell, kSameInLastThree);
-        if (m <= 1280) {  // mid
+        if (m <= kMidEnd) {
             const int32_t total = step.Total(cell);
             if (total <= step.threshold) {
                 SpreadMid(cell, total);
@@ -202,14 +233,14 @@ struct DiffuseCell1x1 : LayerStep<DiffuseCell1x1> {
             }
             return KernelK1<false>(cell, step.amounts, MidLimits<kLayer>(any3, step.e), 0);
         }
-        if (m <= 2304)
+        if (m <= kDenseEnd)
             return KernelK1<false>(cell, step.amounts, any3, ForcedDots<kLayer>(previousDots));
         // heavy
         if constexpr (kLayer < 3) {
             return KernelK1<false>(cell, step.amounts, step.Limits(cell, kTopLeftInThree),
                                    ForcedDots<kLayer>(previousDots));
         }
-        const Masks& masks = m > 6528 && m <= 10240 ? kSameInLastTwo : kTopLeftInThree;
+        const Masks& masks = kWindow.Holds(m) ? kSameInLastTwo : kTopLeftInThree;
         return KernelK1<true>(cell, step.amounts, step.Limits(cell, masks), previousDots);
     }
 
@@ -249,11 +280,11 @@ struct DiffuseCell1x1 : LayerStep<DiffuseCell1x1> {
         cell.s.carryTop = e2;
         cell.s.carryBottom = 0;
         if constexpr (kLayer < 3) {
-            if (m <= 576) {
+            if (m <= kSparseWideEnd) {
                 cell.Add(-5, e4);
                 cell.Add(6, e4);
             }
-        } else if (m <= 576 || dot == kDotA) {
+        } else if (m <= kSparseWideEnd || dot == kDotA) {
             cell.Add(6, e4);
             cell.s.pending0 -= e4;
         }
@@ -276,6 +307,13 @@ struct DiffuseCell1x2 : LayerStep<DiffuseCell1x2> {
     static constexpr int kLayers = 3;
     static constexpr int32_t kReach = 6;  // columns t - 5 to t + 6
 
+    // The classes' upper bounds in cell sums.
+    static constexpr uint32_t kLightEnd = SumSteps(6);    // 384
+    static constexpr uint32_t kSingleEnd = SumSteps(13);  // 832: light and sparse
+    static constexpr uint32_t kMidEnd = SumSteps(20);     // 1280
+    static constexpr uint32_t kDenseEnd = SumSteps(32);   // 2048; heavy up to the full cell
+    static constexpr SumRange kWindow{SumSteps(102), SumSteps(180)};  // 6528 to 11520, layers 2, 3
+
     template <int kLayer>
     static void Pass(LayerCell& cell, int32_t total, const StepStart& /*step*/) {
         PassOn(cell, total, kLayer == 3 ? kPassDown : kPassBelow);
@@ -291,15 +329,15 @@ struct DiffuseCell1x2 : LayerStep<DiffuseCell1x2> {
     static LaneScreened LaneScreen(const LaneCell& cell) {
         const Lanes m = cell.m;
         LaneScreened screened;
-        const Lanes single = (m > 0) & (m <= 832);
+        const Lanes single = (m > 0) & (m <= LaneSum(kSingleEnd));
         screened.Take(single & cell.Undotted(),
                       LanePass<kLayer>(cell.total, Lanes{}, cell.state.history));
-        const Lanes mid = (m > 832) & (m <= 1280);
+        const Lanes mid = (m > LaneSum(kSingleEnd)) & (m <= LaneSum(kMidEnd));
         const Lanes midUndotted = mid & (cell.total <= cell.threshold);
         screened.Take(midUndotted, SpreadMidLanes<kLayer>(cell.total, cell.state.history));
-        const Lanes dense = (m > 1280) & (m <= 2048);
-        const Lanes heavy = (m > 2048) & (m < static_cast<int32_t>(kFullCell));
-        const Lanes window = heavy & (m > 6528) & (m <= 11520);
+        const Lanes dense = (m > LaneSum(kMidEnd)) & (m <= LaneSum(kDenseEnd));
+        const Lanes heavy = (m > LaneSum(kDenseEnd)) & (m < LaneSum(kFullCell));
+        const Lanes window = heavy & kWindow.Holds(m);
         LaneMasks masks;
         UseMasks(masks, mid | dense | heavy, kSameInLastThree);
         const Lanes midDotted = mid & ~midUndotted;
@@ -319,8 +357,8 @@ struct DiffuseCell1x2 : LayerStep<DiffuseCell1x2> {
         }
         UseMasks(masks, heavy, kSameInLastTwo);
         const LaneLimits limits =
-            Limits(cell, cell.threshold, masks, heavy, mid & ((cell.e & 1) != 0) & 1920,
-                   mid & ((cell.e & 2) != 0) & 1920);
+            Limits(cell, cell.threshold, masks, heavy, mid & ((cell.e & 1) != 0) & kLayer3MidRaise,
+                   mid & ((cell.e & 2) != 0) & kLayer3MidRaise);
         screened.Take(midDotted | window, KernelK1Lanes(cell, limits, window));
         screened.Take(dense | (heavy & ~window), KernelK3Lanes(cell, limits, heavy));
         return screened;
@@ -346,11 +384,11 @@ struct DiffuseCell1x2 : LayerStep<DiffuseCell1x2> {
     template <int kLayer>
     static uint32_t Screen(LayerCell& cell, const StepStart& step, uint32_t previousDots) {
         const uint32_t m = step.sum;
-        if (m <= 832) {
+        if (m <= kSingleEnd) {
             const int32_t total = step.Total(cell);
             if (PassesUndotted<kLayer>(cell, step, total)) return 0;
             const int32_t error = total - kFullDot;
-            if (m <= 384) {
+            if (m <= kLightEnd) {
                 SpreadLightDot<kLayer>(cell, error, m);
                 return kLayer == 3 ? step.RandomPixel() : kDotD;
             }
@@ -362,7 +400,7 @@ struct DiffuseCell1x2 : LayerStep<DiffuseCell1x2> {
             return kLayer == 3 ? step.RandomPixel() : ((step.e & 1) != 0 ? kDotB : kDotD);
         }
         const CellValues any3 = step.Limits(cell, kSameInLastThree);
-        if (m <= 1280) {  // mid
+        if (m <= kMidEnd) {
             const int32_t total = step.Total(cell);
             if (total <= step.threshold) {
                 SpreadMid<kLayer>(cell, total);
@@ -371,7 +409,7 @@ struct DiffuseCell1x2 : LayerStep<DiffuseCell1x2> {
             return KernelK1<false>(cell, step.amounts, MidLimits<kLayer>(any3, step.e), 0);
         }
         const uint32_t forced = ForcedDots<kLayer>(previousDots, true);
-        if (m <= 2048) {  // dense
+        if (m <= kDenseEnd) {
             if constexpr (kLayer == 1) return KernelK2(cell, step.amounts, any3, 0);
             return KernelK3<false>(cell, step.amounts, any3, ForcedDots<kLayer>(previousDots),
                                    step.e);
@@ -379,7 +417,7 @@ struct DiffuseCell1x2 : LayerStep<DiffuseCell1x2> {
         // heavy
         if constexpr (kLayer == 1) return KernelK2(cell, step.amounts, any3, 0);
         const CellValues any2 = step.Limits(cell, kSameInLastTwo);
-        if (m <= 6528 || m > 11520) return KernelK3<true>(cell, step.amounts, any2, forced, step.e);
+        if (!kWindow.Holds(m)) return KernelK3<true>(cell, step.amounts, any2, forced, step.e);
         if constexpr (kLayer == 2) return KernelK2(cell, step.amounts, any3, forced);
         return KernelK1<true>(cell, step.amounts, any2, forced);
     }
@@ -462,17 +500,24 @@ struct DiffuseCell2x1 : LayerStep<DiffuseCell2x1> {
     static constexpr int32_t kReach = 16;  // columns t - 11 to t + 16
     static constexpr PassShares kPass = kPassAhead;
 
+    // The classes' upper bounds in cell sums; there is no dense class.
+    static constexpr uint32_t kLightEnd = SumSteps(8);        // 512
+    static constexpr uint32_t kSingleEnd = SumSteps(13);      // 832: light and sparse
+    static constexpr uint32_t kWideKernelEnd = SumSteps(40);  // 2560: layer 3's first mid kernel
+    static constexpr uint32_t kMidEnd = SumSteps(48);         // 3072; heavy up to the full cell
+    static constexpr SumRange kWindow{SumSteps(102), SumSteps(180)};  // 6528 to 11520, layer 3
+
     // The step in lanes: all but the single dots.
     template <int kLayer>
     static LaneScreened LaneScreen(const LaneCell& cell) {
         if constexpr (kLayer == 3) return LaneScreenLikeLayer3(cell, false);
         const Lanes m = cell.m;
         LaneScreened screened;
-        const Lanes single = (m > 0) & (m <= 832);
+        const Lanes single = (m > 0) & (m <= LaneSum(kSingleEnd));
         screened.Take(single & cell.Undotted(),
                       LanePass<kLayer>(cell.total, Lanes{}, cell.state.history));
-        const Lanes mid = (m > 832) & (m <= 3072);
-        const Lanes heavy = (m > 3072) & (m < static_cast<int32_t>(kFullCell));
+        const Lanes mid = (m > LaneSum(kSingleEnd)) & (m <= LaneSum(kMidEnd));
+        const Lanes heavy = (m > LaneSum(kMidEnd)) & (m < LaneSum(kFullCell));
         LaneMasks masks;
         UseMasks(masks, mid, kSameInLastThree);
         UseMasks(masks, heavy, kTopLeftInThree);
@@ -486,14 +531,14 @@ struct DiffuseCell2x1 : LayerStep<DiffuseCell2x1> {
     static LaneScreened LaneScreenLikeLayer3(const LaneCell& cell, bool bilevel) {
         const Lanes m = cell.m;
         LaneScreened screened;
-        const Lanes single = (m > 0) & (m <= 832);
+        const Lanes single = (m > 0) & (m <= LaneSum(kSingleEnd));
         const Lanes undotted = single & cell.Undotted();
         screened.Take(undotted, PassLanes(cell.total, kPassAhead, cell.state.history));
-        const Lanes sparse = (m > 512) & (m <= 832) & ~undotted;
-        const Lanes k6 = (m > 832) & (m <= 2560);
-        const Lanes k7 = (m > 2560) & (m <= 3072);
-        const Lanes heavy = (m > 3072) & (m < static_cast<int32_t>(kFullCell));
-        const Lanes window = bilevel ? heavy : heavy & (m > 6528) & (m <= 11520);
+        const Lanes sparse = (m > LaneSum(kLightEnd)) & (m <= LaneSum(kSingleEnd)) & ~undotted;
+        const Lanes k6 = (m > LaneSum(kSingleEnd)) & (m <= LaneSum(kWideKernelEnd));
+        const Lanes k7 = (m > LaneSum(kWideKernelEnd)) & (m <= LaneSum(kMidEnd));
+        const Lanes heavy = (m > LaneSum(kMidEnd)) & (m < LaneSum(kFullCell));
+        const Lanes window = bilevel ? heavy : heavy & kWindow.Holds(m);
         LaneMasks masks;
         UseMasks(masks, sparse | k6, kTopRowInThree);
         UseMasks(masks, k7, kSameInLastThree);
@@ -515,18 +560,18 @@ struct DiffuseCell2x1 : LayerStep<DiffuseCell2x1> {
     static uint32_t Screen(LayerCell& cell, const StepStart& step, uint32_t previousDots) {
         const uint32_t m = step.sum;
         if constexpr (kLayer == 3) return ScreenLikeLayer3(cell, step, previousDots);
-        if (m <= 832) {  // light and sparse
+        if (m <= kSingleEnd) {  // light and sparse
             const int32_t total = step.Total(cell);
             if (PassesUndotted<kLayer>(cell, step, total)) return 0;
             const int32_t error = total - kFullDot;
-            if (m <= 512) {
+            if (m <= kLightEnd) {
                 SpreadLightDot(cell, error);
                 return kDotD;
             }
             SpreadSparseDot(cell, error);
             return (step.e & 1) != 0 ? kDotB : kDotD;
         }
-        if (m <= 3072) {  // mid
+        if (m <= kMidEnd) {  // mid
             return KernelK1<false>(cell, step.amounts, step.Limits(cell, kSameInLastThree),
                                    ForcedDots<kLayer>(previousDots));
         }
@@ -541,22 +586,23 @@ struct DiffuseCell2x1 : LayerStep<DiffuseCell2x1> {
     static uint32_t ScreenLikeLayer3(LayerCell& cell, const StepStart& step, uint32_t previousDots,
                                      bool bilevel = false) {
         const uint32_t m = step.sum;
-        if (m <= 832) {  // light and sparse
+        if (m <= kSingleEnd) {  // light and sparse
             const int32_t total = step.Total(cell);
             if (PassesUndotted<3>(cell, step, total)) return 0;
-            if (m <= 512) {
+            if (m <= kLightEnd) {
                 SpreadLightDotWide(cell, total - kFullDot, m);
                 return step.RandomPixel();
             }
             return KernelK5<false>(cell, step.amounts, step.JitteredLimits(cell, kTopRowInThree));
         }
-        if (m <= 2560) return KernelK5<true>(cell, step.amounts, step.Limits(cell, kTopRowInThree));
-        if (m <= 3072) {
+        if (m <= kWideKernelEnd)
+            return KernelK5<true>(cell, step.amounts, step.Limits(cell, kTopRowInThree));
+        if (m <= kMidEnd) {
             return KernelK7<false>(cell, step.amounts, step.Limits(cell, kSameInLastThree), 0,
                                    step.e);
         }
         // heavy
-        const bool window = bilevel || (m > 6528 && m <= 11520);
+        const bool window = bilevel || kWindow.Holds(m);
         return KernelK1<true>(cell, step.amounts,
                               step.Limits(cell, window ? kSameInLastTwo : kTopLeftInThree),
                               previousDots);
@@ -597,6 +643,12 @@ struct DiffuseCell4x1 : LayerStep<DiffuseCell4x1> {
     static constexpr int32_t kRaiseBase = 12;
     static constexpr int kLayers = 3;
     static constexpr int32_t kReach = 18;  // columns t - 17 to t + 18
+
+    // The classes' upper bounds in cell sums; there is no sparse and no mid class, and the dense
+    // class ends at a bound drawn each step, 21 to 36 steps of the sum.
+    static constexpr uint32_t kLightEnd = SumSteps(17);  // 1088
+    static constexpr uint32_t kDenseEndLeast = 21;
+    static constexpr SumRange kWindow{SumSteps(128), SumSteps(180)};  // 8192 to 11520, layer 3
 
     // Any dot in the last two cells, and some pixels of the third.
     static constexpr Masks kTwoAndAHalf{0x1ff, 0x3ff, 0x4ff, 0xcff};
@@ -641,13 +693,13 @@ struct DiffuseCell4x1 : LayerStep<DiffuseCell4x1> {
     static LaneScreened LaneScreen(const LaneCell& cell) {
         const Lanes m = cell.m;
         LaneScreened screened;
-        const Lanes single = (m > 0) & (m <= 1088);
+        const Lanes single = (m > 0) & (m <= LaneSum(kLightEnd));
         screened.Take(single & cell.Undotted(),
                       LanePass<kLayer>(cell.total, Lanes{}, cell.state.history));
-        const Lanes denseEnd = ((cell.e & 15) + 21) * 64;
-        const Lanes dense = (m > 1088) & (m <= denseEnd);
-        const Lanes heavy = (m > denseEnd) & (m < static_cast<int32_t>(kFullCell));
-        const Lanes window = kLayer == 3 ? heavy & (m > 8192) & (m <= 11520) : Lanes{};
+        const Lanes denseEnd = ((cell.e & 15) + LaneSum(kDenseEndLeast)) * LaneSum(kSumStep);
+        const Lanes dense = (m > LaneSum(kLightEnd)) & (m <= denseEnd);
+        const Lanes heavy = (m > denseEnd) & (m < LaneSum(kFullCell));
+        const Lanes window = kLayer == 3 ? heavy & kWindow.Holds(m) : Lanes{};
         LaneMasks masks;
         UseMasks(masks, dense, kTwoAndAHalf);
         UseMasks(masks, heavy & ~window, kOneAndAHalf);
@@ -662,19 +714,19 @@ struct DiffuseCell4x1 : LayerStep<DiffuseCell4x1> {
     template <int kLayer>
     static uint32_t Screen(LayerCell& cell, const StepStart& step, uint32_t previousDots) {
         const uint32_t m = step.sum;
-        if (m <= 1088) {  // light
+        if (m <= kLightEnd) {  // light
             const int32_t total = step.Total(cell);
             if (PassesUndotted<kLayer>(cell, step, total)) return 0;
             SpreadLightDot(cell, total - kFullDot, m);
             return kLayer == 3 ? Layer3LightDot(step.e, previousDots) : kDotB;
         }
-        const uint32_t denseEnd = ((step.e & 15) + 21) * 64;  // 1344 to 2304, drawn each step
+        const uint32_t denseEnd = SumSteps(kDenseEndLeast + (step.e & 15));  // 1344 to 2304
         if (m <= denseEnd) {
             return KernelK7<true>(cell, step.amounts, step.Limits(cell, kTwoAndAHalf),
                                   ForcedDots<kLayer>(previousDots), step.e);
         }
         // heavy
-        if (kLayer == 3 && m > 8192 && m <= 11520) {
+        if (kLayer == 3 && kWindow.Holds(m)) {
             return KernelK1<true>(cell, step.amounts, step.Limits(cell, kSameInLastTwo),
                                   previousDots);
         }
@@ -707,28 +759,52 @@ struct DiffuseCell4x1 : LayerStep<DiffuseCell4x1> {
         cell.s.carryBottom = 0;
     }
 
-    // In 64ths of the error every row passes on 64, except 448 < m <= 704, which passes 63.
+    // The shares of a light dot's error E that its spreads use.
+    struct LightShares {
+        int32_t e3, e4, e5, e6;  // E >> 3 to E >> 6
+        int32_t h;               // e4 + e6
+        int32_t q;               // e4 >> 1
+        int32_t qp;              // e5 + (e5 >> 1)
+        int32_t zq;              // (e3 + e5) >> 2
+
+        explicit LightShares(int32_t error)
+            : e3(error >> 3),
+              e4(error >> 4),
+              e5(error >> 5),
+              e6(error >> 6),
+              h(e4 + e6),
+              q(e4 >> 1),
+              qp(e5 + (e5 >> 1)),
+              zq((e3 + e5) >> 2) {}
+    };
+
+    static void SetCarries(LayerCell& cell, int32_t top, int32_t bottom) {
+        cell.s.carryTop = top;
+        cell.s.carryBottom = bottom;
+    }
+
+    // In 64ths of the error every row passes on 64, except 448 < m <= 704, which passes 63. The
+    // lighter the cell, the further the error goes: columns t - 9 to t + 10 at most above
+    // m = 256, up to t - 17 to t + 18 below it.
     static void SpreadLightDot(LayerCell& cell, int32_t error, uint32_t m) {
-        const int32_t e3 = error >> 3;
-        const int32_t e4 = error >> 4;
-        const int32_t e5 = error >> 5;
-        const int32_t e6 = error >> 6;
-        const int32_t h = e4 + e6;
-        const int32_t q = e4 >> 1;
-        const int32_t qp = e5 + (e5 >> 1);
-        const int32_t zq = (e3 + e5) >> 2;
-        const auto carries = [&](int32_t top, int32_t bottom) {
-            cell.s.carryTop = top;
-            cell.s.carryBottom = bottom;
-        };
+        const LightShares shares(error);
+        if (m > 256) {
+            SpreadNearLightDot(cell, shares, m);
+        } else {
+            SpreadFarLightDot(cell, shares, m);
+        }
+    }
+
+    static void SpreadNearLightDot(LayerCell& cell, const LightShares& shares, uint32_t m) {
+        const auto [e3, e4, e5, e6, h, q, qp, zq] = shares;
         if (m > 704) {
-            carries(e3, e3 - e5);
+            SetCarries(cell, e3, e3 - e5);
             cell.Complete(e3 - e5, e3, e3 - e5, e3);
             cell.Add(-3, e4);
             cell.Add(4, e4 + e3 - e5);
             cell.Add(6, e3);
         } else if (m > 448) {
-            carries(e6 + e3, h);
+            SetCarries(cell, e6 + e3, h);
             cell.Complete(q + e4, h, h, h);
             cell.Add(-5, q);
             cell.Add(-3, e4);
@@ -736,7 +812,7 @@ struct DiffuseCell4x1 : LayerStep<DiffuseCell4x1> {
             cell.Add(6, e3);
             cell.Add(8, e4);
         } else if (m > 320) {
-            carries(e3, e4 + e6);
+            SetCarries(cell, e3, e4 + e6);
             cell.Complete(e4 + e6, e4 + e5, e4 + e6, e4 + e6);
             cell.Add(-7, q);
             cell.Add(-5, e4 - (e4 >> 2));
@@ -745,7 +821,7 @@ struct DiffuseCell4x1 : LayerStep<DiffuseCell4x1> {
             cell.Add(6, e3 - e6);
             cell.Add(8, e4 + e6);
         } else if (m > 256) {
-            carries(e3 - e6, e4);
+            SetCarries(cell, e3 - e6, e4);
             cell.Complete(e4, h, e4, e4);
             cell.Add(-9, e4 - e6);
             cell.Add(-7, e4 - (e6 >> 1));
@@ -755,8 +831,13 @@ struct DiffuseCell4x1 : LayerStep<DiffuseCell4x1> {
             cell.Add(6, e4 + q);
             cell.Add(8, h);
             cell.Add(10, e4);
-        } else if (m > 192) {
-            carries(e4, e4);
+        }
+    }
+
+    static void SpreadFarLightDot(LayerCell& cell, const LightShares& shares, uint32_t m) {
+        const auto [e3, e4, e5, e6, h, q, qp, zq] = shares;
+        if (m > 192) {
+            SetCarries(cell, e4, e4);
             cell.Complete(e4, e4, e4, e4);
             cell.Add(-11, h >> 1);
             cell.Add(-9, e4 - e6);
@@ -769,7 +850,7 @@ struct DiffuseCell4x1 : LayerStep<DiffuseCell4x1> {
             cell.Add(10, e4);
             cell.Add(12, e4 - (e6 >> 1));
         } else if (m > 128) {
-            carries(e4, e4);
+            SetCarries(cell, e4, e4);
             cell.Complete(e4, e4, e4, e4);
             cell.Add(-13, e5);
             for (const int offset : {-11, -9, -7, -5, -3}) cell.Add(offset, qp);
@@ -780,7 +861,7 @@ struct DiffuseCell4x1 : LayerStep<DiffuseCell4x1> {
             cell.Add(12, qp);
             cell.Add(14, e5);
         } else if (m > 64) {
-            carries(e4, e4);
+            SetCarries(cell, e4, e4);
             cell.Complete(e4, e4, e4, e4);
             cell.Add(-15, e5);
             cell.Add(-13, e5);
@@ -791,7 +872,7 @@ struct DiffuseCell4x1 : LayerStep<DiffuseCell4x1> {
             cell.Add(14, e5);
             cell.Add(16, e5);
         } else {
-            carries(e4, e4 - e6);
+            SetCarries(cell, e4, e4 - e6);
             cell.Complete(e4, e4, e4 - e6, e4);
             for (const int offset : {-17, -15, -13}) cell.Add(offset, e5);
             cell.Add(-11, zq);

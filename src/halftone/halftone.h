@@ -14,6 +14,7 @@
 //     status = DestroyHalftoneContext(context);
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -48,6 +49,14 @@ struct BandRequest {
     int32_t spare = 0;
     int32_t flag = 0;
 };
+
+// Entry `index` of a call's input or output lines, or null where the call has none.
+inline const uint8_t* InputLine(const BandRequest& band, size_t index) {
+    return index < band.inputLines.size() ? band.inputLines[index] : nullptr;
+}
+inline uint8_t* OutputLine(const BandRequest& band, size_t index) {
+    return index < band.outputLines.size() ? band.outputLines[index] : nullptr;
+}
 
 // Bytes an input pixel has in a pixel format.
 int32_t BytesPerPixel(PixelFormat format);

@@ -194,4 +194,10 @@ struct HalftoneContext : AllocatedFrom<EnginePool> {
     void ClearErrorMargins(int32_t first, int32_t count) const;
 };
 
+// The columns a call may cover: within the context's width. A negative start or count does not
+// fit, and the end is summed in 64 bits so that it cannot wrap.
+inline bool FitsWidth(const HalftoneContext& context, int32_t startColumn, int32_t count) {
+    return startColumn >= 0 && count >= 0 && int64_t{startColumn} + count <= context.Width();
+}
+
 }  // namespace quilset

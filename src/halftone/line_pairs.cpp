@@ -11,8 +11,6 @@
 namespace quilset {
 namespace {
 
-constexpr int32_t kInkRows = 7;
-
 using CellEngine = EngineStatus (*)(HalftoneContext&, const BandRequest&);
 
 // The engine for the job's resolutions; 2880 x 720 is the only 4 : 1 grid that mode 7 serves.
@@ -60,7 +58,7 @@ const uint8_t* ExpandPlanes(const HalftoneContext& context, const uint8_t* line,
 
 // The output rows of a one-line call's second line, which nobody reads, fit any row stride.
 EngineStatus PrepareScratchRows(HalftoneContext& context, int32_t rowStride) {
-    const int64_t needed = int64_t{kInkRows} * std::max(rowStride, 0);
+    const int64_t needed = int64_t{kInkCount} * std::max(rowStride, 0);
     BufferSlot& slot = context.slots[kScratchRowsSlot];
     if (static_cast<int64_t>(slot.bytes.size()) < needed) {
         const EngineStatus allocated = slot.Allocate(static_cast<size_t>(RoundUp(needed, 4)));
@@ -74,7 +72,7 @@ EngineStatus PrepareScratchRows(HalftoneContext& context, int32_t rowStride) {
 struct TwoPixelCell {
     std::array<std::array<uint8_t, 16>, 2> lines{};
     std::array<std::array<uint8_t, 16>, 2> tags{};
-    std::array<uint8_t, 2 * kInkRows> output{};  // row stride 1
+    std::array<uint8_t, 2 * kInkCount> output{};  // row stride 1
 };
 
 // Copies the codes of the last pixel from the cell's output. Two-bit rows also get the filler
@@ -89,8 +87,8 @@ void MergeLastPixel(const HalftoneContext& context, const BandRequest& band,
     const int32_t within = position % pixelsPerByte;
     if (byte >= band.rowStride) return;
     for (int32_t line = 0; line < 2; ++line) {
-        for (int32_t row = 0; row < kInkRows; ++row) {
-            const uint8_t codes = cell.output[line * kInkRows + row];
+        for (int32_t row = 0; row < kInkCount; ++row) {
+            const uint8_t codes = cell.output[line * kInkCount + row];
             uint8_t& target = output[line][static_cast<ptrdiff_t>(row) * band.rowStride + byte];
             if (bilevel) {
                 const auto bit = static_cast<uint8_t>(0x80 >> within);
@@ -104,80 +102,65 @@ void MergeLastPixel(const HalftoneContext& context, const BandRequest& band,
     }
 }
 
-}  // namespace
-
-EngineStatus HalftoneLinePairs(HalftoneContext& context, const BandRequest& band) {
-    if (band.startColumn < 0 || band.count < 0 ||
-        int64_t{band.startColumn} + band.count > int64_t{context.Width()}) {
-        return EngineStatus::kTooWide;
-    }
+// What the band routine takes from its caller before any engine runs: the columns, one or two
+// lines, and a first pixel within the first output word.
+EngineStatus CheckBand(const HalftoneContext& context, const BandRequest& band) {
+    if (!FitsWidth(context, band.startColumn, band.count)) return EngineStatus::kTooWide;
     if (band.lines != 1 && band.lines != 2) return EngineStatus::kUnsupported;
     // The engines refuse a first pixel beyond the first output word too, but the last pixel of
     // an odd count is placed here, even when no engine has seen the call's first pixel.
     const int32_t wordPixels = context.halftoneMode == HalftoneMode::kColor ? 16 : 32;
     if (band.firstPixel < 0 || band.firstPixel >= wordPixels) return EngineStatus::kUnsupported;
-    const bool twoLines = band.lines == 2;
-    const auto inputEntry = [&](size_t index) {
-        return index < band.inputLines.size() ? band.inputLines[index] : nullptr;
-    };
-    const auto outputEntry = [&](size_t index) {
-        return index < band.outputLines.size() ? band.outputLines[index] : nullptr;
-    };
+    return EngineStatus::kOk;
+}
 
-    // Repeated pixels need their buffers, which set-up step 1 allocates.
-    if (context.planeReplication != 1) {
-        const auto lineBytes =
-            static_cast<size_t>(BytesPerPixel(context.params.pixelFormat)) * context.Width();
-        for (int32_t i = 0; i < 2; ++i) {
-            const bool tagsMissing =
-                context.stateCount == 2 && context.slots[kReplicatedTagsSlot + i].bytes.size() <
-                                               static_cast<size_t>(context.Width());
-            if (context.slots[kReplicatedLineSlot + i].bytes.size() < lineBytes || tagsMissing) {
-                return EngineStatus::kBadBlock;
-            }
+// Repeated pixels need their buffers, which set-up step 1 allocates.
+bool HoldsReplicationBuffers(const HalftoneContext& context) {
+    if (context.planeReplication == 1) return true;
+    const auto lineBytes =
+        static_cast<size_t>(BytesPerPixel(context.params.pixelFormat)) * context.Width();
+    for (int32_t i = 0; i < 2; ++i) {
+        const bool tagsMissing =
+            context.stateCount == 2 && context.slots[kReplicatedTagsSlot + i].bytes.size() <
+                                           static_cast<size_t>(context.Width());
+        if (context.slots[kReplicatedLineSlot + i].bytes.size() < lineBytes || tagsMissing) {
+            return false;
         }
     }
+    return true;
+}
+
+// The two lines and two tag rows that the engines screen: repeated where the job repeats
+// pixels, the blank line and the common tag row where the call has none of its own.
+struct PairInput {
+    std::array<const uint8_t*, 2> lines;
+    std::array<const uint8_t*, 2> tags;
+};
+
+PairInput PrepareInput(HalftoneContext& context, const BandRequest& band) {
+    const bool twoLines = band.lines == 2;
     const auto expand = [&](size_t entry, int32_t slot, bool isTag) {
-        return ExpandPlanes(context, inputEntry(entry), context.slots[slot].bytes, isTag,
+        return ExpandPlanes(context, InputLine(band, entry), context.slots[slot].bytes, isTag,
                             band.count);
     };
-    const std::array<const uint8_t*, 2> lines{
-        expand(0, kReplicatedLineSlot, false),
-        twoLines ? expand(1, kReplicatedLineSlot + 1, false) : context.blankLine};
-    std::array<const uint8_t*, 2> tags{context.tagRow, context.tagRow};
+    PairInput input{
+        .lines = {expand(0, kReplicatedLineSlot, false),
+                  twoLines ? expand(1, kReplicatedLineSlot + 1, false) : context.blankLine},
+        .tags = {context.tagRow, context.tagRow}};
     if (context.stateCount == 2) {
-        tags = {expand(2, kReplicatedTagsSlot, true),
-                twoLines ? expand(3, kReplicatedTagsSlot + 1, true) : context.tagRow};
+        input.tags = {expand(2, kReplicatedTagsSlot, true),
+                      twoLines ? expand(3, kReplicatedTagsSlot + 1, true) : context.tagRow};
     }
-    if (!twoLines) {
-        const EngineStatus prepared = PrepareScratchRows(context, band.rowStride);
-        if (prepared != EngineStatus::kOk) return prepared;
-    }
-    const std::array<uint8_t*, 2> output{outputEntry(0),
-                                         twoLines ? outputEntry(1) : context.scratchRows};
+    return input;
+}
 
-    const CellEngine engine = SelectCellEngine(context);
-    if (engine == nullptr) return EngineStatus::kUnsupported;
-
-    // With one input line for both lines of a pair, the engines read the tags from entry 1.
-    const bool single = context.params.singleLine == 1;
-    const std::array<const uint8_t*, 4> input{lines[0], single ? tags[0] : lines[1], tags[0],
-                                              tags[1]};
-    BandRequest pair = band;
-    pair.inputLines = input;
-    pair.outputLines = output;
-    pair.lines = 2;
-    pair.spare = 0;
-    const int32_t even = band.count & ~1;
-    if (even != 0) {
-        pair.count = even;
-        const EngineStatus status = engine(context, pair);
-        if (status != EngineStatus::kOk) return status;
-    }
-    if (even == band.count) return EngineStatus::kOk;
-
-    // The odd last pixel, screened beside a filler pixel.
+// The odd last pixel of the band, at column `even`, screened beside a filler pixel and merged
+// into the band's output.
+EngineStatus ScreenLastPixel(HalftoneContext& context, CellEngine engine, const BandRequest& band,
+                             BandRequest pair, const PairInput& input,
+                             std::span<uint8_t* const, 2> output, int32_t even) {
     if (context.params.repeatCode > 0) return EngineStatus::kUnsupported;
+    const bool single = context.params.singleLine == 1;
     const bool halved = context.params.repeatCode == HalftoneParams::kHalved;
     const size_t pixelBytes = halved ? 8 : 4;
     const size_t tagBytes = halved ? 2 : 1;
@@ -185,20 +168,20 @@ EngineStatus HalftoneLinePairs(HalftoneContext& context, const BandRequest& band
     std::array<const uint8_t*, 4> cellInput{};
     for (size_t line = 0; line < 2; ++line) {
         // A missing line or tag row stays missing, for the engine to refuse.
-        if (lines[line] != nullptr && !(single && line == 1)) {
-            std::memcpy(cell.lines[line].data(), lines[line] + even * pixelBytes, pixelBytes);
+        if (input.lines[line] != nullptr && !(single && line == 1)) {
+            std::memcpy(cell.lines[line].data(), input.lines[line] + even * pixelBytes, pixelBytes);
             std::fill_n(cell.lines[line].data() + pixelBytes, pixelBytes, 0xFF);
             cellInput[line] = cell.lines[line].data();
         }
-        if (tags[line] != nullptr) {
-            std::memcpy(cell.tags[line].data(), tags[line] + even * tagBytes, tagBytes);
+        if (input.tags[line] != nullptr) {
+            std::memcpy(cell.tags[line].data(), input.tags[line] + even * tagBytes, tagBytes);
             std::fill_n(cell.tags[line].data() + tagBytes, tagBytes,
                         HalftoneContext::kFirstTableTag);
             cellInput[2 + line] = cell.tags[line].data();
         }
     }
     if (single) cellInput[1] = cellInput[2];
-    const std::array<uint8_t*, 2> cellOutput{cell.output.data(), cell.output.data() + kInkRows};
+    const std::array<uint8_t*, 2> cellOutput{cell.output.data(), cell.output.data() + kInkCount};
     pair.inputLines = cellInput;
     pair.outputLines = cellOutput;
     pair.rowStride = 1;
@@ -209,6 +192,43 @@ EngineStatus HalftoneLinePairs(HalftoneContext& context, const BandRequest& band
     if (status != EngineStatus::kOk) return status;
     MergeLastPixel(context, band, output, cell, even + band.firstPixel);
     return EngineStatus::kOk;
+}
+
+}  // namespace
+
+EngineStatus HalftoneLinePairs(HalftoneContext& context, const BandRequest& band) {
+    const EngineStatus checked = CheckBand(context, band);
+    if (checked != EngineStatus::kOk) return checked;
+    if (!HoldsReplicationBuffers(context)) return EngineStatus::kBadBlock;
+    const PairInput input = PrepareInput(context, band);
+    const bool twoLines = band.lines == 2;
+    if (!twoLines) {
+        const EngineStatus prepared = PrepareScratchRows(context, band.rowStride);
+        if (prepared != EngineStatus::kOk) return prepared;
+    }
+    const std::array<uint8_t*, 2> output{OutputLine(band, 0),
+                                         twoLines ? OutputLine(band, 1) : context.scratchRows};
+
+    const CellEngine engine = SelectCellEngine(context);
+    if (engine == nullptr) return EngineStatus::kUnsupported;
+
+    // With one input line for both lines of a pair, the engines read the tags from entry 1.
+    const bool single = context.params.singleLine == 1;
+    const std::array<const uint8_t*, 4> pairInput{
+        input.lines[0], single ? input.tags[0] : input.lines[1], input.tags[0], input.tags[1]};
+    BandRequest pair = band;
+    pair.inputLines = pairInput;
+    pair.outputLines = output;
+    pair.lines = 2;
+    pair.spare = 0;
+    const int32_t even = band.count & ~1;
+    if (even != 0) {
+        pair.count = even;
+        const EngineStatus status = engine(context, pair);
+        if (status != EngineStatus::kOk) return status;
+    }
+    if (even == band.count) return EngineStatus::kOk;
+    return ScreenLastPixel(context, engine, band, pair, input, output, even);
 }
 
 }  // namespace quilset

@@ -175,11 +175,6 @@ private:
     uint32_t accumulator_ = 0;
 };
 
-// The columns a call may cover: within the context's width.
-inline bool FitsWidth(const HalftoneContext& context, int32_t startColumn, int32_t count) {
-    return startColumn >= 0 && count >= 0 && int64_t{startColumn} + count <= context.Width();
-}
-
 // The row engines index the matrix and the tables without a test: a band before the set-up has
 // built them is refused.
 inline bool RowTablesReady(const HalftoneContext& context, bool dotTable) {

@@ -105,6 +105,83 @@ private:
     std::array<CodeWriter<2>, kInks> writers_;
 };
 
+// The four ink amounts of a pixel's grid levels, from the table of its tag.
+std::array<int32_t, kInks> NodeAmounts(const HalftoneContext& context,
+                                       const std::array<int32_t, kChannels>& levels,
+                                       bool firstTable) {
+    // With one state, the second is a copy of the first.
+    const ByteSpan table = firstTable ? context.stateA.lutData : context.stateB.lutData;
+    const uint8_t* node =
+        table.data() +
+        size_t((levels[0] * kGridNodes + levels[1]) * kGridNodes + levels[2]) * kInks;
+    return {node[0], node[1], node[2], node[3]};
+}
+
+// A pixel whose grid levels lie within one of the previous pixel's takes the mean of the two
+// pixels' amounts, rounded up on an even tone value.
+class AmountSmoothing {
+public:
+    std::array<int32_t, kInks> Smooth(const std::array<int32_t, kChannels>& levels,
+                                      std::array<int32_t, kInks> amounts, uint32_t toneValue) {
+        const bool near =
+            havePrevious_ && std::ranges::equal(levels, previousLevels_, [](int32_t a, int32_t b) {
+                return a - b >= -1 && a - b <= 1;
+            });
+        if (near) {
+            const int32_t rounding = toneValue % 2 == 0 ? 1 : 0;
+            for (int32_t ink = 0; ink < kInks; ++ink) {
+                amounts[ink] = (amounts[ink] + previousAmounts_[ink] + rounding) >> 1;
+            }
+        }
+        havePrevious_ = true;
+        previousLevels_ = levels;
+        previousAmounts_ = amounts;
+        return amounts;
+    }
+
+private:
+    bool havePrevious_ = false;
+    std::array<int32_t, kChannels> previousLevels_{};
+    std::array<int32_t, kInks> previousAmounts_{};
+};
+
+// The ordered ink's code: large and medium dots, and where neither is due a small one, all by the
+// matrix value `d`.
+uint32_t OrderedInkCode(const Tones& tones, int32_t a, uint32_t d) {
+    const uint32_t code = OrderedCode(tones, a, d);
+    return code == 0 && d < tones.allCounts[a] ? 1 : code;
+}
+
+// What a diffused ink carries along the row.
+struct DiffusedInkState {
+    int32_t* errors = nullptr;  // its error row
+    int32_t carry = 0;
+    uint32_t activity = kActive;
+};
+
+// The code of a diffused ink of amount `a` at column x, `d` its matrix value: an ordered dot, or
+// a small dot where the error reaches the threshold; the error then spreads, unless the ink has
+// had no small dots for a while, when it is dropped.
+uint32_t DiffuseInkCode(const Tones& tones, std::span<const int16_t> thresholds,
+                        const DiffusedInk& ink, DiffusedInkState& state, int32_t x, int32_t a,
+                        uint32_t d, int32_t offset, bool oddTone) {
+    state.activity >>= 1;
+    if (tones.Small(a) != 0) state.activity |= kActive;
+    int32_t* at = state.errors + x;
+    uint32_t code = OrderedCode(tones, a, d);
+    if (state.activity == 0) {
+        Drop(at, 0, state.carry);
+        return code;
+    }
+    const int32_t value = tones.Whole(a) + ErrorTowardZero(at[0]);
+    if (code == 0 && tones.Small(a) != 0 && value >= thresholds[a] + ink.offsetSign * offset) {
+        code = 1;
+    }
+    const bool dot = code != 0;
+    DiffusedKernel(tones, a, dot, oddTone)(at, dot ? value - kDotValue : value, state.carry);
+    return code;
+}
+
 void DiffuseRow3Channel(HalftoneContext& context, const uint8_t* input, const uint8_t* tags,
                         uint8_t* output, const BandRequest& band, int32_t lineNumber) {
     const std::span<const GridStep> steps = context.GridStepTable();
@@ -122,15 +199,11 @@ void DiffuseRow3Channel(HalftoneContext& context, const uint8_t* input, const ui
             .DitherMatrix()[row * context.matrixWidth + ((x + dx) & (context.matrixWidth - 1))];
     };
 
-    std::array<int32_t*, kDiffusedInks> errors{};
+    std::array<DiffusedInkState, kDiffusedInks> diffused{};
     for (int32_t k = 0; k < kDiffusedInks; ++k) {
-        errors[k] = context.ErrorColumns(kDiffusion[k].errorRow);
+        diffused[k].errors = context.ErrorColumns(kDiffusion[k].errorRow);
     }
-    std::array<int32_t, kDiffusedInks> carries{};
-    std::array<uint32_t, kDiffusedInks> activity{kActive, kActive, kActive};
-    bool havePrevious = false;
-    std::array<int32_t, kChannels> previousLevels{};
-    std::array<int32_t, kInks> previousAmounts{};
+    AmountSmoothing smoothing;
     InkRows rows(output, band.rowStride, band.firstPixel);
 
     for (int32_t i = 0; i < band.count; ++i) {
@@ -138,7 +211,7 @@ void DiffuseRow3Channel(HalftoneContext& context, const uint8_t* input, const ui
         const int32_t source = i / repeat;
         const uint8_t* pixel = input + source * kPixelBytes;
         if (pixel[0] == kWhite && pixel[1] == kWhite && pixel[2] == kWhite) {
-            for (int32_t k = 0; k < kDiffusedInks; ++k) Drop(errors[k] + x, 0, carries[k]);
+            for (DiffusedInkState& ink : diffused) Drop(ink.errors + x, 0, ink.carry);
             rows.Put({0, 0, 0, 0});
             continue;
         }
@@ -147,61 +220,19 @@ void DiffuseRow3Channel(HalftoneContext& context, const uint8_t* input, const ui
         const int32_t offset = DitherOffset<129>(index);
 
         std::array<int32_t, kChannels> levels{};
-        for (int32_t c = 0; c < kChannels; ++c) {
-            const GridStep step = steps[pixel[c]];
-            levels[c] = GridLevel(step, index);
-        }
+        for (int32_t c = 0; c < kChannels; ++c) levels[c] = GridLevel(steps[pixel[c]], index);
         const bool firstTable = tags == nullptr || tags[source] == HalftoneContext::kFirstTableTag;
-        // With one state, the second is a copy of the first.
-        const ByteSpan table = firstTable ? context.stateA.lutData : context.stateB.lutData;
-        const uint8_t* node =
-            table.data() +
-            size_t((levels[0] * kGridNodes + levels[1]) * kGridNodes + levels[2]) * kInks;
-        std::array<int32_t, kInks> amounts{node[0], node[1], node[2], node[3]};
-        const bool near =
-            havePrevious && std::ranges::equal(levels, previousLevels, [](int32_t a, int32_t b) {
-                return a - b >= -1 && a - b <= 1;
-            });
-        if (near) {
-            const int32_t rounding = toneValue % 2 == 0 ? 1 : 0;
-            for (int32_t ink = 0; ink < kInks; ++ink) {
-                amounts[ink] = (amounts[ink] + previousAmounts[ink] + rounding) >> 1;
-            }
-        }
-        havePrevious = true;
-        previousLevels = levels;
-        previousAmounts = amounts;
+        const std::array<int32_t, kInks> amounts =
+            smoothing.Smooth(levels, NodeAmounts(context, levels, firstTable), toneValue);
 
         std::array<uint32_t, kInks> codes{};
-        const int32_t ordered = amounts[kOrderedRow];
-        const uint32_t orderedDither = matrix(row0, x, kOrderedColumnOffset);
-        codes[kOrderedRow] = OrderedCode(tones, ordered, orderedDither);
-        if (codes[kOrderedRow] == 0 && orderedDither < tones.allCounts[ordered]) {
-            codes[kOrderedRow] = 1;
-        }
-
+        codes[kOrderedRow] =
+            OrderedInkCode(tones, amounts[kOrderedRow], matrix(row0, x, kOrderedColumnOffset));
         for (int32_t k = 0; k < kDiffusedInks; ++k) {
             const DiffusedInk& ink = kDiffusion[k];
-            const int32_t a = amounts[ink.row];
-            activity[k] >>= 1;
-            if (tones.Small(a) != 0) activity[k] |= kActive;
             const uint32_t d = matrix(ink.matrixRow == 0 ? row0 : row1, x, ink.matrixColumnOffset);
-            int32_t* at = errors[k] + x;
-            uint32_t code = OrderedCode(tones, a, d);
-            if (activity[k] == 0) {
-                Drop(at, 0, carries[k]);
-                codes[ink.row] = code;
-                continue;
-            }
-            const int32_t value = tones.Whole(a) + ErrorTowardZero(at[0]);
-            if (code == 0 && tones.Small(a) != 0 &&
-                value >= thresholds[a] + ink.offsetSign * offset) {
-                code = 1;
-            }
-            const bool dot = code != 0;
-            DiffusedKernel(tones, a, dot, toneValue % 2 != 0)(at, dot ? value - kDotValue : value,
-                                                              carries[k]);
-            codes[ink.row] = code;
+            codes[ink.row] = DiffuseInkCode(tones, thresholds, ink, diffused[k], x,
+                                            amounts[ink.row], d, offset, toneValue % 2 != 0);
         }
         rows.Put(codes);
     }
@@ -255,11 +286,9 @@ EngineStatus HalftoneRowsMode10(HalftoneContext& context, const BandRequest& ban
     const int32_t lines = std::min(band.lines, 2);
     QUILSET_TRY(CheckLines(band, lines));
     KeepErrorContinuity(context, band);
-    const auto tagLine = [&](size_t line) -> const uint8_t* {
-        return band.inputLines.size() > 2 + line ? band.inputLines[2 + line] : nullptr;
-    };
     for (int32_t line = 0; line < lines; ++line) {
-        DiffuseRow3Channel(context, band.inputLines[line], tagLine(line), band.outputLines[line],
+        DiffuseRow3Channel(context, band.inputLines[line],
+                           InputLine(band, 2 + static_cast<size_t>(line)), band.outputLines[line],
                            band, band.lineNumber + line);
     }
     if (lines == 2) MergeInkRowPair(band);
