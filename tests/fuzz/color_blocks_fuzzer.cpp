@@ -10,6 +10,7 @@
 #include "fuzz/fuzz_target.h"
 #include "halftone/halftone.h"
 #include "halftone/halftone_fixture.h"
+#include "halftone/line_pairs.h"
 #include "separation/chain_fixture.h"
 
 namespace quilset::fuzz {
@@ -21,7 +22,6 @@ enum class Kind : uint8_t { kIndex, kColorTable, kReferenceIds, kCalibration, kC
 constexpr uint8_t kKindCount = 5;
 constexpr int32_t kTable = 5000;
 constexpr int32_t kWidth = 24;
-constexpr int32_t kInkRows = 7;
 constexpr int32_t kGrayDotEntries = 256;
 constexpr int32_t kColorDotEntries = 512;
 
@@ -86,7 +86,7 @@ void ScreenBand(HalftoneParams params, const SeparationState& state) {
     const test::SetupResult setup = test::RunSetup(params, state, chain);
     if (setup.status != EngineStatus::kOk) return;
     const int32_t pixelBytes = gray ? 1 : 4;
-    test::Band band(kWidth, pixelBytes, kInkRows, params.bitsPerPixel);
+    test::Band band(kWidth, pixelBytes, kInkCount, params.bitsPerPixel);
     std::vector<uint8_t> pixels(size_t(kWidth) * pixelBytes);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 37);
     band.Fill(pixels);
