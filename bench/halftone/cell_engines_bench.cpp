@@ -86,14 +86,12 @@ std::unique_ptr<HalftoneContext> SetUp(int32_t hRes, int32_t vRes, int32_t bits)
     return context;
 }
 
-// The engines' paths side by side: the steps one ink at a time, and the lanes built for the
-// baseline processor and for AVX2; each pair goes straight to the engine.
-void CellPathOf(benchmark::State& state, cells::CellEngine engine, cells::CellPath path,
-                int32_t hRes, int32_t vRes, int32_t bits) {
-    if (path == cells::CellPath::kLanesAvx2 && !__builtin_cpu_supports("avx2")) {
-        state.SkipWithError("no AVX2");
-        return;
-    }
+// Screens the ramp pair by pair through `screen` and gives the speed as a share of the
+// reference's. The pairs name the context's tag row for their last two lines where they go
+// straight to an engine, which reads them; the band routine fills them in itself.
+template <typename Screen>
+void TimeLinePairs(benchmark::State& state, int32_t hRes, int32_t vRes, int32_t bits,
+                   bool straightToEngine, Screen screen) {
     static const std::vector<uint8_t> picture = bench::RampPicture(kWidth, kLines);
     static const double reference = bench::FloydSteinbergSeconds(picture, kWidth, kLines);
     const std::unique_ptr<HalftoneContext> context = SetUp(hRes, vRes, bits);
@@ -101,6 +99,7 @@ void CellPathOf(benchmark::State& state, cells::CellEngine engine, cells::CellPa
         state.SkipWithError("set-up failed");
         return;
     }
+    const uint8_t* const tags = straightToEngine ? context->tagRow : nullptr;
     const int32_t rowStride = (kWidth * bits + 31) / 32 * 4;
     std::array<std::vector<uint8_t>, 2> output{std::vector<uint8_t>(7 * size_t(rowStride)),
                                                std::vector<uint8_t>(7 * size_t(rowStride))};
@@ -110,15 +109,15 @@ void CellPathOf(benchmark::State& state, cells::CellEngine engine, cells::CellPa
     for (auto _ : state) {
         for (int32_t line = 0; line < kLines; line += 2) {
             const std::array<const uint8_t*, 4> input{&picture[4 * size_t(line) * kWidth],
-                                                      &picture[4 * size_t(line + 1) * kWidth],
-                                                      context->tagRow, context->tagRow};
+                                                      &picture[4 * size_t(line + 1) * kWidth], tags,
+                                                      tags};
             const BandRequest pair{.inputLines = input,
                                    .outputLines = outputLines,
                                    .rowStride = rowStride,
                                    .count = kWidth,
                                    .lineNumber = line};
-            if (cells::DiffuseLinePairOn(path, engine, *context, pair) != EngineStatus::kOk) {
-                state.SkipWithError("pair failed");
+            if (screen(*context, pair) != EngineStatus::kOk) {
+                state.SkipWithError("screening failed");
                 return;
             }
         }
@@ -129,40 +128,23 @@ void CellPathOf(benchmark::State& state, cells::CellEngine engine, cells::CellPa
     state.counters["vsFloydSteinberg"] = reference * double(state.iterations()) / seconds;
 }
 
-void CellEngine(benchmark::State& state, int32_t hRes, int32_t vRes, int32_t bits) {
-    static const std::vector<uint8_t> picture = bench::RampPicture(kWidth, kLines);
-    static const double reference = bench::FloydSteinbergSeconds(picture, kWidth, kLines);
-    const std::unique_ptr<HalftoneContext> context = SetUp(hRes, vRes, bits);
-    if (!context) {
-        state.SkipWithError("set-up failed");
+// The engines' paths side by side: the steps one ink at a time, and the lanes built for the
+// baseline processor and for AVX2; each pair goes straight to the engine.
+void CellPathOf(benchmark::State& state, cells::CellEngine engine, cells::CellPath path,
+                int32_t hRes, int32_t vRes, int32_t bits) {
+    if (path == cells::CellPath::kLanesAvx2 && !__builtin_cpu_supports("avx2")) {
+        state.SkipWithError("no AVX2");
         return;
     }
-    const int32_t rowStride = (kWidth * bits + 31) / 32 * 4;
-    std::array<std::vector<uint8_t>, 2> output{std::vector<uint8_t>(7 * size_t(rowStride)),
-                                               std::vector<uint8_t>(7 * size_t(rowStride))};
-    const std::array<uint8_t*, 2> outputLines{output[0].data(), output[1].data()};
-    std::srand(1);
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        for (int32_t line = 0; line < kLines; line += 2) {
-            const std::array<const uint8_t*, 4> input{&picture[4 * size_t(line) * kWidth],
-                                                      &picture[4 * size_t(line + 1) * kWidth],
-                                                      nullptr, nullptr};
-            const BandRequest band{.inputLines = input,
-                                   .outputLines = outputLines,
-                                   .rowStride = rowStride,
-                                   .count = kWidth,
-                                   .lineNumber = line};
-            if (HalftoneBand(*context, band) != EngineStatus::kOk) {
-                state.SkipWithError("band failed");
-                return;
-            }
-        }
-        benchmark::DoNotOptimize(output[0].data());
-    }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.counters["vsFloydSteinberg"] = reference * double(state.iterations()) / seconds;
+    TimeLinePairs(state, hRes, vRes, bits, true,
+                  [&](HalftoneContext& context, const BandRequest& pair) {
+                      return cells::DiffuseLinePairOn(path, engine, context, pair);
+                  });
+}
+
+// Each engine as a job reaches it, through the band routine.
+void CellEngine(benchmark::State& state, int32_t hRes, int32_t vRes, int32_t bits) {
+    TimeLinePairs(state, hRes, vRes, bits, false, HalftoneBand);
 }
 
 BENCHMARK_CAPTURE(CellEngine, 1x1, 720, 720, 2)->Unit(benchmark::kMillisecond);
