@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/page_setup.h"
+#include "host/print_job.h"
 #include "job/output_stages.h"
 #include "printer_data/printer_folder.h"
 #include "printer_data/sample_profiles.h"
@@ -132,15 +133,9 @@ void ColorAdjust(benchmark::State& state, int32_t pureBlack) {
     std::vector<uint8_t> run;
     const auto adjust = [&] {
         run = photo;
-        ColorAdjustRequest request{};
-        request.pixelCount = kRunPixels;
-        request.layout = kLayoutInterleaved;
-        request.planes[0] = run.data();
-        request.inputKind = kInputCmy;
-        request.work = 1;
-        request.bitsPerSample = 8;
-        request.maximumValue = 255;
-        request.selector = static_cast<uint32_t>(agreed.page.rendering.selector);
+        ColorAdjustRequest request =
+            host::InterleavedAdjustment(run.data(), kRunPixels, kInputCmy,
+                                        static_cast<uint32_t>(agreed.page.rendering.selector));
         const auto start = Clock::now();
         const int32_t code = module->Call().adjustColors(&request, nullptr);
         const double elapsed = SecondsSince(start);

@@ -358,15 +358,8 @@ TEST_F(OutOfMemory, AColourSetUpIsMadeAgainAfterAFailure) {
     };
     const auto adjust = [&](int32_t inputKind, std::vector<uint8_t>& pixels) {
         fill(pixels);
-        ColorAdjustRequest request{};
-        request.pixelCount = kPixels;
-        request.layout = kLayoutInterleaved;
-        request.planes[0] = pixels.data();
-        request.inputKind = inputKind;
-        request.work = 1;
-        request.bitsPerSample = 8;
-        request.maximumValue = 255;
-        request.selector = kSampleSelector;
+        ColorAdjustRequest request =
+            host::InterleavedAdjustment(pixels.data(), kPixels, inputKind, kSampleSelector);
         return Call().adjustColors(&request, nullptr);
     };
     for (const int32_t inputKind : {kInputCmykAlways, kInputCmy}) {

@@ -46,15 +46,8 @@ Outcome StartAndBeginAJob(const test::Sandbox& sandbox) {
 
     Outcome outcome;
     std::array<uint8_t, 4> pixel = {0, 0, 0, 200};
-    ColorAdjustRequest adjust{};
-    adjust.pixelCount = 1;
-    adjust.layout = kLayoutInterleaved;
-    adjust.planes[0] = pixel.data();
-    adjust.inputKind = kInputCmykAlways;
-    adjust.work = 1;
-    adjust.bitsPerSample = 8;
-    adjust.maximumValue = 255;
-    adjust.selector = static_cast<uint32_t>(page.rendering.selector);
+    ColorAdjustRequest adjust = host::InterleavedAdjustment(
+        pixel.data(), 1, kInputCmykAlways, static_cast<uint32_t>(page.rendering.selector));
     outcome.adjusted = module.Call().adjustColors(&adjust, nullptr);
 
     HostJobDescription job = host::DescribeJob(request, page.engine);

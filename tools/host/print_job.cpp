@@ -40,15 +40,9 @@ public:
                 pixel[3] = 0;
             }
         }
-        ColorAdjustRequest request{};
-        request.pixelCount = width_;
-        request.layout = kLayoutInterleaved;
-        request.planes[0] = cmyk_.data();
-        request.inputKind = rgb ? kInputCmy : kInputCmykAlways;
-        request.work = 1;
-        request.bitsPerSample = 8;
-        request.maximumValue = 255;
-        request.selector = static_cast<uint32_t>(page_.rendering.selector);
+        ColorAdjustRequest request =
+            InterleavedAdjustment(cmyk_.data(), width_, rgb ? kInputCmy : kInputCmykAlways,
+                                  static_cast<uint32_t>(page_.rendering.selector));
         if (module_.Call().adjustColors(&request, nullptr) != 0) {
             throw std::runtime_error("the printer's colour profile is missing");
         }
@@ -99,6 +93,20 @@ private:
 };
 
 }  // namespace
+
+ColorAdjustRequest InterleavedAdjustment(uint8_t* pixels, int32_t pixelCount, int32_t inputKind,
+                                         uint32_t selector) {
+    ColorAdjustRequest request{};
+    request.pixelCount = pixelCount;
+    request.layout = kLayoutInterleaved;
+    request.planes[0] = pixels;
+    request.inputKind = inputKind;
+    request.work = 1;
+    request.bitsPerSample = 8;
+    request.maximumValue = 255;
+    request.selector = selector;
+    return request;
+}
 
 // The settings come into force at once, as the job's own.
 void ApplySettings(const LoadedModule& module, const PrintRequest& request) {

@@ -37,6 +37,11 @@ struct PrintSummary {
 // Applies the request's settings, or the printer's own, with the request's media.
 void ApplySettings(const LoadedModule& module, const PrintRequest& request);
 
+// A colour adjustment of `pixelCount` interleaved pixels of 8-bit samples, four bytes a pixel,
+// in place, through the profiles that `selector` packs.
+ColorAdjustRequest InterleavedAdjustment(uint8_t* pixels, int32_t pixelCount, int32_t inputKind,
+                                         uint32_t selector);
+
 // The job as the host describes it to BeJobBegin, for a page that the module has agreed to.
 HostJobDescription DescribeJob(const PrintRequest& request, const EngineRecord& engine);
 

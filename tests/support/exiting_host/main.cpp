@@ -60,15 +60,8 @@ constexpr uint32_t kFirstProfiles = 0x00010101;
 void AdjustAndDeleteAtExit() {
     if (held == nullptr) return;
     std::array<uint8_t, 4> pixel = {0, 0, 0, 200};
-    ColorAdjustRequest adjust{};
-    adjust.pixelCount = 1;
-    adjust.layout = kLayoutInterleaved;
-    adjust.planes[0] = pixel.data();
-    adjust.inputKind = kInputCmykAlways;
-    adjust.work = 1;
-    adjust.bitsPerSample = 8;
-    adjust.maximumValue = 255;
-    adjust.selector = kFirstProfiles;
+    ColorAdjustRequest adjust =
+        quilset::host::InterleavedAdjustment(pixel.data(), 1, kInputCmykAlways, kFirstProfiles);
     static_cast<void>(held->Call().adjustColors(&adjust, nullptr));
     static_cast<void>(held->Call().beDelete(nullptr));
 }
