@@ -56,17 +56,17 @@ Outcome StartAndBeginAJob(const test::Sandbox& sandbox) {
     return outcome;
 }
 
-struct SpecialFileCase {
+struct PipedFileCase {
     const char* name;
     // The printer's files that are replaced, relative to its folder's prefix.
     std::function<std::vector<std::string>()> files;
 
-    friend void PrintTo(const SpecialFileCase& special, std::ostream* out) { *out << special.name; }
+    friend void PrintTo(const PipedFileCase& piped, std::ostream* out) { *out << piped.name; }
 };
 
-class SpecialFiles : public testing::TestWithParam<SpecialFileCase> {
+class PipedPrinterFiles : public testing::TestWithParam<PipedFileCase> {
 protected:
-    SpecialFiles() { sandbox.InstallSamplePrinter(); }
+    PipedPrinterFiles() { sandbox.InstallSamplePrinter(); }
 
     std::vector<fs::path> Paths() const {
         std::vector<fs::path> paths;
@@ -79,7 +79,7 @@ protected:
     test::Sandbox sandbox;
 };
 
-TEST_P(SpecialFiles, ANamedPipeReadsPromptlyAsAMissingFile) {
+TEST_P(PipedPrinterFiles, ANamedPipeReadsPromptlyAsAMissingFile) {
     const std::vector<fs::path> paths = Paths();
     for (const fs::path& path : paths) ASSERT_TRUE(fs::remove(path)) << path;
     const Outcome missing = StartAndBeginAJob(sandbox);
@@ -105,25 +105,25 @@ std::vector<std::string> AllIn(const fs::path& folder, const std::string& folder
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, SpecialFiles,
+    Files, PipedPrinterFiles,
     testing::Values(
-        SpecialFileCase{
+        PipedFileCase{
             "PrinterProfile",
             [] { return std::vector{Profile(printer_data::kStandardPrinterProfileName)}; }},
-        SpecialFileCase{"CmykSourceProfile",
-                        [] { return std::vector{Profile(printer_data::kPressProfileName)}; }},
-        SpecialFileCase{"PrinterProfileNames",
-                        [] { return std::vector{printer_data::StringFileName(6001)}; }},
-        SpecialFileCase{"DataBlocks",
-                        [] {
-                            return AllIn(test::BuiltFile("share/quilset/Sample_data/Standard"),
-                                         R"(_data\Standard)");
-                        }},
-        SpecialFileCase{"RasterTables",
-                        [] {
-                            return AllIn(test::BuiltFile("share/quilset/Sample_data/Raster"),
-                                         R"(_data\Raster)");
-                        }}),
+        PipedFileCase{"CmykSourceProfile",
+                      [] { return std::vector{Profile(printer_data::kPressProfileName)}; }},
+        PipedFileCase{"PrinterProfileNames",
+                      [] { return std::vector{printer_data::StringFileName(6001)}; }},
+        PipedFileCase{"DataBlocks",
+                      [] {
+                          return AllIn(test::BuiltFile("share/quilset/Sample_data/Standard"),
+                                       R"(_data\Standard)");
+                      }},
+        PipedFileCase{"RasterTables",
+                      [] {
+                          return AllIn(test::BuiltFile("share/quilset/Sample_data/Raster"),
+                                       R"(_data\Raster)");
+                      }}),
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
