@@ -14,13 +14,6 @@ bool HoldsSeparationGrid(const SeparationState& state) {
            state.lutData.size() >= static_cast<size_t>(state.inkCount) * kSeparationGridSize;
 }
 
-// Zeroes columns [from, to) of the rows, leaving the margins.
-void ClearColumns(const HalftoneContext& context, int32_t rowCount, int32_t from, int32_t to) {
-    for (int32_t row = 0; row < rowCount; ++row) {
-        std::fill(context.ErrorColumns(row) + from, context.ErrorColumns(row) + to, 0);
-    }
-}
-
 // The three builds of a call's screen. The lane builds take everything they call in line, so that
 // the AVX2 one runs AVX2 code throughout.
 template <typename Engine>
@@ -42,11 +35,8 @@ template <typename Engine>
 template <typename Engine>
 EngineStatus DiffuseLinePair(HalftoneContext& context, const BandRequest& pair, CellPath path) {
     const EngineStatus checked =
-        CheckLinePairCall(context, pair, Engine::kLayers == 1 ? 1 : 2, kInkCount * Engine::kLayers);
+        CheckLinePairCall(context, pair, Engine::kLayers == 1 ? 1 : 2, Engine::kLayers);
     if (checked != EngineStatus::kOk) return checked;
-    if (path != CellPath::kSteps && !HoldLaneRows(context, Engine::kLayers)) {
-        path = CellPath::kSteps;
-    }
     switch (path) {
     case CellPath::kSteps: ScreenSteps<Engine>(context, pair); break;
     case CellPath::kLanes: ScreenLanes<Engine>(context, pair); break;
@@ -67,13 +57,6 @@ CellPath FastestCellPath() {
     return path;
 }
 
-bool HoldLaneRows(HalftoneContext& context, int32_t layers) {
-    const size_t entries = size_t{kLaneCount} * static_cast<size_t>(layers) *
-                           (static_cast<size_t>(context.Width()) + 2 * kErrorMargin);
-    if (context.laneErrorRows.size() >= entries) return true;
-    return context.laneErrorRows.Allocate(entries);
-}
-
 EngineStatus DiffuseLinePairOn(CellPath path, CellEngine engine, HalftoneContext& context,
                                const BandRequest& pair) {
     switch (engine) {
@@ -87,7 +70,7 @@ EngineStatus DiffuseLinePairOn(CellPath path, CellEngine engine, HalftoneContext
 }
 
 EngineStatus CheckLinePairCall(const HalftoneContext& context, const BandRequest& pair,
-                               int32_t ownBitsPerPixel, int32_t layerRows) {
+                               int32_t ownBitsPerPixel, int32_t layers) {
     const HalftoneParams& params = context.params;
     const bool single = params.singleLine == 1;
     if (InputLine(pair, 0) == nullptr || (!single && InputLine(pair, 1) == nullptr)) {
@@ -109,43 +92,41 @@ EngineStatus CheckLinePairCall(const HalftoneContext& context, const BandRequest
     if (pair.firstPixel < 0 || pair.firstPixel >= wordPixels) return EngineStatus::kUnsupported;
 
     // A band before the set-up has built every table the engine reads finds nothing to use.
-    const size_t errorEntries = static_cast<size_t>(context.Width()) + 2 * kErrorMargin;
     bool ready = context.GridStepTable().size() >= 256 && context.ThresholdTable().size() >= 256 &&
                  HoldsSeparationGrid(context.stateA) && HoldsSeparationGrid(context.stateB);
     if (ownBitsPerPixel == 2) {
         ready = ready && context.slots[kDotTableSlot].bytes.size() >=
                              2 * HalftoneContext::kDotSizeCount * sizeof(DotSize);
     }
-    for (int32_t row = 0; row < layerRows; ++row) {
-        ready = ready && context.ErrorRow(row).size() >= errorEntries;
-    }
+    ready = ready && context.CellRows().Layers() >= layers;
     return ready ? EngineStatus::kOk : EngineStatus::kBadBlock;
 }
 
 // The rows keep their error from one pair to the next. A jump in the line numbers, a new stretch
 // of 16 lines or a new page starts some or all of the columns afresh.
-void ApplyErrorRowContinuity(HalftoneContext& context, int32_t rowCount, int32_t lineNumber,
-                             int32_t startColumn, int32_t count) {
+void ApplyErrorRowContinuity(HalftoneContext& context, int32_t lineNumber, int32_t startColumn,
+                             int32_t count) {
+    const CellErrorRows rows = context.CellRows();
     const int32_t width = context.Width();
     const int64_t previous = context.lastLineNumber;
     const int32_t end = context.lastEndColumn == width ? 0 : context.lastEndColumn;
     const int64_t line = lineNumber;
     const bool sixteenth = (lineNumber & 15) == 15;
     if (line > previous + 2) {
-        ClearColumns(context, rowCount, 0, width);
+        rows.ClearColumns(0, width);
     } else if (line == previous + 1 && sixteenth && startColumn != 0) {
-        ClearColumns(context, rowCount, 0, startColumn);
+        rows.ClearColumns(0, startColumn);
     } else if (line == previous && end < startColumn) {
         if (sixteenth) {
-            ClearColumns(context, rowCount, end, startColumn);
+            rows.ClearColumns(end, startColumn);
         } else {
-            ClearColumns(context, rowCount, end, end + 1);
-            ClearColumns(context, rowCount, startColumn - 1, startColumn);
+            rows.ClearColumns(end, end + 1);
+            rows.ClearColumns(startColumn - 1, startColumn);
         }
     } else if (line == previous + 1 && (lineNumber & 15) == 0 && end != 0) {
-        ClearColumns(context, rowCount, end, width);
+        rows.ClearColumns(end, width);
     }
-    if (lineNumber == 0) ClearColumns(context, rowCount, end, width);
+    if (lineNumber == 0) rows.ClearColumns(end, width);
     context.lastLineNumber = lineNumber;
     context.lastEndColumn = startColumn + count;
 }

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 
+#include "halftone/halftone_context.h"
 #include "halftone/tone_tables.h"
 
 namespace quilset::cells {
@@ -60,22 +61,26 @@ struct StepDraw {
     int16_t thresholdRaise = 0;  // added to the threshold of pixels with recent dots
 };
 
-// One layer of one ink at the cell of column t. The state is the caller's local copy, so that
-// the compiler keeps it in registers: nothing the row pointer reaches can alias it.
+// One layer of one ink at the cell of column t. `row` points at the ink's entry for column t in
+// its layer of the interleaved error rows (halftone_context.h), where the ink's next column is
+// kEntriesPerColumn entries on. The state is the caller's local copy, so that the compiler keeps
+// it in registers: nothing the row pointer reaches can alias it.
 class LayerCell {
 public:
+    static constexpr int32_t kStride = CellErrorRows::kEntriesPerColumn;
+
     LayerCell(LayerState& state, int32_t* row) : s(state), row_(row) {}
 
     // The error that reaches the cell: the previous pair's at t and t+1, and this pair's carries.
-    int32_t Incoming() const { return row_[0] + row_[1] + s.carryTop + s.carryBottom; }
-    int32_t Row(int offset) const { return row_[offset]; }
-    void Add(int offset, int32_t amount) { row_[offset] += amount; }
+    int32_t Incoming() const { return Entry(0) + Entry(1) + s.carryTop + s.carryBottom; }
+    int32_t Row(int offset) const { return Entry(offset); }
+    void Add(int offset, int32_t amount) { Entry(offset) += amount; }
 
     // Finishes columns t-2 and t-1 of the next pair, and sends x, y, z and v to its columns t-1,
     // t, t+1 and t+2.
     void Complete(int32_t x, int32_t y, int32_t z, int32_t v) {
-        row_[-2] = s.pending0;
-        row_[-1] = s.pending1 + x;
+        Entry(-2) = s.pending0;
+        Entry(-1) = s.pending1 + x;
         s.pending0 = s.pending2 + y;
         s.pending1 = z;
         s.pending2 = v;
@@ -90,8 +95,8 @@ public:
     // An empty cell after the activity has run out: what reaches it is abandoned.
     void Drop() {
         s.carryTop = 0;
-        row_[-2] = s.pending0;
-        row_[-1] = s.pending1;
+        Entry(-2) = s.pending0;
+        Entry(-1) = s.pending1;
         s.pending0 = s.pending2;
         s.pending2 = 0;
     }
@@ -99,6 +104,9 @@ public:
     LayerState& s;
 
 private:
+    // The ink's entry at column t + offset.
+    int32_t& Entry(int offset) const { return row_[kStride * offset]; }
+
     int32_t* row_;
 };
 

@@ -1,8 +1,8 @@
 // The layer step of the seven inks of one layer at once: one lane an ink, eight 32-bit lanes.
 //
 // The inks never share error, so the same step runs side by side. Each layer's seven error rows
-// are read interleaved, one entry of every ink a column, so that the entries of column t are one
-// load:
+// are stored interleaved (CellErrorRows), one entry of every ink a column, so that the entries of
+// column t are one load:
 //
 //     column      t-2                 t-1                 t                   t+1
 //               ┌──────────────────┬──────────────────┬──────────────────┬──────────────────┐
@@ -14,8 +14,8 @@
 // threshold, and each per-pixel kernel of the engine (the engine's LaneScreen says which cell sums
 // take which), and keeps the one its cell asks for; a LaneScreen may skip a kernel that no lane
 // takes. A lane whose cell places a single dot, whose error spreads wide along the row, is stepped
-// alone afterwards by the engine's scalar step on a copy of its entries around t: a few in a
-// thousand steps. Lane 7 holds no ink and always sees an empty cell.
+// alone afterwards by the engine's scalar step on its own entries: a few in a thousand steps.
+// Lane 7 holds no ink and always sees an empty cell.
 //
 // The step is written once with the compiler's vector types and built twice, for the baseline
 // processor and for one with AVX2. Integer operations only, so the dots never depend on the
@@ -76,31 +76,6 @@ constexpr int kLaneCount = 8;
     uint32_t bits = 0;
     for (int lane = 0; lane < kLaneCount; ++lane) bits |= (mask[lane] != 0 ? 1U : 0U) << lane;
     return bits;
-}
-
-// Turns eight rows of eight entries into eight columns: block[i][j] becomes block[j][i].
-[[gnu::always_inline]] inline void TransposeLanes(std::array<Lanes, kLaneCount>& block) {
-    std::array<Lanes, kLaneCount> pairs;  // rows 2i and 2i + 1 interleaved by entries
-    for (int i = 0; i < 4; ++i) {
-        pairs[2 * i] =
-            __builtin_shufflevector(block[2 * i], block[2 * i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
-        pairs[2 * i + 1] =
-            __builtin_shufflevector(block[2 * i], block[2 * i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
-    }
-    std::array<Lanes, kLaneCount> quads;  // four rows interleaved by pairs of entries
-    for (int i = 0; i < 2; ++i) {
-        for (int half = 0; half < 2; ++half) {
-            const Lanes& low = pairs[4 * i + half];
-            const Lanes& high = pairs[4 * i + 2 + half];
-            quads[4 * i + 2 * half] = __builtin_shufflevector(low, high, 0, 1, 8, 9, 4, 5, 12, 13);
-            quads[4 * i + 2 * half + 1] =
-                __builtin_shufflevector(low, high, 2, 3, 10, 11, 6, 7, 14, 15);
-        }
-    }
-    for (int k = 0; k < 4; ++k) {
-        block[k] = __builtin_shufflevector(quads[k], quads[4 + k], 0, 1, 2, 3, 8, 9, 10, 11);
-        block[4 + k] = __builtin_shufflevector(quads[k], quads[4 + k], 4, 5, 6, 7, 12, 13, 14, 15);
-    }
 }
 
 // The LayerState of seven inks, one a lane.

@@ -68,9 +68,10 @@ constexpr int32_t kFlatSpread = 23;
 constexpr std::array<int32_t, 4> kSteadyDrift{8, 8, 20, 8};
 
 // The checks of the cell-engine contract, in their order, and then what this module adds: a
-// first pixel within the first output word, and the tables that the set-up builds.
+// first pixel within the first output word, and the tables and the `layers` layers of error rows
+// that the set-up builds.
 EngineStatus CheckLinePairCall(const HalftoneContext& context, const BandRequest& pair,
-                               int32_t ownBitsPerPixel, int32_t layerRows);
+                               int32_t ownBitsPerPixel, int32_t layers);
 
 // How a call steps its layers: one ink after the other, or the seven inks of a layer side by
 // side in lanes, built for the baseline processor or for one with AVX2. All three give the same
@@ -87,16 +88,12 @@ EngineStatus DiffuseLinePairOn(CellPath path, CellEngine engine, HalftoneContext
                                const BandRequest& pair);
 
 // Clears what the error rows must not carry from the previous call into this one.
-void ApplyErrorRowContinuity(HalftoneContext& context, int32_t rowCount, int32_t lineNumber,
-                             int32_t startColumn, int32_t count);
+void ApplyErrorRowContinuity(HalftoneContext& context, int32_t lineNumber, int32_t startColumn,
+                             int32_t count);
 
-// The error rows of a call, interleaved for the lanes (cell_lanes.h): for each layer, eight
-// entries a column (the seven inks in the order they are screened, then an unused one) over the
-// width and both margins. Made for the context when a call first needs them; false when there is
-// no memory for them, and the call then steps its inks one by one.
-bool HoldLaneRows(HalftoneContext& context, int32_t layers);
-
-// `kLanes`: the inks of a layer are stepped side by side, on the interleaved rows.
+// `kLanes`: the inks of a layer are stepped side by side, one lane an ink. Both forms work on the
+// context's interleaved error rows (CellErrorRows): a lane step reads and writes the seven inks'
+// entries of a column at once, a scalar step one ink's, every kEntriesPerColumn-th entry.
 template <typename Engine, bool kLanes = false>
 class CellDiffusionHalftoner {
 public:
@@ -105,6 +102,9 @@ public:
     static constexpr uint32_t kBitsPerPixel = kBilevel ? 1 : 2;
     static constexpr uint32_t kWordPixels = 32 / kBitsPerPixel;
     static constexpr int kChunkCells = 32;
+    // From one column of an ink's error row to the next.
+    static constexpr ptrdiff_t kStride = CellErrorRows::kEntriesPerColumn;
+    static_assert(kStride == kLaneCount && CellErrorRows::kInks == kInkCount);
 
     CellDiffusionHalftoner(HalftoneContext& context, const BandRequest& pair)
         : context_(context), pair_(pair) {
@@ -132,19 +132,22 @@ public:
             wholeWords_[table] =
                 lastNode + 8 <= (table == 0 ? context.stateA : context.stateB).lutData.size();
         }
-        for (int ink = 0; ink < kInkCount; ++ink) {
-            for (int layer = 0; layer < kLayers; ++layer) {
-                layers_[ink][layer].activity = Engine::kRegisterStart;
-                rows_[ink][layer] = context.ErrorColumns(kInks[ink].outputRow + kInkCount * layer);
+        const CellErrorRows rows = context.CellRows();
+        for (int layer = 0; layer < kLayers; ++layer) {
+            rows_[layer] = rows.Columns(layer);
+            for (int ink = 0; ink < kInkCount; ++ink) {
+                if constexpr (kLanes) {
+                    laneStates_[layer].activity[ink] = static_cast<int32_t>(Engine::kRegisterStart);
+                } else {
+                    layers_[ink][layer].activity = Engine::kRegisterStart;
+                }
             }
         }
     }
 
     void Run() {
-        ApplyErrorRowContinuity(context_, kInkCount * kLayers, pair_.lineNumber, pair_.startColumn,
-                                pair_.count);
-        context_.ClearErrorMargins(0, kInkCount * kLayers);
-        if constexpr (kLanes) InterleaveRows();
+        ApplyErrorRowContinuity(context_, pair_.lineNumber, pair_.startColumn, pair_.count);
+        context_.CellRows().ClearMargins();
         StartOutput();
         DrawOffset();  // the call's own draw, before the first cell's
         const int32_t cells = pair_.count / 2;
@@ -156,7 +159,6 @@ public:
             pixelInWord_ = chunkPixelInWord_;
             writePosition_ = chunkWritePosition_;
         }
-        if constexpr (kLanes) SeparateRows();
         Finish();
     }
 
@@ -431,14 +433,14 @@ private:
     // never meet, so the processor can work on several of them at once.
     template <int kLayer>
     void ScreenLayer(int32_t stretch, int32_t column, LayerDots& dots) {
-        std::array<int32_t*, kInkCount> rows{};
-        for (int ink = 0; ink < kInkCount; ++ink) rows[ink] = rows_[ink][kLayer - 1] + column;
+        int32_t* const rows = rows_[kLayer - 1] + kStride * column;
         for (int32_t cell = 0; cell < stretch; ++cell) {
+            int32_t* const at = rows + 2 * kStride * cell;
             for (int ink = 0; ink < kInkCount; ++ink) {
                 const uint32_t previous =
                     kLayer > 1 ? dots[ink][kLayer > 1 ? kLayer - 2 : 0][cell] : 0;
                 dots[ink][kLayer - 1][cell] = Engine::template Step<kLayer>(
-                    layers_[ink][kLayer - 1], rows[ink] + 2 * cell,
+                    layers_[ink][kLayer - 1], at + ink,
                     LaneAmounts(chunk_[cell], kLayer - 1, ink),
                     LaneDraw(chunk_[cell], kLayer - 1, ink), thresholds_, previous);
             }
@@ -449,7 +451,7 @@ private:
     template <int kLayer>
     [[gnu::always_inline]] void StepLanes(LaneState& state, int32_t column, int32_t cell) {
         constexpr int kAt = kLayer - 1;
-        int32_t* const rows = laneRows_[kAt] + kLaneCount * static_cast<ptrdiff_t>(column);
+        int32_t* const rows = rows_[kAt] + kStride * column;
         {
             const CellLanes& cells = chunk_[cell];
             int32_t* const at = rows + 2 * kLaneCount * cell;
@@ -533,85 +535,16 @@ private:
         laneStates_ = states;
     }
 
-    // The scalar step of one lane, on a copy of its entries around column t.
+    // The scalar step of one lane, on its own entries of the rows.
     template <int kLayer>
     uint32_t StepAlone(LaneState& state, const LaneState& before, int32_t* at,
                        const CellLanes& cells, int lane, int32_t previous) const {
-        constexpr int32_t kReach = Engine::kReach;
-        std::array<int32_t, 2 * kReach + 1> entries;
-        for (int32_t k = 0; k < 2 * kReach + 1; ++k) {
-            entries[k] = at[kLaneCount * (k - kReach) + lane];
-        }
         LayerState layer = before.Lane(lane);
         const uint32_t dots = Engine::template Step<kLayer>(
-            layer, entries.data() + kReach, LaneAmounts(cells, kLayer - 1, lane),
+            layer, at + lane, LaneAmounts(cells, kLayer - 1, lane),
             LaneDraw(cells, kLayer - 1, lane), thresholds_, static_cast<uint32_t>(previous));
-        for (int32_t k = 0; k < 2 * kReach + 1; ++k) {
-            at[kLaneCount * (k - kReach) + lane] = entries[k];
-        }
         state.SetLane(lane, layer);
         return dots;
-    }
-
-    // The rows of the columns a call can reach, into the lanes and back.
-    std::pair<int32_t, int32_t> ReachedColumns() const {
-        return {pair_.startColumn - kErrorMargin, pair_.startColumn + pair_.count + kErrorMargin};
-    }
-
-    void InterleaveRows() {
-        const auto [from, to] = ReachedColumns();
-        for (int layer = 0; layer < kLayers; ++layer) {
-            laneRows_[layer] = context_.laneErrorRows.data() +
-                               kLaneCount * (static_cast<ptrdiff_t>(layer) *
-                                                 (context_.Width() + 2 * kErrorMargin) +
-                                             kErrorMargin);
-            std::array<const int32_t*, kLaneCount> rows{};
-            for (int ink = 0; ink < kInkCount; ++ink) rows[ink] = rows_[ink][layer];
-            int32_t column = from;
-            for (; column + kLaneCount <= to; column += kLaneCount) {
-                std::array<Lanes, kLaneCount> block{};
-                for (int ink = 0; ink < kInkCount; ++ink)
-                    block[ink] = LoadLanes(rows[ink] + column);
-                TransposeLanes(block);
-                for (int k = 0; k < kLaneCount; ++k) {
-                    StoreLanes(laneRows_[layer] + kLaneCount * (column + k), block[k]);
-                }
-            }
-            for (; column < to; ++column) {
-                int32_t* const entries = laneRows_[layer] + kLaneCount * column;
-                for (int ink = 0; ink < kInkCount; ++ink) entries[ink] = rows[ink][column];
-                entries[kInkCount] = 0;
-            }
-            LaneState& state = laneStates_[layer];
-            state = {};
-            for (int ink = 0; ink < kInkCount; ++ink) {
-                state.activity[ink] = static_cast<int32_t>(Engine::kRegisterStart);
-            }
-        }
-    }
-
-    void SeparateRows() {
-        const auto [from, to] = ReachedColumns();
-        for (int layer = 0; layer < kLayers; ++layer) {
-            int32_t column = from;
-            for (; column + kLaneCount <= to; column += kLaneCount) {
-                std::array<Lanes, kLaneCount> block{};
-                for (int k = 0; k < kLaneCount; ++k) {
-                    block[k] = LoadLanes(laneRows_[layer] + kLaneCount * (column + k));
-                }
-                TransposeLanes(block);
-                for (int ink = 0; ink < kInkCount; ++ink) {
-                    StoreLanes(rows_[ink][layer] + column, block[ink]);
-                }
-            }
-            for (; column < to; ++column) {
-                const int32_t* const entries = laneRows_[layer] + kLaneCount * column;
-                for (int ink = 0; ink < kInkCount; ++ink) rows_[ink][layer][column] = entries[ink];
-            }
-            for (int ink = 0; ink < kInkCount; ++ink) {
-                layers_[ink][layer] = laneStates_[layer].Lane(ink);
-            }
-        }
     }
 
     void ScreenInks(int32_t stretch, int32_t column) {
@@ -731,13 +664,19 @@ private:
         writePosition_ = 0;
     }
 
+    // What a layer's steps still hold for the next pair's last two columns goes into the rows.
     void Finish() {
         const int32_t column = pair_.startColumn + pair_.count;
-        for (int ink = 0; ink < kInkCount; ++ink) {
-            for (int layer = 0; layer < kLayers; ++layer) {
-                rows_[ink][layer][column - 2] = layers_[ink][layer].pending0;
-                rows_[ink][layer][column - 1] = layers_[ink][layer].pending1;
+        for (int layer = 0; layer < kLayers; ++layer) {
+            int32_t* const at = rows_[layer] + kStride * column;
+            for (int ink = 0; ink < kInkCount; ++ink) {
+                const LayerState state =
+                    kLanes ? laneStates_[layer].Lane(ink) : layers_[ink][layer];
+                at[ink - 2 * kStride] = state.pending0;
+                at[ink - kStride] = state.pending1;
             }
+        }
+        for (int ink = 0; ink < kInkCount; ++ink) {
             if (pixelInWord_ != 0) {
                 const auto bytes = static_cast<int32_t>((pixelInWord_ * kBitsPerPixel + 7) / 8);
                 StoreWord(ink, 0, writePosition_, bytes);
@@ -771,12 +710,12 @@ private:
 
     std::array<CellLanes, kChunkCells> chunk_{};
     LayerDots dots_{};
-    // The lane form of the layers' state, rows and dots.
-    std::array<LaneState, kLayers> laneStates_{};
-    std::array<int32_t*, kLayers> laneRows_{};
-    std::array<std::array<Lanes, kChunkCells>, kLayers> laneDots_{};
+    // Each layer's entry of ink 0 at column 0 of the context's error rows.
+    std::array<int32_t*, kLayers> rows_{};
+    // The layers' state: one ink after another, or in lanes; and the lanes' dots.
     std::array<std::array<LayerState, kLayers>, kInkCount> layers_{};
-    std::array<std::array<int32_t*, kLayers>, kInkCount> rows_{};
+    std::array<LaneState, kLayers> laneStates_{};
+    std::array<std::array<Lanes, kChunkCells>, kLayers> laneDots_{};
 
     // One word being filled for each ink row of both lines.
     std::array<std::array<uint32_t, 2>, kInkCount> words_{};

@@ -37,7 +37,8 @@ enum SlotId : int32_t {
     kTagRowSlot = 0,    // one tag byte a pixel, all 85: every pixel uses the first colour table
     kLutASlot = 1,      // the first colour table; in the gray modes the density curve
     kLutBSlot = 2,      // the second colour table, when two states were given
-    kErrorRowSlot = 3,  // the first of 21 error rows
+    kErrorRowSlot = 3,  // the row engines: the first of their error rows; the cell engines:
+                        // all their error rows, interleaved (CellErrorRows)
     kDitherMatrixSlot = 24,    // uint16 cells, row by row
     kLevelCountsSlot = 25,     // 256 uint16, in the matrix's allocation
     kRampSlot = 26,            // 256 int16; three tables of 256 uint32 in kThreeChannel
@@ -51,11 +52,66 @@ enum SlotId : int32_t {
     kSlotCount = 36,
 };
 
-constexpr int32_t kMaxErrorRows = 21;
-
 // An error row has this many entries before column 0 and after the last column, so that the
 // widest kernel spreads error across either end without a bounds test.
 constexpr int32_t kErrorMargin = 40;
+
+// The cell engines screen each ink in one dot layer a dot size: three, or one at one bit a pixel.
+constexpr int32_t kCellLayers = 3;
+constexpr int32_t kBilevelCellLayers = 1;
+
+// The error rows of the cell engines: for each of their seven inks and each layer, one entry a
+// column, with the margins. They are stored interleaved, one layer after another, so that the
+// seven inks of a column are next to each other and a layer steps its inks side by side:
+//
+//     column    -40             ...   t                 t+1               ...   width+39
+//             ┌─────────────────┬───┬─────────────────┬─────────────────┬───┬─────────────────┐
+//     layer 1 │ k0 k1 ... k6  · │...│ k0 k1 ... k6  · │ k0 k1 ... k6  · │...│ k0 k1 ... k6  · │
+//             ├─────────────────┼───┼─────────────────┼─────────────────┼───┼─────────────────┤
+//     layer 2 │ ...                                                                            │
+//
+// k0 to k6 are the inks in the order they are screened; the eighth entry belongs to no ink and
+// stays 0. One ink's row is thus every eighth entry of its layer.
+class CellErrorRows {
+public:
+    static constexpr int32_t kInks = 7;
+    static constexpr int32_t kEntriesPerColumn = 8;
+
+    CellErrorRows() = default;
+    CellErrorRows(std::span<int32_t> entries, int32_t width)
+        : entries_(entries), columns_(static_cast<size_t>(width) + 2 * kErrorMargin) {}
+
+    // Entries a layer takes at a width, margins included.
+    static size_t LayerEntries(int32_t width) {
+        return kEntriesPerColumn * (static_cast<size_t>(width) + 2 * kErrorMargin);
+    }
+
+    // The whole layers that the rows hold.
+    int32_t Layers() const {
+        return columns_ == 0 ? 0 : static_cast<int32_t>(entries_.size() / (kEntriesPerColumn * columns_));
+    }
+
+    // The entry of ink 0 at column 0 of a layer (0 to Layers() - 1). Ink k at column c is entry
+    // kEntriesPerColumn * c + k from there, for c from -kErrorMargin to width + kErrorMargin - 1.
+    int32_t* Columns(int32_t layer) const {
+        return entries_.data() + kEntriesPerColumn * (static_cast<size_t>(layer) * columns_ + kErrorMargin);
+    }
+
+    // Ink `ink`'s entry at a column of a layer.
+    int32_t& At(int32_t ink, int32_t layer, int32_t column) const {
+        return Columns(layer)[kEntriesPerColumn * static_cast<ptrdiff_t>(column) + ink];
+    }
+
+    // Zeroes columns [from, to) of every ink and layer, leaving the margins.
+    void ClearColumns(int32_t from, int32_t to) const;
+    // Zeroes the margins of every ink and layer. Spread error lands there and is never read back;
+    // cleared, it cannot grow without bound over a long job.
+    void ClearMargins() const;
+
+private:
+    std::span<int32_t> entries_;
+    size_t columns_ = 0;  // a layer's, margins included
+};
 
 // One piece of engine memory held by the context.
 struct BufferSlot {
@@ -136,19 +192,23 @@ struct HalftoneContext : AllocatedFrom<EnginePool> {
     uint8_t* tagRow = nullptr;       // kTagRowSlot's bytes
     uint8_t* blankLine = nullptr;    // kBlankLineSlot's bytes
     uint8_t* scratchRows = nullptr;  // kScratchRowsSlot's bytes
-    // The cell engines' error rows of a call, interleaved for their lanes; made at the first
-    // call that needs them.
-    EngineBuffer<int32_t> laneErrorRows;
 
     // Pixels a line: the given width + 1.
     int32_t Width() const { return params.width; }
 
-    // Row `row` whole: kErrorMargin entries, one a column, kErrorMargin entries.
+    // A row engine's row `row` whole: kErrorMargin entries, one a column, kErrorMargin entries.
     std::span<int32_t> ErrorRow(int32_t row) const {
         return slots[kErrorRowSlot + row].As<int32_t>();
     }
     // The entry of column 0 of row `row`; columns -kErrorMargin to width + kErrorMargin - 1 exist.
     int32_t* ErrorColumns(int32_t row) const { return ErrorRow(row).data() + kErrorMargin; }
+
+    // The cell engines' error rows, all in the first error row slot.
+    CellErrorRows CellRows() const {
+        return {slots[kErrorRowSlot].As<int32_t>(), Width()};
+    }
+    // Makes `layers` layers of the cell engines' error rows at the context's width, all 0.
+    [[nodiscard]] EngineStatus AllocateCellErrorRows(int32_t layers);
 
     std::span<const uint8_t> LutA() const { return slots[kLutASlot].bytes; }
     std::span<const uint8_t> LutB() const { return slots[kLutBSlot].bytes; }
@@ -189,8 +249,8 @@ struct HalftoneContext : AllocatedFrom<EnginePool> {
         return slots[kRampSlot].As<const uint32_t>();
     }
 
-    // Zeroes the margins of `count` error rows from `first`. Spread error lands there and is
-    // never read back; cleared, it cannot grow without bound over a long job.
+    // Zeroes the margins of `count` row engine error rows from `first`. Spread error lands there
+    // and is never read back; cleared, it cannot grow without bound over a long job.
     void ClearErrorMargins(int32_t first, int32_t count) const;
 };
 

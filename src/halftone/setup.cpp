@@ -110,7 +110,7 @@ EngineStatus LoadDitherMatrix(HalftoneContext& context, ByteSpan block) {
     return EngineStatus::kOk;
 }
 
-// Each row is the context's width plus both margins, 32-bit entries.
+// The row engines' rows: each the context's width plus both margins, 32-bit entries.
 EngineStatus AllocErrorRows(HalftoneContext& context, int32_t count) {
     const size_t rowBytes = 4 * size_t(context.Width()) + 8 * kErrorMargin;
     BufferSlot& first = context.slots[kErrorRowSlot];
@@ -241,7 +241,7 @@ EngineStatus SetupLinePairs(HalftoneContext& context, ByteSpan block, int32_t& n
         QUILSET_TRY(AllocLinePairBuffers(context));
         QUILSET_TRY(ReadBlockNumberList(context, block));
         QUILSET_TRY(FirstListedBlock(context, next));
-        QUILSET_TRY(AllocErrorRows(context, kMaxErrorRows));
+        QUILSET_TRY(context.AllocateCellErrorRows(dotSizes ? kCellLayers : kBilevelCellLayers));
         QUILSET_TRY(ReplicateForLinePairs(context));
         return AllocReplicatedTags(context);
     case 2:

@@ -80,8 +80,9 @@ CellContext::CellContext(const CellJob& job, const NodeInks& inks, const DotSize
     context.blankLine = blank.bytes.data();
     Allocate(context.slots[kScratchRowsSlot], RoundUp(width * job.bitsPerPixel * 7, 4));
     context.scratchRows = context.slots[kScratchRowsSlot].bytes.data();
-    for (int32_t row = 0; row < kMaxErrorRows; ++row) {
-        Allocate(context.slots[kErrorRowSlot + row], 4 * (size_t(width) + 2 * kErrorMargin));
+    if (context.AllocateCellErrorRows(job.bitsPerPixel == 2 ? kCellLayers : kBilevelCellLayers) !=
+        EngineStatus::kOk) {
+        throw std::bad_alloc();
     }
     for (int32_t i = 0; i < 2; ++i) {
         Allocate(context.slots[kReplicatedLineSlot + i], 4 * size_t(width));

@@ -2,6 +2,7 @@
 // the same dots, the same error rows and the same draws, on every build the processor runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <random>
@@ -101,18 +102,31 @@ struct Result {
     bool operator==(const Result&) const = default;
 };
 
+// Every ink's row of every layer, margins included, and last the entries that belong to no ink.
 std::vector<std::vector<int32_t>> Rows(const HalftoneContext& context) {
-    std::vector<std::vector<int32_t>> rows;
-    for (int32_t row = 0; row < kMaxErrorRows; ++row) {
-        const std::span<int32_t> entries = context.ErrorRow(row);
-        rows.emplace_back(entries.begin(), entries.end());
+    const CellErrorRows rows = context.CellRows();
+    const int32_t width = context.Width();
+    std::vector<std::vector<int32_t>> all;
+    for (int32_t layer = 0; layer < rows.Layers(); ++layer) {
+        for (int32_t ink = 0; ink < CellErrorRows::kEntriesPerColumn; ++ink) {
+            std::vector<int32_t>& row = all.emplace_back();
+            for (int32_t column = -kErrorMargin; column < width + kErrorMargin; ++column) {
+                row.push_back(rows.At(ink, layer, column));
+            }
+        }
     }
-    return rows;
+    return all;
 }
 
 void Restore(HalftoneContext& context, const Result& before) {
-    for (int32_t row = 0; row < kMaxErrorRows; ++row) {
-        std::ranges::copy(before.rows[row], context.ErrorRow(row).begin());
+    const CellErrorRows rows = context.CellRows();
+    for (size_t row = 0; row < before.rows.size(); ++row) {
+        const auto ink = static_cast<int32_t>(row % CellErrorRows::kEntriesPerColumn);
+        const auto layer = static_cast<int32_t>(row / CellErrorRows::kEntriesPerColumn);
+        for (size_t entry = 0; entry < before.rows[row].size(); ++entry) {
+            rows.At(ink, layer, static_cast<int32_t>(entry) - kErrorMargin) =
+                before.rows[row][entry];
+        }
     }
     context.lastLineNumber = before.lastLineNumber;
     context.lastEndColumn = before.lastEndColumn;
@@ -177,10 +191,15 @@ TEST(CellLanes, GiveWhatTheStepsGive) {
                                                             RandomLine(random, kWidth)};
             const auto seed = static_cast<unsigned>(random());
             // Error of any size reaches the call, so that every threshold and raise is tested.
+            // The entries that belong to no ink stay 0 on every path.
             Result before;
             before.rows = Rows(*context);
-            for (auto& row : before.rows) {
-                for (int32_t& entry : row) entry += int32_t(random() % 8001) - 4000;
+            for (size_t row = 0; row < before.rows.size(); ++row) {
+                if (row % CellErrorRows::kEntriesPerColumn == CellErrorRows::kInks) {
+                    ASSERT_TRUE(std::ranges::all_of(before.rows[row], [](int32_t e) { return e == 0; }));
+                    continue;
+                }
+                for (int32_t& entry : before.rows[row]) entry += int32_t(random() % 8001) - 4000;
             }
             before.lastLineNumber = context->lastLineNumber;
             before.lastEndColumn = context->lastEndColumn;

@@ -22,12 +22,31 @@ struct Trial {
     uint32_t previousDots = 0;
 };
 
+// A step reads and writes its ink's row inside the interleaved rows of a layer, every
+// kEntriesPerColumn-th entry; the other inks' entries around it must stay as they are.
+constexpr int32_t kStride = CellErrorRows::kEntriesPerColumn;
+constexpr int32_t kLane = 5;
+
 template <typename Engine, int kLayer>
 uint32_t RunStep(Trial& trial) {
     std::array<int16_t, 256> thresholds{};
     thresholds.fill(kUnitThreshold);
-    return Engine::template Step<kLayer>(trial.state, trial.row.data() + kColumn, trial.amounts,
-                                         trial.draw, thresholds.data(), trial.previousDots);
+    std::array<int32_t, 80 * kStride> interleaved{};
+    for (size_t entry = 0; entry < interleaved.size(); ++entry) {
+        interleaved[entry] = entry % kStride == kLane ? trial.row[entry / kStride]
+                                                      : static_cast<int32_t>(entry) * 7919;
+    }
+    const uint32_t dots = Engine::template Step<kLayer>(
+        trial.state, interleaved.data() + kStride * kColumn + kLane, trial.amounts, trial.draw,
+        thresholds.data(), trial.previousDots);
+    for (size_t entry = 0; entry < interleaved.size(); ++entry) {
+        if (entry % kStride == kLane) {
+            trial.row[entry / kStride] = interleaved[entry];
+        } else {
+            EXPECT_EQ(interleaved[entry], static_cast<int32_t>(entry) * 7919) << entry;
+        }
+    }
+    return dots;
 }
 
 Trial RandomTrial(std::mt19937& random, uint32_t registerStart) {

@@ -74,10 +74,10 @@ TEST(LinePairs, RefusedCallsWriteNothing) {
         change(band, input, output);
         band.inputLines = input;
         band.outputLines = output;
-        context->ErrorColumns(5)[3] = 77;
+        context->CellRows().At(3, 0, 3) = 77;
         EXPECT_EQ(engine(*context, band), expected);
         EXPECT_TRUE(Untouched(pair));
-        EXPECT_EQ(context->ErrorColumns(5)[3], 77);
+        EXPECT_EQ(context->CellRows().At(3, 0, 3), 77);
         EXPECT_EQ(context->lastLineNumber, 0);
     };
     using Input = std::array<const uint8_t*, 4>;
@@ -375,17 +375,17 @@ TEST(LinePairs, ErrorRowsFollowTheLineNumbers) {
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         CellContext context({.width = kWidth - 1});
-        for (int32_t row = 0; row < kMaxErrorRows; ++row)
-            std::ranges::fill(context->ErrorRow(row), 1);
+        std::ranges::fill(context->slots[kErrorRowSlot].As<int32_t>(), 1);
         context->lastLineNumber = test.previousLine;
         context->lastEndColumn = test.previousEnd;
-        cells::ApplyErrorRowContinuity(*context, kMaxErrorRows, test.line, test.startColumn, 4);
-        for (int32_t row : {0, 20}) {
+        cells::ApplyErrorRowContinuity(*context, test.line, test.startColumn, 4);
+        const CellErrorRows rows = context->CellRows();
+        for (const auto& [ink, layer] : {std::pair{0, 0}, std::pair{6, 2}}) {
             for (int32_t column = -kErrorMargin; column < kWidth + kErrorMargin; ++column) {
                 const bool cleared =
                     (column >= test.clearedFrom && column < test.clearedTo) ||
                     std::ranges::find(test.alsoCleared, column) != test.alsoCleared.end();
-                ASSERT_EQ(context->ErrorColumns(row)[column], cleared ? 0 : 1) << column;
+                ASSERT_EQ(rows.At(ink, layer, column), cleared ? 0 : 1) << column;
             }
         }
         EXPECT_EQ(context->lastLineNumber, test.line);
@@ -397,16 +397,23 @@ TEST(LinePairs, ErrorRowsFollowTheLineNumbers) {
 // starts them afresh, so that they cannot grow over a long job until they overflow.
 TEST(LinePairs, ErrorRowMarginsDoNotAccumulate) {
     CellContext context({.width = 32});
-    for (int32_t row = 0; row < kMaxErrorRows; ++row) {
-        std::ranges::fill(context->ErrorRow(row), 2'000'000'000);
+    const CellErrorRows rows = context->CellRows();
+    for (int32_t layer = 0; layer < kCellLayers; ++layer) {
+        for (int32_t ink = 0; ink < CellErrorRows::kInks; ++ink) {
+            for (int32_t column = -kErrorMargin; column < 33 + kErrorMargin; ++column) {
+                rows.At(ink, layer, column) = 2'000'000'000;
+            }
+        }
     }
     Pair pair(32, 8, {40, 40, 40, 40});
     ASSERT_EQ(HalftoneBand(*context, pair.Request(32, 100)), EngineStatus::kOk);
-    for (int32_t row = 0; row < kMaxErrorRows; ++row) {
-        for (int32_t column = -kErrorMargin; column < 33 + kErrorMargin; ++column) {
-            if (column >= 0 && column < 33) continue;
-            ASSERT_LT(std::abs(context->ErrorColumns(row)[column]), 100'000)
-                << row << " " << column;
+    for (int32_t layer = 0; layer < kCellLayers; ++layer) {
+        for (int32_t ink = 0; ink < CellErrorRows::kInks; ++ink) {
+            for (int32_t column = -kErrorMargin; column < 33 + kErrorMargin; ++column) {
+                if (column >= 0 && column < 33) continue;
+                ASSERT_LT(std::abs(rows.At(ink, layer, column)), 100'000)
+                    << ink << " " << layer << " " << column;
+            }
         }
     }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "halftone/halftone.h"
 #include "halftone/halftone_fixture.h"
 #include "halftone/regrid.h"
@@ -333,21 +335,48 @@ TEST(StepHalftoneSetup, ReplicatesPlanesThatTheEnginesCannotRepeat) {
     }
 }
 
+// The row engines' three rows share one block while they fit one of 65535 bytes.
 TEST(StepHalftoneSetup, ErrorRowsShareABlockWhileTheyFitOne) {
-    const auto color = ColorState(2, [](int32_t, auto) { return 0; });
-    for (const int32_t width : {100, 1000}) {
+    const auto gray = GrayState();
+    for (const int32_t width : {100, 6000}) {
         int32_t next = 0;
-        const auto context = CreatedContext(ColorParams(720, 720, 2, width), color->state, next);
+        const auto context = CreatedContext(GrayParams(720, 720, 2, width), gray->state, next);
         ASSERT_NE(context, nullptr);
         ASSERT_EQ(StepHalftoneSetup(*context, SampleHalftoneList(), next), EngineStatus::kOk);
-        for (int32_t row = 0; row < kMaxErrorRows; ++row) {
+        for (int32_t row = 0; row < 3; ++row) {
             EXPECT_EQ(context->ErrorRow(row).size(), size_t(width + 1 + 80));
-            EXPECT_EQ(bool(context->slots[kErrorRowSlot + row].owned), width == 1000 || row == 0);
+            EXPECT_EQ(bool(context->slots[kErrorRowSlot + row].owned), width == 6000 || row == 0);
         }
         EXPECT_EQ(context->ErrorRow(1).data(),
                   width == 100 ? context->ErrorRow(0).data() + 181 : context->ErrorRow(1).data());
-        EXPECT_EQ(context->tagRow[width], HalftoneContext::kFirstTableTag);
-        EXPECT_EQ(context->blankLine[4 * width + 2], 255);
+    }
+}
+
+// The cell engines' rows come whole from the first step: eight zeroed entries a column, margins
+// included, for each dot layer; the other row slots stay empty.
+TEST(StepHalftoneSetup, CellErrorRowsAreMadeInterleavedByTheFirstStep) {
+    const auto color = ColorState(2, [](int32_t, auto) { return 0; });
+    for (const int32_t bits : {2, 1}) {
+        for (const int32_t width : {100, 1000}) {
+            SCOPED_TRACE(testing::Message() << bits << " bits, " << width);
+            int32_t next = 0;
+            const auto context =
+                CreatedContext(ColorParams(720, 720, bits, width), color->state, next);
+            ASSERT_NE(context, nullptr);
+            ASSERT_EQ(StepHalftoneSetup(*context, SampleHalftoneList(), next), EngineStatus::kOk);
+            const int32_t layers = bits == 2 ? 3 : 1;
+            const std::span<const int32_t> entries = context->slots[kErrorRowSlot].As<int32_t>();
+            EXPECT_EQ(entries.size(), size_t(layers) * 8 * (width + 1 + 80));
+            EXPECT_TRUE(std::ranges::all_of(entries, [](int32_t e) { return e == 0; }));
+            EXPECT_EQ(context->CellRows().Layers(), layers);
+            EXPECT_EQ(&context->CellRows().At(2, layers - 1, width),
+                      entries.data() + (layers - 1) * 8 * (width + 81) + 8 * (40 + width) + 2);
+            for (int32_t slot = kErrorRowSlot + 1; slot < kDitherMatrixSlot; ++slot) {
+                EXPECT_TRUE(context->slots[slot].bytes.empty()) << slot;
+            }
+            EXPECT_EQ(context->tagRow[width], HalftoneContext::kFirstTableTag);
+            EXPECT_EQ(context->blankLine[4 * width + 2], 255);
+        }
     }
 }
 
