@@ -105,6 +105,7 @@ public:
     // From one column of an ink's error row to the next.
     static constexpr ptrdiff_t kStride = CellErrorRows::kEntriesPerColumn;
     static_assert(kStride == kLaneCount && CellErrorRows::kInks == kInkCount);
+    static_assert(Engine::kReach <= kErrorMargin, "the margins take the widest spread");
 
     CellDiffusionHalftoner(HalftoneContext& context, const BandRequest& pair)
         : context_(context), pair_(pair) {
@@ -440,8 +441,7 @@ private:
                 const uint32_t previous =
                     kLayer > 1 ? dots[ink][kLayer > 1 ? kLayer - 2 : 0][cell] : 0;
                 dots[ink][kLayer - 1][cell] = Engine::template Step<kLayer>(
-                    layers_[ink][kLayer - 1], at + ink,
-                    LaneAmounts(chunk_[cell], kLayer - 1, ink),
+                    layers_[ink][kLayer - 1], at + ink, LaneAmounts(chunk_[cell], kLayer - 1, ink),
                     LaneDraw(chunk_[cell], kLayer - 1, ink), thresholds_, previous);
             }
         }
@@ -510,8 +510,15 @@ private:
             for (uint32_t alone = AnyLane(stepsAlone) ? LaneMaskBits(stepsAlone) : 0; alone != 0;
                  alone &= alone - 1) {
                 const int ink = std::countr_zero(alone);
-                dots[ink] = static_cast<int32_t>(
-                    StepAlone<kLayer>(state, step.state, at, cells, ink, step.previous[ink]));
+                uint32_t stepped = 0;
+                if constexpr (kStepAloneOutOfLine) {
+                    stepped = StepAloneOutOfLine<kLayer>(state, step.state, at, cells, ink,
+                                                         step.previous[ink]);
+                } else {
+                    stepped =
+                        StepAlone<kLayer>(state, step.state, at, cells, ink, step.previous[ink]);
+                }
+                dots[ink] = static_cast<int32_t>(stepped);
             }
             laneDots_[kAt][cell] = dots;
             for (int ink = 0; ink < kInkCount; ++ink) {
@@ -535,7 +542,19 @@ private:
         laneStates_ = states;
     }
 
-    // The scalar step of one lane, on its own entries of the rows.
+    // The scalar step of one lane, on its own entries of the rows. The widest-reaching step, with
+    // its far light spreads, is kept out of the lane steps: expanded in them it leaves the
+    // compiler too few registers for their lanes, and they run a third slower. For the other
+    // engines the call would cost more than it saves.
+    static constexpr bool kStepAloneOutOfLine = Engine::kReach > 16;
+
+    template <int kLayer>
+    [[gnu::noinline]] uint32_t StepAloneOutOfLine(LaneState& state, const LaneState& before,
+                                                  int32_t* at, const CellLanes& cells, int lane,
+                                                  int32_t previous) const {
+        return StepAlone<kLayer>(state, before, at, cells, lane, previous);
+    }
+
     template <int kLayer>
     uint32_t StepAlone(LaneState& state, const LaneState& before, int32_t* at,
                        const CellLanes& cells, int lane, int32_t previous) const {

@@ -88,13 +88,16 @@ public:
 
     // The whole layers that the rows hold.
     int32_t Layers() const {
-        return columns_ == 0 ? 0 : static_cast<int32_t>(entries_.size() / (kEntriesPerColumn * columns_));
+        return columns_ == 0
+                   ? 0
+                   : static_cast<int32_t>(entries_.size() / (kEntriesPerColumn * columns_));
     }
 
     // The entry of ink 0 at column 0 of a layer (0 to Layers() - 1). Ink k at column c is entry
     // kEntriesPerColumn * c + k from there, for c from -kErrorMargin to width + kErrorMargin - 1.
     int32_t* Columns(int32_t layer) const {
-        return entries_.data() + kEntriesPerColumn * (static_cast<size_t>(layer) * columns_ + kErrorMargin);
+        return entries_.data() +
+               kEntriesPerColumn * (static_cast<size_t>(layer) * columns_ + kErrorMargin);
     }
 
     // Ink `ink`'s entry at a column of a layer.
@@ -204,9 +207,7 @@ struct HalftoneContext : AllocatedFrom<EnginePool> {
     int32_t* ErrorColumns(int32_t row) const { return ErrorRow(row).data() + kErrorMargin; }
 
     // The cell engines' error rows, all in the first error row slot.
-    CellErrorRows CellRows() const {
-        return {slots[kErrorRowSlot].As<int32_t>(), Width()};
-    }
+    CellErrorRows CellRows() const { return {slots[kErrorRowSlot].As<int32_t>(), Width()}; }
     // Makes `layers` layers of the cell engines' error rows at the context's width, all 0.
     [[nodiscard]] EngineStatus AllocateCellErrorRows(int32_t layers);
 

@@ -196,7 +196,8 @@ TEST(CellLanes, GiveWhatTheStepsGive) {
             before.rows = Rows(*context);
             for (size_t row = 0; row < before.rows.size(); ++row) {
                 if (row % CellErrorRows::kEntriesPerColumn == CellErrorRows::kInks) {
-                    ASSERT_TRUE(std::ranges::all_of(before.rows[row], [](int32_t e) { return e == 0; }));
+                    ASSERT_TRUE(
+                        std::ranges::all_of(before.rows[row], [](int32_t e) { return e == 0; }));
                     continue;
                 }
                 for (int32_t& entry : before.rows[row]) entry += int32_t(random() % 8001) - 4000;
