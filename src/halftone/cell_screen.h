@@ -543,9 +543,9 @@ private:
     }
 
     // The scalar step of one lane, on its own entries of the rows. The widest-reaching step, with
-    // its far light spreads, is kept out of the lane steps: expanded in them it leaves the
-    // compiler too few registers for their lanes, and they run a third slower. For the other
-    // engines the call would cost more than it saves.
+    // its far light spreads, is kept out of the lane steps: expanded in them, it had the compiler
+    // keep the lanes' outcomes in memory, and the 2880 x 720 lanes ran at under three quarters of
+    // their speed. For the other engines the call costs more than it saves.
     static constexpr bool kStepAloneOutOfLine = Engine::kReach > 16;
 
     template <int kLayer>

@@ -77,7 +77,6 @@ public:
     static constexpr int32_t kInks = 7;
     static constexpr int32_t kEntriesPerColumn = 8;
 
-    CellErrorRows() = default;
     CellErrorRows(std::span<int32_t> entries, int32_t width)
         : entries_(entries), columns_(static_cast<size_t>(width) + 2 * kErrorMargin) {}
 
