@@ -104,7 +104,7 @@ public:
     static constexpr int kChunkCells = 32;
     // From one column of an ink's error row to the next.
     static constexpr ptrdiff_t kStride = CellErrorRows::kEntriesPerColumn;
-    static_assert(kStride == kLaneCount && CellErrorRows::kInks == kInkCount);
+    static_assert(kStride == kLaneCount && kInkCount < kStride);
     static_assert(Engine::kReach <= kErrorMargin, "the margins take the widest spread");
 
     CellDiffusionHalftoner(HalftoneContext& context, const BandRequest& pair)

@@ -56,6 +56,9 @@ enum SlotId : int32_t {
 // widest kernel spreads error across either end without a bounds test.
 constexpr int32_t kErrorMargin = 40;
 
+// The inks of the cell engines, one ink row each in every output line.
+constexpr int kInkCount = 7;
+
 // The cell engines screen each ink in one dot layer a dot size: three, or one at one bit a pixel.
 constexpr int32_t kCellLayers = 3;
 constexpr int32_t kBilevelCellLayers = 1;
@@ -74,7 +77,6 @@ constexpr int32_t kBilevelCellLayers = 1;
 // stays 0. One ink's row is thus every eighth entry of its layer.
 class CellErrorRows {
 public:
-    static constexpr int32_t kInks = 7;
     static constexpr int32_t kEntriesPerColumn = 8;
 
     CellErrorRows(std::span<int32_t> entries, int32_t width)

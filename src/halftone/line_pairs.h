@@ -24,9 +24,6 @@
 
 namespace quilset {
 
-// The inks of the cell engines, one ink row each in every output line.
-constexpr int kInkCount = 7;
-
 // Modes 7 and 8: every band call goes here.
 EngineStatus HalftoneLinePairs(HalftoneContext& context, const BandRequest& band);
 

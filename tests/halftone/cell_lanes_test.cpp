@@ -195,7 +195,7 @@ TEST(CellLanes, GiveWhatTheStepsGive) {
             Result before;
             before.rows = Rows(*context);
             for (size_t row = 0; row < before.rows.size(); ++row) {
-                if (row % CellErrorRows::kEntriesPerColumn == CellErrorRows::kInks) {
+                if (row % CellErrorRows::kEntriesPerColumn == kInkCount) {
                     ASSERT_TRUE(
                         std::ranges::all_of(before.rows[row], [](int32_t e) { return e == 0; }));
                     continue;

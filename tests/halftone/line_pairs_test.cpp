@@ -399,7 +399,7 @@ TEST(LinePairs, ErrorRowMarginsDoNotAccumulate) {
     CellContext context({.width = 32});
     const CellErrorRows rows = context->CellRows();
     for (int32_t layer = 0; layer < kCellLayers; ++layer) {
-        for (int32_t ink = 0; ink < CellErrorRows::kInks; ++ink) {
+        for (int32_t ink = 0; ink < kInkCount; ++ink) {
             for (int32_t column = -kErrorMargin; column < 33 + kErrorMargin; ++column) {
                 rows.At(ink, layer, column) = 2'000'000'000;
             }
@@ -408,7 +408,7 @@ TEST(LinePairs, ErrorRowMarginsDoNotAccumulate) {
     Pair pair(32, 8, {40, 40, 40, 40});
     ASSERT_EQ(HalftoneBand(*context, pair.Request(32, 100)), EngineStatus::kOk);
     for (int32_t layer = 0; layer < kCellLayers; ++layer) {
-        for (int32_t ink = 0; ink < CellErrorRows::kInks; ++ink) {
+        for (int32_t ink = 0; ink < kInkCount; ++ink) {
             for (int32_t column = -kErrorMargin; column < 33 + kErrorMargin; ++column) {
                 if (column >= 0 && column < 33) continue;
                 ASSERT_LT(std::abs(rows.At(ink, layer, column)), 100'000)
