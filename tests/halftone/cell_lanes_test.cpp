@@ -123,16 +123,26 @@ struct Call {
     int32_t count;
     int32_t firstPixel;
     int32_t lineNumber;
+    bool tightRows = false;  // rows end with the call's last code, mid-word
 };
+
+// Input pixels per output pixel, in eighths.
+int32_t InputEighths(int32_t repeatCode) {
+    return repeatCode == HalftoneParams::kHalved ? 16 : 8 / (repeatCode + 1);
+}
 
 Result Screen(HalftoneContext& context, CellPath path, CellEngine engine, const Call& call,
               const std::array<std::vector<uint8_t>, 2>& input, unsigned seed) {
     Result result;
-    const int32_t rowStride = 4 * ((call.firstPixel + call.count) / 8 + 2);
+    const int32_t bits = context.params.bitsPerPixel;
+    const int32_t rowStride = call.tightRows ? ((call.firstPixel + call.count) * bits + 7) / 8
+                                             : 4 * ((call.firstPixel + call.count) / 8 + 2);
     for (auto& line : result.output) line.assign(7 * size_t(rowStride), 0xA5);
-    const std::array<const uint8_t*, 4> lines{input[0].data() + 4 * size_t(call.startColumn),
-                                              input[1].data() + 4 * size_t(call.startColumn),
-                                              context.tagRow, context.tagRow};
+    const size_t firstInput =
+        size_t(call.startColumn) * size_t(InputEighths(context.params.repeatCode)) / 8;
+    const std::array<const uint8_t*, 4> lines{input[0].data() + 4 * firstInput,
+                                              input[1].data() + 4 * firstInput, context.tagRow,
+                                              context.tagRow};
     const std::array<uint8_t*, 2> output{result.output[0].data(), result.output[1].data()};
     const BandRequest pair{.inputLines = lines,
                            .outputLines = output,
@@ -154,48 +164,53 @@ TEST(CellLanes, GiveWhatTheStepsGive) {
     constexpr int32_t kWidth = 200;
     std::vector<CellPath> paths{CellPath::kLanes};
     if (__builtin_cpu_supports("avx2")) paths.push_back(CellPath::kLanesAvx2);
-    // Whole lines, short and odd stretches, first pixels inside the word, line numbers that keep,
-    // cut and restart the rows.
+    // Whole lines, short and odd stretches, first pixels inside the word, rows that end inside a
+    // word, line numbers that keep, cut and restart the rows.
     const std::vector<Call> calls{
-        {0, 200, 0, 0},  {0, 200, 0, 2},  {0, 64, 3, 4},    {64, 136, 0, 4},  {10, 2, 15, 6},
-        {0, 200, 0, 8},  {100, 98, 7, 8}, {0, 200, 0, 15},  {0, 34, 31, 16},  {0, 200, 0, 18},
-        {0, 200, 0, 20}, {2, 196, 1, 22}, {0, 200, 0, 100}, {0, 200, 0, 102},
+        {0, 200, 0, 0},   {0, 200, 0, 2},        {0, 64, 3, 4},         {64, 136, 0, 4},
+        {10, 2, 15, 6},   {0, 200, 0, 8},        {100, 98, 7, 8},       {0, 200, 0, 15},
+        {0, 34, 31, 16},  {0, 200, 0, 18},       {0, 198, 0, 20, true}, {2, 196, 1, 22},
+        {0, 200, 0, 100}, {0, 42, 5, 102, true},
     };
     for (const Engine& engine : kEngines) {
-        SCOPED_TRACE(engine.name);
-        CellContext context({.hRes = engine.hRes,
-                             .vRes = engine.vRes,
-                             .bitsPerPixel = engine.bitsPerPixel,
-                             .width = kWidth},
-                            RandomInks(), RandomDotSizes);
-        std::mt19937 random(5);
-        for (const Call& call : calls) {
-            if (engine.bitsPerPixel == 2 && call.firstPixel >= 16) continue;
-            SCOPED_TRACE(testing::Message() << "line " << call.lineNumber << " from "
-                                            << call.startColumn << ", " << call.count);
-            const std::array<std::vector<uint8_t>, 2> input{RandomLine(random, kWidth),
-                                                            RandomLine(random, kWidth)};
-            const auto seed = static_cast<unsigned>(random());
-            // Error of any size reaches the call, so that every threshold and raise is tested.
-            Result before;
-            before.rows = Rows(*context);
-            for (auto& row : before.rows) {
-                for (int32_t& entry : row) entry += int32_t(random() % 8001) - 4000;
-            }
-            before.lastLineNumber = context->lastLineNumber;
-            before.lastEndColumn = context->lastEndColumn;
-            Restore(*context, before);
-            const Result steps =
-                Screen(*context, CellPath::kSteps, engine.engine, call, input, seed);
-            ASSERT_EQ(steps.status, EngineStatus::kOk);
-            for (const CellPath path : paths) {
-                SCOPED_TRACE(path == CellPath::kLanes ? "lanes" : "lanes, AVX2");
+        for (const int32_t repeatCode : {0, 1, 3, HalftoneParams::kHalved}) {
+            SCOPED_TRACE(testing::Message() << engine.name << ", repeat code " << repeatCode);
+            CellContext context({.hRes = engine.hRes,
+                                 .vRes = engine.vRes,
+                                 .bitsPerPixel = engine.bitsPerPixel,
+                                 .repeatCode = repeatCode,
+                                 .width = kWidth},
+                                RandomInks(), RandomDotSizes);
+            std::mt19937 random(5);
+            const int32_t inputWidth = kWidth * InputEighths(repeatCode) / 8 + 1;
+            for (const Call& call : calls) {
+                if (engine.bitsPerPixel == 2 && call.firstPixel >= 16) continue;
+                SCOPED_TRACE(testing::Message() << "line " << call.lineNumber << " from "
+                                                << call.startColumn << ", " << call.count);
+                const std::array<std::vector<uint8_t>, 2> input{RandomLine(random, inputWidth),
+                                                                RandomLine(random, inputWidth)};
+                const auto seed = static_cast<unsigned>(random());
+                // Error of any size reaches the call, so that every threshold and raise is tested.
+                Result before;
+                before.rows = Rows(*context);
+                for (auto& row : before.rows) {
+                    for (int32_t& entry : row) entry += int32_t(random() % 8001) - 4000;
+                }
+                before.lastLineNumber = context->lastLineNumber;
+                before.lastEndColumn = context->lastEndColumn;
                 Restore(*context, before);
-                const Result lanes = Screen(*context, path, engine.engine, call, input, seed);
-                ASSERT_EQ(lanes.output, steps.output);
-                ASSERT_EQ(lanes.rows, steps.rows);
-                ASSERT_EQ(lanes.nextDraw, steps.nextDraw);
-                ASSERT_TRUE(lanes == steps);
+                const Result steps =
+                    Screen(*context, CellPath::kSteps, engine.engine, call, input, seed);
+                ASSERT_EQ(steps.status, EngineStatus::kOk);
+                for (const CellPath path : paths) {
+                    SCOPED_TRACE(path == CellPath::kLanes ? "lanes" : "lanes, AVX2");
+                    Restore(*context, before);
+                    const Result lanes = Screen(*context, path, engine.engine, call, input, seed);
+                    ASSERT_EQ(lanes.output, steps.output);
+                    ASSERT_EQ(lanes.rows, steps.rows);
+                    ASSERT_EQ(lanes.nextDraw, steps.nextDraw);
+                    ASSERT_TRUE(lanes == steps);
+                }
             }
         }
     }
