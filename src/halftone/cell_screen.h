@@ -512,9 +512,6 @@ private:
                     StepAlone<kLayer>(state, step.state, at, cells, ink, step.previous[ink]));
             }
             laneDots_[kAt][cell] = dots;
-            for (int ink = 0; ink < kInkCount; ++ink) {
-                dots_[ink][kAt][cell] = static_cast<uint32_t>(dots[ink]);
-            }
         }
     }
 
@@ -617,14 +614,15 @@ private:
     void ScreenInks(int32_t stretch, int32_t column) {
         if constexpr (kLanes) {
             ScreenLayersLanes(stretch, column);
+            PutCodeLanes(stretch);
         } else {
             ScreenLayer<1>(stretch, column, dots_);
             if constexpr (kLayers == 3) {
                 ScreenLayer<2>(stretch, column, dots_);
                 ScreenLayer<3>(stretch, column, dots_);
             }
+            for (int ink = 0; ink < kInkCount; ++ink) PutCodes(ink, stretch, dots_[ink]);
         }
-        for (int ink = 0; ink < kInkCount; ++ink) PutCodes(ink, stretch, dots_[ink]);
     }
 
     // A cell's codes on each line, column t first: a then b on line 0, c then d on line 1.
@@ -696,6 +694,66 @@ private:
         chunkWritePosition_ = writePosition;
     }
 
+    // The codes of every ink at once, one lane an ink: each pixel's code from the bits of its
+    // dots, as kCellCodes has them, and the words of all rows filled side by side (every row is
+    // at the same pixel of its word).
+    struct CellCodeLanes {
+        LaneBits top;
+        LaneBits bottom;
+    };
+
+    CellCodeLanes CodeLanes(int32_t cell) const {
+        LaneBits high{};
+        auto low = std::bit_cast<LaneBits>(laneDots_[0][cell]);
+        if constexpr (!kBilevel) {
+            const auto second = std::bit_cast<LaneBits>(laneDots_[1][cell]);
+            high = low | second;
+            low |= std::bit_cast<LaneBits>(laneDots_[2][cell]) & ~second;
+        }
+        const auto code = [&](uint32_t pixel) {
+            const int bit = std::countr_zero(pixel);
+            return ((high >> bit & 1) << 1) | (low >> bit & 1);
+        };
+        return {.top = code(kDotA) << kBitsPerPixel | code(kDotB),
+                .bottom = code(kDotC) << kBitsPerPixel | code(kDotD)};
+    }
+
+    void PutCodeLanes(int32_t stretch) {
+        uint32_t pixelInWord = pixelInWord_;
+        int32_t writePosition = writePosition_;
+        std::array<LaneBits, 2> words{};
+        for (int ink = 0; ink < kInkCount; ++ink) {
+            words[0][ink] = words_[ink][0];
+            words[1][ink] = words_[ink][1];
+        }
+        // The codes of `pixels` pixels on each line, the first in the top bits.
+        const auto put = [&](LaneBits top, LaneBits bottom, uint32_t pixels) {
+            const uint32_t shift = 32 - kBitsPerPixel * (pixelInWord + pixels);
+            words[0] |= top << shift;
+            words[1] |= bottom << shift;
+            pixelInWord += pixels;
+            if (pixelInWord == kWordPixels) {
+                StoreWordLanes(words, writePosition);
+                writePosition += 4;
+                words = {};
+                pixelInWord = 0;
+            }
+        };
+        for (int32_t cell = 0; cell < stretch; ++cell) {
+            const CellCodeLanes codes = CodeLanes(cell);
+            if (pixelInWord + 2 <= kWordPixels) {
+                put(codes.top, codes.bottom, 2);
+            } else {  // the word ends between the cell's columns
+                constexpr uint32_t kCode = (1U << kBitsPerPixel) - 1;
+                put(codes.top >> kBitsPerPixel, codes.bottom >> kBitsPerPixel, 1);
+                put(codes.top & kCode, codes.bottom & kCode, 1);
+            }
+        }
+        for (int ink = 0; ink < kInkCount; ++ink) words_[ink] = {words[0][ink], words[1][ink]};
+        chunkPixelInWord_ = pixelInWord;
+        chunkWritePosition_ = writePosition;
+    }
+
     // ---- output words ----------------------------------------------------------------------
 
     uint8_t* Row(int ink, int line) const {
@@ -711,6 +769,31 @@ private:
         uint8_t* row = Row(ink, line);
         for (int32_t at = position; at < end; ++at) {
             row[at] = static_cast<uint8_t>(words_[ink][line] >> (24 - 8 * (at - position)));
+        }
+    }
+
+    // Every row's word at once, where the whole word fits in the row.
+    void StoreWordLanes(const std::array<LaneBits, 2>& words, int32_t position) {
+        if (position + 4 > pair_.rowStride) {
+            for (int ink = 0; ink < kInkCount; ++ink) {
+                words_[ink] = {words[0][ink], words[1][ink]};
+                StoreWord(ink, 0, position, 4);
+                StoreWord(ink, 1, position, 4);
+            }
+            return;
+        }
+        for (int line = 0; line < 2; ++line) {
+            // First byte first: each lane's bytes reversed.
+            using Bytes = uint8_t __attribute__((vector_size(32)));
+            const Bytes bytes = __builtin_shufflevector(
+                std::bit_cast<Bytes>(words[line]), std::bit_cast<Bytes>(words[line]), 3, 2, 1, 0,
+                7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16, 23, 22, 21, 20, 27, 26, 25,
+                24, 31, 30, 29, 28);
+            const auto ordered = std::bit_cast<LaneBits>(bytes);
+            for (int ink = 0; ink < kInkCount; ++ink) {
+                const uint32_t word = ordered[ink];
+                std::memcpy(Row(ink, line) + position, &word, sizeof(word));
+            }
         }
     }
 
