@@ -216,14 +216,22 @@ private:
                 {tags_[0][at], tags_[0][at], tags_[1][at], tags_[1][at]}};
     }
 
+    // The three spreads of every channel side by side, one byte each, without a branch.
     static bool IsFlat(const CellPixels& cell) {
         const auto& [a, b, c, d] = cell.pixels;
-        bool flat = true;
-        for (int k = 0; k < 4; ++k) {
-            flat &= std::abs(a[k] - d[k]) <= kFlatSpread && std::abs(b[k] - a[k]) <= kFlatSpread &&
-                    std::abs(b[k] - c[k]) <= kFlatSpread;
-        }
-        return flat;
+        using Words = uint32_t __attribute__((vector_size(16)));
+        using Channels = uint8_t __attribute__((vector_size(16)));
+        const auto word = [](Pixel pixel) {
+            uint32_t channels;
+            std::memcpy(&channels, pixel, sizeof(channels));
+            return channels;
+        };
+        const auto from = std::bit_cast<Channels>(Words{word(a), word(b), word(b), 0});
+        const auto to = std::bit_cast<Channels>(Words{word(d), word(a), word(c), 0});
+        const Channels spread = from > to ? from - to : to - from;
+        using Halves = uint64_t __attribute__((vector_size(16)));
+        const auto wide = std::bit_cast<Halves>(spread > kFlatSpread);
+        return (wide[0] | wide[1]) == 0;
     }
 
     // The two nodes for four channel values: each value is rounded up to the next grid level when
