@@ -114,7 +114,11 @@ public:
                        : std::array{InputLine(pair, 2), InputLine(pair, 3)};
         halved_ = context.params.repeatCode == HalftoneParams::kHalved;
         repeatCode_ = context.params.repeatCode;
-        grid_ = context.GridStepTable().data();
+        const GridStep* const grid = context.GridStepTable().data();
+        for (size_t value = 0; value < roundingSteps_.size(); ++value) {
+            roundingSteps_[value] =
+                static_cast<uint16_t>(grid[value].level << 8 | (255 - grid[value].weight));
+        }
         thresholds_ = context.ThresholdTable().data();
         luts_ = {context.stateA.lutData.data(), context.stateB.lutData.data()};
         nodeBytes_ = {static_cast<uint32_t>(context.stateA.inkCount),
@@ -238,13 +242,13 @@ private:
     // the lower node's share is at most the offset, w for the first node and w + 128 for the
     // second. A value on a node always keeps its own level.
     std::array<uint32_t, 2> NodeIndices(const uint8_t* channels) const {
+        const uint32_t first = static_cast<uint32_t>(offset_) + 1;
+        const uint32_t second = first + 128;
         std::array<uint32_t, 2> indices{};
         for (int k = 0; k < 4; ++k) {
-            const GridStep step = grid_[channels[k]];
-            indices[0] =
-                indices[0] << 5 | (step.level + static_cast<uint32_t>(step.weight <= offset_));
-            indices[1] = indices[1] << 5 |
-                         (step.level + static_cast<uint32_t>(step.weight <= offset_ + 128));
+            const uint32_t step = roundingSteps_[channels[k]];
+            indices[0] = indices[0] << 5 | (step + first) >> 8;
+            indices[1] = indices[1] << 5 | (step + second) >> 8;
         }
         return indices;
     }
@@ -435,17 +439,19 @@ private:
     // A pixel's (or a flat cell's) ink amounts in the order the inks are screened; lane 7 holds
     // what the node's eighth byte gives, which is no ink.
     static InkAmounts InScreenOrder(const InkAmounts& byNodeByte) {
-        return __builtin_shufflevector(byNodeByte, byNodeByte, kInks[0].nodeByte,
-                                       kInks[1].nodeByte, kInks[2].nodeByte, kInks[3].nodeByte,
-                                       kInks[4].nodeByte, kInks[5].nodeByte, kInks[6].nodeByte, 7);
+        return __builtin_shufflevector(byNodeByte, byNodeByte, kInks[0].nodeByte, kInks[1].nodeByte,
+                                       kInks[2].nodeByte, kInks[3].nodeByte, kInks[4].nodeByte,
+                                       kInks[5].nodeByte, kInks[6].nodeByte, 7);
     }
 
-    static constexpr int16_t IdlingLane(int ink) { return kInks[ink].idles ? int16_t{-1} : int16_t{0}; }
+    static constexpr int16_t IdlingLane(int ink) {
+        return kInks[ink].idles ? int16_t{-1} : int16_t{0};
+    }
 
     // All ones in the lanes of the inks that a flat cell without them leaves idle.
-    static constexpr InkAmounts kIdlingLanes{IdlingLane(0), IdlingLane(1), IdlingLane(2),
-                                             IdlingLane(3), IdlingLane(4), IdlingLane(5),
-                                             IdlingLane(6), 0};
+    static constexpr InkAmounts kIdlingLanes{
+        IdlingLane(0), IdlingLane(1), IdlingLane(2), IdlingLane(3),
+        IdlingLane(4), IdlingLane(5), IdlingLane(6), 0};
     // All ones in the lanes of the seven inks.
     static constexpr InkAmounts kInkLanes{-1, -1, -1, -1, -1, -1, -1, 0};
     // The one ink of the idling ones that other inks follow in a cell.
@@ -492,12 +498,11 @@ private:
             const InkAmounts last12 = low(low(inks45, inks67), high(inks45, inks67));
             const InkAmounts last3 = high(low(inks45, inks67), high(inks45, inks67));
             const auto halves = [](const InkAmounts& x, const InkAmounts& y, int half) {
-                const auto quads = half == 0 ? __builtin_shufflevector(std::bit_cast<Entries>(x),
-                                                                       std::bit_cast<Entries>(y),
-                                                                       0, 2)
-                                             : __builtin_shufflevector(std::bit_cast<Entries>(x),
-                                                                       std::bit_cast<Entries>(y),
-                                                                       1, 3);
+                const auto quads = half == 0
+                                       ? __builtin_shufflevector(std::bit_cast<Entries>(x),
+                                                                 std::bit_cast<Entries>(y), 0, 2)
+                                       : __builtin_shufflevector(std::bit_cast<Entries>(x),
+                                                                 std::bit_cast<Entries>(y), 1, 3);
                 return std::bit_cast<InkAmounts>(quads);
             };
             return {halves(first12, last12, 0), halves(first12, last12, 1),
@@ -522,7 +527,8 @@ private:
         while (queuedTo_ - queuedFrom_ < needed) {
             const auto drawn = static_cast<uint32_t>(std::rand());
             using Nibbles = uint32_t __attribute__((vector_size(32)));
-            const Nibbles values = ((Nibbles{} + drawn) >> Nibbles{0, 4, 8, 12, 16, 20, 24, 28}) & 31;
+            const Nibbles values =
+                ((Nibbles{} + drawn) >> Nibbles{0, 4, 8, 12, 16, 20, 24, 28}) & 31;
             const auto narrow = __builtin_convertvector(values, InkAmounts);
             std::memcpy(queuedDraws_.data() + queuedTo_, &narrow, sizeof(narrow));
             queuedTo_ += std::max(1, static_cast<int32_t>(std::bit_width(drawn) + 3) / 4);
@@ -542,7 +548,8 @@ private:
         const LayerAmounts a = PixelLayers(first);
         if (flat) {
             for (int layer = 0; layer < kLayers; ++layer) {
-                for (int pixel = 0; pixel < 4; ++pixel) store(cells.sizes[layer][pixel], a[layer] & live);
+                for (int pixel = 0; pixel < 4; ++pixel)
+                    store(cells.sizes[layer][pixel], a[layer] & live);
             }
         } else {
             const LayerAmounts c = PixelLayers(InScreenOrder(amounts[2]));
@@ -975,8 +982,8 @@ private:
             // First byte first: each lane's bytes reversed.
             using Bytes = uint8_t __attribute__((vector_size(32)));
             const Bytes bytes = __builtin_shufflevector(
-                std::bit_cast<Bytes>(words[line]), std::bit_cast<Bytes>(words[line]), 3, 2, 1, 0,
-                7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16, 23, 22, 21, 20, 27, 26, 25,
+                std::bit_cast<Bytes>(words[line]), std::bit_cast<Bytes>(words[line]), 3, 2, 1, 0, 7,
+                6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16, 23, 22, 21, 20, 27, 26, 25,
                 24, 31, 30, 29, 28);
             const auto ordered = std::bit_cast<LaneBits>(bytes);
             for (int ink = 0; ink < kInkCount; ++ink) {
@@ -1024,7 +1031,10 @@ private:
     std::array<Pixel, 2> tags_{};
     bool halved_ = false;
     int32_t repeatCode_ = 0;
-    const GridStep* grid_ = nullptr;
+    // By channel value, its grid step: the level in the high byte and 255 less the lower node's
+    // share in the low byte, so that adding an offset + 1 carries into the level exactly when the
+    // share is at most the offset.
+    std::array<uint16_t, 256> roundingSteps_{};
     const int16_t* thresholds_ = nullptr;
     std::array<const uint8_t*, 2> luts_{};
     std::array<uint32_t, 2> nodeBytes_{};
