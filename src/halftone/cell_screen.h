@@ -510,17 +510,21 @@ private:
         }
     }
 
-    // Values of the RandomPool for the steps to come, draw & 31 each.
-    std::array<int16_t, 64> queuedDraws_{};
+    // Values of the RandomPool for the steps to come, draw & 31 each, from queuedFrom_ to
+    // queuedTo_. A cell takes at most 21 and a rand() gives at most 8, so fewer than 28 are ever
+    // left; once the front has passed kQueueKept values, the rest moves to the front. The front
+    // thus stays below kQueueKept + 21 and the end below 2 * kQueueKept + 21 + 8.
+    static constexpr int32_t kQueueKept = 32;
+    std::array<int16_t, 3 * kQueueKept> queuedDraws_{};
     int32_t queuedFrom_ = 0;
     int32_t queuedTo_ = 0;
 
     // At least `needed` values in the queue. A rand() gives the values that moving the pool on
     // four bits a step leaves before it runs empty: one for every four bits it fills, at least one.
     void QueueDraws(int32_t needed) {
-        if (queuedFrom_ >= 32) {
-            std::memmove(queuedDraws_.data(), queuedDraws_.data() + queuedFrom_,
-                         32 * sizeof(int16_t));
+        if (queuedFrom_ >= kQueueKept) {  // what is left lies wholly behind the front
+            std::memcpy(queuedDraws_.data(), queuedDraws_.data() + queuedFrom_,
+                        kQueueKept * sizeof(int16_t));
             queuedTo_ -= queuedFrom_;
             queuedFrom_ = 0;
         }
