@@ -588,6 +588,7 @@ private:
         for (int layer = 0; layer < kLayers; ++layer) store(cells.e[layer], e[layer] & live);
         if constexpr (kBilevel) {
             store(cells.thresholdRaise[0], raise(e[0]) & live);
+            static_assert(kQuarterPassingInk == 6);
             store(cells.quarters, idle & InkAmounts{0, 0, 0, 0, 0, 0, 1, 0});
         } else {
             // The last layer draws its own raise; the first two take the one drawn last, which
