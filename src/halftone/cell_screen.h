@@ -115,7 +115,11 @@ public:
                        : std::array{InputLine(pair, 2), InputLine(pair, 3)};
         halved_ = context.params.repeatCode == HalftoneParams::kHalved;
         repeatCode_ = context.params.repeatCode;
-        grid_ = context.GridStepTable().data();
+        const GridStep* const grid = context.GridStepTable().data();
+        for (size_t value = 0; value < roundingSteps_.size(); ++value) {
+            roundingSteps_[value] =
+                static_cast<uint16_t>(grid[value].level << 8 | (255 - grid[value].weight));
+        }
         thresholds_ = context.ThresholdTable().data();
         luts_ = {context.stateA.lutData.data(), context.stateB.lutData.data()};
         nodeBytes_ = {static_cast<uint32_t>(context.stateA.inkCount),
@@ -219,27 +223,35 @@ private:
                 {tags_[0][at], tags_[0][at], tags_[1][at], tags_[1][at]}};
     }
 
+    // The three spreads of every channel side by side, one byte each, without a branch.
     static bool IsFlat(const CellPixels& cell) {
         const auto& [a, b, c, d] = cell.pixels;
-        bool flat = true;
-        for (int k = 0; k < 4; ++k) {
-            flat &= std::abs(a[k] - d[k]) <= kFlatSpread && std::abs(b[k] - a[k]) <= kFlatSpread &&
-                    std::abs(b[k] - c[k]) <= kFlatSpread;
-        }
-        return flat;
+        using Words = uint32_t __attribute__((vector_size(16)));
+        using Channels = uint8_t __attribute__((vector_size(16)));
+        const auto word = [](Pixel pixel) {
+            uint32_t channels;
+            std::memcpy(&channels, pixel, sizeof(channels));
+            return channels;
+        };
+        const auto from = std::bit_cast<Channels>(Words{word(a), word(b), word(b), 0});
+        const auto to = std::bit_cast<Channels>(Words{word(d), word(a), word(c), 0});
+        const Channels spread = from > to ? from - to : to - from;
+        using Halves = uint64_t __attribute__((vector_size(16)));
+        const auto wide = std::bit_cast<Halves>(spread > kFlatSpread);
+        return (wide[0] | wide[1]) == 0;
     }
 
     // The two nodes for four channel values: each value is rounded up to the next grid level when
     // the lower node's share is at most the offset, w for the first node and w + 128 for the
     // second. A value on a node always keeps its own level.
     std::array<uint32_t, 2> NodeIndices(const uint8_t* channels) const {
+        const uint32_t first = static_cast<uint32_t>(offset_) + 1;
+        const uint32_t second = first + 128;
         std::array<uint32_t, 2> indices{};
         for (int k = 0; k < 4; ++k) {
-            const GridStep step = grid_[channels[k]];
-            indices[0] =
-                indices[0] << 5 | (step.level + static_cast<uint32_t>(step.weight <= offset_));
-            indices[1] = indices[1] << 5 |
-                         (step.level + static_cast<uint32_t>(step.weight <= offset_ + 128));
+            const uint32_t step = roundingSteps_[channels[k]];
+            indices[0] = indices[0] << 5 | (step + first) >> 8;
+            indices[1] = indices[1] << 5 | (step + second) >> 8;
         }
         return indices;
     }
@@ -369,6 +381,10 @@ private:
         }
         previousFlat_ = flat;
 
+        if constexpr (kLanes) {
+            PutCellLanes(chunk_[slot], amounts, flat);
+            return;
+        }
         for (int ink = 0; ink < kInkCount; ++ink) {
             CellLanes& cells = chunk_[slot];
             const int32_t nodeByte = kInks[ink].nodeByte;
@@ -415,6 +431,182 @@ private:
         }
     }
 
+    // ---- first pass, all inks at once --------------------------------------------------------
+    //
+    // The lanes' first pass writes a cell's lanes a vector at a time: the layer amounts of a pixel
+    // come from the dot-size entries of its seven inks turned into one vector a layer, and the
+    // draws of the seven inks from a queue of the RandomPool's values, which rand() fills only
+    // when the cell needs more than it holds. The draws thus stay the steps' draws, in their
+    // order, and between the same rounding-offset draws.
+
+    // A pixel's (or a flat cell's) ink amounts in the order the inks are screened; lane 7 holds
+    // what the node's eighth byte gives, which is no ink.
+    static InkAmounts InScreenOrder(const InkAmounts& byNodeByte) {
+        return __builtin_shufflevector(byNodeByte, byNodeByte, kInks[0].nodeByte, kInks[1].nodeByte,
+                                       kInks[2].nodeByte, kInks[3].nodeByte, kInks[4].nodeByte,
+                                       kInks[5].nodeByte, kInks[6].nodeByte, 7);
+    }
+
+    static constexpr int16_t IdlingLane(int ink) {
+        return kInks[ink].idles ? int16_t{-1} : int16_t{0};
+    }
+
+    // All ones in the lanes of the inks that a flat cell without them leaves idle.
+    static constexpr InkAmounts kIdlingLanes{
+        IdlingLane(0), IdlingLane(1), IdlingLane(2), IdlingLane(3),
+        IdlingLane(4), IdlingLane(5), IdlingLane(6), 0};
+    // All ones in the lanes of the seven inks.
+    static constexpr InkAmounts kInkLanes{-1, -1, -1, -1, -1, -1, -1, 0};
+    // The one ink of the idling ones that other inks follow in a cell.
+    static constexpr int kFirstIdlingInk = 4;
+    static_assert(kInks[kFirstIdlingInk].idles && kInks[kInkCount - 1].idles);
+    static_assert(std::ranges::count_if(kInks, [](const Ink& ink) { return ink.idles; }) == 2);
+
+    using LayerAmounts = std::array<InkAmounts, kLayers>;
+
+    // The layers' amounts of every ink of one pixel, from its ink amounts in screening order.
+    LayerAmounts PixelLayers(const InkAmounts& amounts) const {
+        if constexpr (kBilevel) {
+            InkAmounts sizes{};
+            for (int ink = 0; ink < kInkCount; ++ink) {
+                sizes[ink] = static_cast<int16_t>(halftone_tables::kInverseToneTable[amounts[ink]]);
+            }
+            return {sizes};
+        } else {
+            // Each ink's entry holds its three layers; two entries to a vector, then two rounds
+            // of interleaving turn the entries of the eight lanes into one vector a layer.
+            using Entries = uint64_t __attribute__((vector_size(16)));
+            const InkAmounts index = amounts >> 1;
+            const auto entry = [&](int ink) {
+                uint64_t bits;
+                std::memcpy(&bits, layerSizes_[index[ink]].data(), sizeof(bits));
+                return bits;
+            };
+            const auto two = [&](uint64_t first, uint64_t second) {
+                return std::bit_cast<InkAmounts>(Entries{first, second});
+            };
+            const InkAmounts inks01 = two(entry(0), entry(1));
+            const InkAmounts inks23 = two(entry(2), entry(3));
+            const InkAmounts inks45 = two(entry(4), entry(5));
+            const InkAmounts inks67 = two(entry(6), 0);
+            const auto low = [](const InkAmounts& x, const InkAmounts& y) {
+                return __builtin_shufflevector(x, y, 0, 8, 1, 9, 2, 10, 3, 11);
+            };
+            const auto high = [](const InkAmounts& x, const InkAmounts& y) {
+                return __builtin_shufflevector(x, y, 4, 12, 5, 13, 6, 14, 7, 15);
+            };
+            // Lanes 0 to 3, then 4 to 7: layers 1 and 2, and layer 3.
+            const InkAmounts first12 = low(low(inks01, inks23), high(inks01, inks23));
+            const InkAmounts first3 = high(low(inks01, inks23), high(inks01, inks23));
+            const InkAmounts last12 = low(low(inks45, inks67), high(inks45, inks67));
+            const InkAmounts last3 = high(low(inks45, inks67), high(inks45, inks67));
+            const auto halves = [](const InkAmounts& x, const InkAmounts& y, int half) {
+                const auto quads = half == 0
+                                       ? __builtin_shufflevector(std::bit_cast<Entries>(x),
+                                                                 std::bit_cast<Entries>(y), 0, 2)
+                                       : __builtin_shufflevector(std::bit_cast<Entries>(x),
+                                                                 std::bit_cast<Entries>(y), 1, 3);
+                return std::bit_cast<InkAmounts>(quads);
+            };
+            return {halves(first12, last12, 0), halves(first12, last12, 1),
+                    halves(first3, last3, 0)};
+        }
+    }
+
+    // Values of the RandomPool for the steps to come, draw & 31 each, from queuedFrom_ to
+    // queuedTo_. A cell takes at most 21 and a rand() gives at most 8, so fewer than 28 are ever
+    // left; once the front has passed kQueueKept values, the rest moves to the front. The front
+    // thus stays below kQueueKept + 21 and the end below 2 * kQueueKept + 21 + 8.
+    static constexpr int32_t kQueueKept = 32;
+    std::array<int16_t, 3 * kQueueKept> queuedDraws_{};
+    int32_t queuedFrom_ = 0;
+    int32_t queuedTo_ = 0;
+
+    // At least `needed` values in the queue. A rand() gives the values that moving the pool on
+    // four bits a step leaves before it runs empty: one for every four bits it fills, at least one.
+    void QueueDraws(int32_t needed) {
+        if (queuedFrom_ >= kQueueKept) {  // what is left lies wholly behind the front
+            std::memcpy(queuedDraws_.data(), queuedDraws_.data() + queuedFrom_,
+                        kQueueKept * sizeof(int16_t));
+            queuedTo_ -= queuedFrom_;
+            queuedFrom_ = 0;
+        }
+        while (queuedTo_ - queuedFrom_ < needed) {
+            const auto drawn = static_cast<uint32_t>(std::rand());
+            using Nibbles = uint32_t __attribute__((vector_size(32)));
+            const Nibbles values =
+                ((Nibbles{} + drawn) >> Nibbles{0, 4, 8, 12, 16, 20, 24, 28}) & 31;
+            const auto narrow = __builtin_convertvector(values, InkAmounts);
+            std::memcpy(queuedDraws_.data() + queuedTo_, &narrow, sizeof(narrow));
+            queuedTo_ += std::max(1, static_cast<int32_t>(std::bit_width(drawn) + 3) / 4);
+        }
+    }
+
+    void PutCellLanes(CellLanes& cells, const std::array<InkAmounts, 4>& amounts, bool flat) {
+        const InkAmounts first = InScreenOrder(amounts[0]);
+        const InkAmounts idle = flat ? (first == 0) & kIdlingLanes : InkAmounts{};
+        const InkAmounts live = kInkLanes & ~idle;
+        const auto store = [](InkLanes& lanes, const InkAmounts& values) {
+            std::memcpy(lanes.data(), &values, sizeof(values));
+        };
+
+        // The layer amounts: a flat cell's pixels share them, and with a repeat code b is a and
+        // d is c.
+        const LayerAmounts a = PixelLayers(first);
+        if (flat) {
+            for (int layer = 0; layer < kLayers; ++layer) {
+                for (int pixel = 0; pixel < 4; ++pixel)
+                    store(cells.sizes[layer][pixel], a[layer] & live);
+            }
+        } else {
+            const LayerAmounts c = PixelLayers(InScreenOrder(amounts[2]));
+            const bool repeated = repeatCode_ > 0;
+            const LayerAmounts b = repeated ? a : PixelLayers(InScreenOrder(amounts[1]));
+            const LayerAmounts d = repeated ? c : PixelLayers(InScreenOrder(amounts[3]));
+            for (int layer = 0; layer < kLayers; ++layer) {
+                store(cells.sizes[layer][0], a[layer] & kInkLanes);
+                store(cells.sizes[layer][1], b[layer] & kInkLanes);
+                store(cells.sizes[layer][2], c[layer] & kInkLanes);
+                store(cells.sizes[layer][3], d[layer] & kInkLanes);
+            }
+        }
+
+        // The draws: an idle ink moves the pool on once for all its layers, the others once a
+        // layer, ink by ink.
+        const bool firstIdles = idle[kFirstIdlingInk] != 0;
+        const int idleInks = (firstIdles ? 1 : 0) + (idle[kInkCount - 1] != 0 ? 1 : 0);
+        QueueDraws(kLayers * kInkCount - (kLayers - 1) * idleInks);
+        const int16_t* const queued = queuedDraws_.data() + queuedFrom_;
+        queuedFrom_ += kLayers * kInkCount - (kLayers - 1) * idleInks;
+        std::array<InkAmounts, kLayers> e{};
+        for (int ink = 0; ink < kInkCount; ++ink) {
+            const int skipped = firstIdles && ink > kFirstIdlingInk ? kLayers - 1 : 0;
+            for (int layer = 0; layer < kLayers; ++layer) {
+                e[layer][ink] = queued[kLayers * ink + layer - skipped];
+            }
+        }
+        const auto raise = [](const InkAmounts& draw) {
+            return static_cast<InkAmounts>((draw + static_cast<int16_t>(Engine::kRaiseBase)) * 32);
+        };
+        for (int layer = 0; layer < kLayers; ++layer) store(cells.e[layer], e[layer] & live);
+        if constexpr (kBilevel) {
+            store(cells.thresholdRaise[0], raise(e[0]) & live);
+            static_assert(kQuarterPassingInk == 6);
+            store(cells.quarters, idle & InkAmounts{0, 0, 0, 0, 0, 0, 1, 0});
+        } else {
+            // The last layer draws its own raise; the first two take the one drawn last, which
+            // for the first ink is the one drawn with its first layer, and for the others the
+            // last layer's of the ink before them that did not idle.
+            const InkAmounts last = raise(e[2]);
+            InkAmounts before = __builtin_shufflevector(last, raise(e[0]), 8, 0, 1, 2, 3, 4, 5, 6);
+            if (firstIdles) before[kFirstIdlingInk + 1] = last[kFirstIdlingInk - 1];
+            store(cells.thresholdRaise[0], before & live);
+            store(cells.thresholdRaise[1], before & live);
+            store(cells.thresholdRaise[2], last & live);
+            store(cells.quarters, InkAmounts{});
+        }
+    }
+
     // ---- second pass -----------------------------------------------------------------------
 
     // One ink's lane of a cell, for a scalar step.
@@ -455,23 +647,32 @@ private:
         {
             const CellLanes& cells = chunk_[cell];
             int32_t* const at = rows + 2 * kLaneCount * cell;
-            LaneCell step{
-                .a = WidenLanes(cells.sizes[kAt][0].data()),
-                .b = WidenLanes(cells.sizes[kAt][1].data()),
-                .c = WidenLanes(cells.sizes[kAt][2].data()),
-                .d = WidenLanes(cells.sizes[kAt][3].data()),
+            // Every field given, so that nothing of the cell is cleared first.
+            const Lanes a = WidenLanes(cells.sizes[kAt][0].data());
+            const Lanes b = WidenLanes(cells.sizes[kAt][1].data());
+            const Lanes c = WidenLanes(cells.sizes[kAt][2].data());
+            const Lanes d = WidenLanes(cells.sizes[kAt][3].data());
+            const Lanes m = a + b + c + d;
+            Lanes threshold;
+            for (int ink = 0; ink < kLaneCount; ++ink) threshold[ink] = thresholds_[m[ink] >> 6];
+            const Lanes rowT = LoadLanes(at);
+            const Lanes rowT1 = LoadLanes(at + kLaneCount);
+            const Lanes incoming = rowT + rowT1 + state.carryTop + state.carryBottom;
+            const LaneCell step{
+                .a = a,
+                .b = b,
+                .c = c,
+                .d = d,
+                .m = m,
                 .e = WidenLanes(cells.e[kAt].data()),
                 .raise = WidenLanes(cells.thresholdRaise[kAt].data()),
-                .rowT = LoadLanes(at),
-                .rowT1 = LoadLanes(at + kLaneCount),
+                .threshold = threshold,
+                .rowT = rowT,
+                .rowT1 = rowT1,
+                .incoming = incoming,
+                .total = incoming + m,
                 .previous = kLayer > 1 ? laneDots_[kLayer > 1 ? kAt - 1 : 0][cell] : Lanes{},
                 .state = state};
-            step.m = step.a + step.b + step.c + step.d;
-            for (int ink = 0; ink < kLaneCount; ++ink) {
-                step.threshold[ink] = thresholds_[step.m[ink] >> 6];
-            }
-            step.incoming = step.rowT + step.rowT1 + state.carryTop + state.carryBottom;
-            step.total = step.incoming + step.m;
 
             const LaneScreened screened = Engine::template LaneScreen<kLayer>(step);
             const Lanes empty = step.m == 0;
@@ -521,9 +722,6 @@ private:
                 dots[ink] = static_cast<int32_t>(stepped);
             }
             laneDots_[kAt][cell] = dots;
-            for (int ink = 0; ink < kInkCount; ++ink) {
-                dots_[ink][kAt][cell] = static_cast<uint32_t>(dots[ink]);
-            }
         }
     }
 
@@ -569,14 +767,15 @@ private:
     void ScreenInks(int32_t stretch, int32_t column) {
         if constexpr (kLanes) {
             ScreenLayersLanes(stretch, column);
+            PutCodeLanes(stretch);
         } else {
             ScreenLayer<1>(stretch, column, dots_);
             if constexpr (kLayers == 3) {
                 ScreenLayer<2>(stretch, column, dots_);
                 ScreenLayer<3>(stretch, column, dots_);
             }
+            for (int ink = 0; ink < kInkCount; ++ink) PutCodes(ink, stretch, dots_[ink]);
         }
-        for (int ink = 0; ink < kInkCount; ++ink) PutCodes(ink, stretch, dots_[ink]);
     }
 
     // A cell's codes on each line, column t first: a then b on line 0, c then d on line 1.
@@ -648,6 +847,66 @@ private:
         chunkWritePosition_ = writePosition;
     }
 
+    // The codes of every ink at once, one lane an ink: each pixel's code from the bits of its
+    // dots, as kCellCodes has them, and the words of all rows filled side by side (every row is
+    // at the same pixel of its word).
+    struct CellCodeLanes {
+        LaneBits top;
+        LaneBits bottom;
+    };
+
+    CellCodeLanes CodeLanes(int32_t cell) const {
+        LaneBits high{};
+        auto low = std::bit_cast<LaneBits>(laneDots_[0][cell]);
+        if constexpr (!kBilevel) {
+            const auto second = std::bit_cast<LaneBits>(laneDots_[1][cell]);
+            high = low | second;
+            low |= std::bit_cast<LaneBits>(laneDots_[2][cell]) & ~second;
+        }
+        const auto code = [&](uint32_t pixel) {
+            const int bit = std::countr_zero(pixel);
+            return ((high >> bit & 1) << 1) | (low >> bit & 1);
+        };
+        return {.top = code(kDotA) << kBitsPerPixel | code(kDotB),
+                .bottom = code(kDotC) << kBitsPerPixel | code(kDotD)};
+    }
+
+    void PutCodeLanes(int32_t stretch) {
+        uint32_t pixelInWord = pixelInWord_;
+        int32_t writePosition = writePosition_;
+        std::array<LaneBits, 2> words{};
+        for (int ink = 0; ink < kInkCount; ++ink) {
+            words[0][ink] = words_[ink][0];
+            words[1][ink] = words_[ink][1];
+        }
+        // The codes of `pixels` pixels on each line, the first in the top bits.
+        const auto put = [&](LaneBits top, LaneBits bottom, uint32_t pixels) {
+            const uint32_t shift = 32 - kBitsPerPixel * (pixelInWord + pixels);
+            words[0] |= top << shift;
+            words[1] |= bottom << shift;
+            pixelInWord += pixels;
+            if (pixelInWord == kWordPixels) {
+                StoreWordLanes(words, writePosition);
+                writePosition += 4;
+                words = {};
+                pixelInWord = 0;
+            }
+        };
+        for (int32_t cell = 0; cell < stretch; ++cell) {
+            const CellCodeLanes codes = CodeLanes(cell);
+            if (pixelInWord + 2 <= kWordPixels) {
+                put(codes.top, codes.bottom, 2);
+            } else {  // the word ends between the cell's columns
+                constexpr uint32_t kCode = (1U << kBitsPerPixel) - 1;
+                put(codes.top >> kBitsPerPixel, codes.bottom >> kBitsPerPixel, 1);
+                put(codes.top & kCode, codes.bottom & kCode, 1);
+            }
+        }
+        for (int ink = 0; ink < kInkCount; ++ink) words_[ink] = {words[0][ink], words[1][ink]};
+        chunkPixelInWord_ = pixelInWord;
+        chunkWritePosition_ = writePosition;
+    }
+
     // ---- output words ----------------------------------------------------------------------
 
     uint8_t* Row(int ink, int line) const {
@@ -663,6 +922,31 @@ private:
         uint8_t* row = Row(ink, line);
         for (int32_t at = position; at < end; ++at) {
             row[at] = static_cast<uint8_t>(words_[ink][line] >> (24 - 8 * (at - position)));
+        }
+    }
+
+    // Every row's word at once, where the whole word fits in the row.
+    void StoreWordLanes(const std::array<LaneBits, 2>& words, int32_t position) {
+        if (position + 4 > pair_.rowStride) {
+            for (int ink = 0; ink < kInkCount; ++ink) {
+                words_[ink] = {words[0][ink], words[1][ink]};
+                StoreWord(ink, 0, position, 4);
+                StoreWord(ink, 1, position, 4);
+            }
+            return;
+        }
+        for (int line = 0; line < 2; ++line) {
+            // First byte first: each lane's bytes reversed.
+            using Bytes = uint8_t __attribute__((vector_size(32)));
+            const Bytes bytes = __builtin_shufflevector(
+                std::bit_cast<Bytes>(words[line]), std::bit_cast<Bytes>(words[line]), 3, 2, 1, 0, 7,
+                6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 19, 18, 17, 16, 23, 22, 21, 20, 27, 26, 25,
+                24, 31, 30, 29, 28);
+            const auto ordered = std::bit_cast<LaneBits>(bytes);
+            for (int ink = 0; ink < kInkCount; ++ink) {
+                const uint32_t word = ordered[ink];
+                std::memcpy(Row(ink, line) + position, &word, sizeof(word));
+            }
         }
     }
 
@@ -710,7 +994,10 @@ private:
     std::array<Pixel, 2> tags_{};
     bool halved_ = false;
     int32_t repeatCode_ = 0;
-    const GridStep* grid_ = nullptr;
+    // By channel value, its grid step: the level in the high byte and 255 less the lower node's
+    // share in the low byte, so that adding an offset + 1 carries into the level exactly when the
+    // share is at most the offset.
+    std::array<uint16_t, 256> roundingSteps_{};
     const int16_t* thresholds_ = nullptr;
     std::array<const uint8_t*, 2> luts_{};
     std::array<uint32_t, 2> nodeBytes_{};

@@ -74,20 +74,25 @@ std::array<int32_t, 3> RandomDotSizes(int32_t entry) {
     return {total - large - medium, medium, large};
 }
 
-// Noise with flat patches, so that flat cells (smoothed or not) and busy cells both occur.
-std::vector<uint8_t> RandomLine(std::mt19937& random, int32_t width) {
-    std::vector<uint8_t> line(4 * size_t(width));
+// Two lines of noise with flat patches that both lines share, so that flat cells (smoothed or
+// not, with idle inks or without) and busy cells all occur.
+std::array<std::vector<uint8_t>, 2> RandomLines(std::mt19937& random, int32_t width) {
+    std::array<std::vector<uint8_t>, 2> lines{std::vector<uint8_t>(4 * size_t(width)),
+                                              std::vector<uint8_t>(4 * size_t(width))};
     std::array<uint8_t, 4> patch{};
     for (int32_t x = 0; x < width; ++x) {
         if (x % 16 == 0) {
-            for (uint8_t& channel : patch) channel = uint8_t(random());
+            for (uint8_t& channel : patch) channel = uint8_t(random() % 250);
         }
         const bool flat = (x / 16) % 2 == 0;
-        for (int32_t k = 0; k < 4; ++k) {
-            line[4 * size_t(x) + k] = flat ? uint8_t(patch[k] + random() % 5) : uint8_t(random());
+        for (std::vector<uint8_t>& line : lines) {
+            for (int32_t k = 0; k < 4; ++k) {
+                line[4 * size_t(x) + k] =
+                    flat ? uint8_t(patch[k] + random() % 5) : uint8_t(random());
+            }
         }
     }
-    return line;
+    return lines;
 }
 
 // What a call leaves behind.
@@ -137,16 +142,26 @@ struct Call {
     int32_t count;
     int32_t firstPixel;
     int32_t lineNumber;
+    bool shortRows = false;  // rows a byte too short for the call's codes: the last word is cut
 };
+
+// Input pixels per output pixel, in eighths.
+int32_t InputEighths(int32_t repeatCode) {
+    return repeatCode == HalftoneParams::kHalved ? 16 : 8 / (repeatCode + 1);
+}
 
 Result Screen(HalftoneContext& context, CellPath path, CellEngine engine, const Call& call,
               const std::array<std::vector<uint8_t>, 2>& input, unsigned seed) {
     Result result;
-    const int32_t rowStride = 4 * ((call.firstPixel + call.count) / 8 + 2);
+    const int32_t bits = context.params.bitsPerPixel;
+    const int32_t rowStride = call.shortRows ? (call.firstPixel + call.count) * bits / 8 - 1
+                                             : 4 * ((call.firstPixel + call.count) / 8 + 2);
     for (auto& line : result.output) line.assign(7 * size_t(rowStride), 0xA5);
-    const std::array<const uint8_t*, 4> lines{input[0].data() + 4 * size_t(call.startColumn),
-                                              input[1].data() + 4 * size_t(call.startColumn),
-                                              context.tagRow, context.tagRow};
+    const size_t firstInput =
+        size_t(call.startColumn) * size_t(InputEighths(context.params.repeatCode)) / 8;
+    const std::array<const uint8_t*, 4> lines{input[0].data() + 4 * firstInput,
+                                              input[1].data() + 4 * firstInput, context.tagRow,
+                                              context.tagRow};
     const std::array<uint8_t*, 2> output{result.output[0].data(), result.output[1].data()};
     const BandRequest pair{.inputLines = lines,
                            .outputLines = output,
@@ -168,54 +183,60 @@ TEST(CellLanes, GiveWhatTheStepsGive) {
     constexpr int32_t kWidth = 200;
     std::vector<CellPath> paths{CellPath::kLanes};
     if (__builtin_cpu_supports("avx2")) paths.push_back(CellPath::kLanesAvx2);
-    // Whole lines, short and odd stretches, first pixels inside the word, line numbers that keep,
-    // cut and restart the rows.
+    // Whole lines, short and odd stretches, first pixels inside the word, rows too short for the
+    // last word, line numbers that keep, cut and restart the rows.
     const std::vector<Call> calls{
-        {0, 200, 0, 0},  {0, 200, 0, 2},  {0, 64, 3, 4},    {64, 136, 0, 4},  {10, 2, 15, 6},
-        {0, 200, 0, 8},  {100, 98, 7, 8}, {0, 200, 0, 15},  {0, 34, 31, 16},  {0, 200, 0, 18},
-        {0, 200, 0, 20}, {2, 196, 1, 22}, {0, 200, 0, 100}, {0, 200, 0, 102},
+        {0, 200, 0, 0},   {0, 200, 0, 2},        {0, 64, 3, 4},         {64, 136, 0, 4},
+        {10, 2, 15, 6},   {0, 200, 0, 8},        {100, 98, 7, 8},       {0, 200, 0, 15},
+        {0, 34, 31, 16},  {0, 200, 0, 18},       {0, 192, 0, 20, true}, {2, 196, 1, 22},
+        {0, 200, 0, 100}, {6, 58, 6, 102, true},
     };
     for (const Engine& engine : kEngines) {
-        SCOPED_TRACE(engine.name);
-        CellContext context({.hRes = engine.hRes,
-                             .vRes = engine.vRes,
-                             .bitsPerPixel = engine.bitsPerPixel,
-                             .width = kWidth},
-                            RandomInks(), RandomDotSizes);
-        std::mt19937 random(5);
-        for (const Call& call : calls) {
-            if (engine.bitsPerPixel == 2 && call.firstPixel >= 16) continue;
-            SCOPED_TRACE(testing::Message() << "line " << call.lineNumber << " from "
-                                            << call.startColumn << ", " << call.count);
-            const std::array<std::vector<uint8_t>, 2> input{RandomLine(random, kWidth),
-                                                            RandomLine(random, kWidth)};
-            const auto seed = static_cast<unsigned>(random());
-            // Error of any size reaches the call, so that every threshold and raise is tested.
-            // The entries that belong to no ink stay 0 on every path.
-            Result before;
-            before.rows = Rows(*context);
-            for (size_t row = 0; row < before.rows.size(); ++row) {
-                if (row % CellErrorRows::kEntriesPerColumn == kInkCount) {
-                    ASSERT_TRUE(
-                        std::ranges::all_of(before.rows[row], [](int32_t e) { return e == 0; }));
-                    continue;
+        for (const int32_t repeatCode : {0, 1, 3, HalftoneParams::kHalved}) {
+            SCOPED_TRACE(testing::Message() << engine.name << ", repeat code " << repeatCode);
+            CellContext context({.hRes = engine.hRes,
+                                 .vRes = engine.vRes,
+                                 .bitsPerPixel = engine.bitsPerPixel,
+                                 .repeatCode = repeatCode,
+                                 .width = kWidth},
+                                RandomInks(), RandomDotSizes);
+            std::mt19937 random(5);
+            const int32_t inputWidth = kWidth * InputEighths(repeatCode) / 8 + 1;
+            for (const Call& call : calls) {
+                if (engine.bitsPerPixel == 2 && call.firstPixel >= 16) continue;
+                SCOPED_TRACE(testing::Message() << "line " << call.lineNumber << " from "
+                                                << call.startColumn << ", " << call.count);
+                const std::array<std::vector<uint8_t>, 2> input = RandomLines(random, inputWidth);
+                const auto seed = static_cast<unsigned>(random());
+                // Error of any size reaches the call, so that every threshold and raise is tested.
+                // The entries that belong to no ink stay 0 on every path.
+                Result before;
+                before.rows = Rows(*context);
+                for (size_t row = 0; row < before.rows.size(); ++row) {
+                    if (row % CellErrorRows::kEntriesPerColumn == kInkCount) {
+                        ASSERT_TRUE(std::ranges::all_of(before.rows[row],
+                                                        [](int32_t e) { return e == 0; }));
+                        continue;
+                    }
+                    for (int32_t& entry : before.rows[row]) {
+                        entry += int32_t(random() % 8001) - 4000;
+                    }
                 }
-                for (int32_t& entry : before.rows[row]) entry += int32_t(random() % 8001) - 4000;
-            }
-            before.lastLineNumber = context->lastLineNumber;
-            before.lastEndColumn = context->lastEndColumn;
-            Restore(*context, before);
-            const Result steps =
-                Screen(*context, CellPath::kSteps, engine.engine, call, input, seed);
-            ASSERT_EQ(steps.status, EngineStatus::kOk);
-            for (const CellPath path : paths) {
-                SCOPED_TRACE(path == CellPath::kLanes ? "lanes" : "lanes, AVX2");
+                before.lastLineNumber = context->lastLineNumber;
+                before.lastEndColumn = context->lastEndColumn;
                 Restore(*context, before);
-                const Result lanes = Screen(*context, path, engine.engine, call, input, seed);
-                ASSERT_EQ(lanes.output, steps.output);
-                ASSERT_EQ(lanes.rows, steps.rows);
-                ASSERT_EQ(lanes.nextDraw, steps.nextDraw);
-                ASSERT_TRUE(lanes == steps);
+                const Result steps =
+                    Screen(*context, CellPath::kSteps, engine.engine, call, input, seed);
+                ASSERT_EQ(steps.status, EngineStatus::kOk);
+                for (const CellPath path : paths) {
+                    SCOPED_TRACE(path == CellPath::kLanes ? "lanes" : "lanes, AVX2");
+                    Restore(*context, before);
+                    const Result lanes = Screen(*context, path, engine.engine, call, input, seed);
+                    ASSERT_EQ(lanes.output, steps.output);
+                    ASSERT_EQ(lanes.rows, steps.rows);
+                    ASSERT_EQ(lanes.nextDraw, steps.nextDraw);
+                    ASSERT_TRUE(lanes == steps);
+                }
             }
         }
     }
