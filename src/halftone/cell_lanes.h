@@ -113,16 +113,22 @@ struct LaneState {
     Lanes carryTop{};
     Lanes carryBottom{};
 
-    LayerState Lane(int lane) const {
-        return {.activity = static_cast<uint32_t>(activity[lane]),
-                .history = static_cast<uint32_t>(history[lane]),
-                .pending0 = pending0[lane],
-                .pending1 = pending1[lane],
-                .pending2 = pending2[lane],
-                .carryTop = carryTop[lane],
-                .carryBottom = carryBottom[lane]};
+    // One lane of each field, read from a copy so that the state itself stays in registers.
+    [[gnu::always_inline]] LayerState Lane(int lane) const {
+        const auto at = [lane](Lanes lanes) {
+            std::array<int32_t, kLaneCount> entries;
+            std::memcpy(entries.data(), &lanes, sizeof(lanes));
+            return entries[static_cast<size_t>(lane)];
+        };
+        return {.activity = static_cast<uint32_t>(at(activity)),
+                .history = static_cast<uint32_t>(at(history)),
+                .pending0 = at(pending0),
+                .pending1 = at(pending1),
+                .pending2 = at(pending2),
+                .carryTop = at(carryTop),
+                .carryBottom = at(carryBottom)};
     }
-    void SetLane(int lane, const LayerState& state) {
+    [[gnu::always_inline]] void SetLane(int lane, const LayerState& state) {
         activity[lane] = static_cast<int32_t>(state.activity);
         history[lane] = static_cast<int32_t>(state.history);
         pending0[lane] = state.pending0;
@@ -213,6 +219,7 @@ struct LaneScreened {
     if ((parts & kHalf) != 0) share += total >> 1;
     if ((parts & kQuarter) != 0) share += total >> 2;
     if ((parts & kEighth) != 0) share += total >> 3;
+    if ((parts & kSixteenth) != 0) share += total >> 4;
     return share;
 }
 

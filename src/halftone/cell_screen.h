@@ -533,10 +533,12 @@ private:
         laneStates_ = states;
     }
 
-    // The scalar step of one lane, on a copy of its entries around column t.
+    // The scalar step of one lane, on a copy of its entries around column t. Expanded in the lane
+    // step: a call would take the address of the lanes' state, and keep the whole cell in memory.
     template <int kLayer>
-    uint32_t StepAlone(LaneState& state, const LaneState& before, int32_t* at,
-                       const CellLanes& cells, int lane, int32_t previous) const {
+    [[gnu::always_inline]] uint32_t StepAlone(LaneState& state, const LaneState& before,
+                                              int32_t* at, const CellLanes& cells, int lane,
+                                              int32_t previous) const {
         constexpr int32_t kReach = Engine::kReach;
         std::array<int32_t, 2 * kReach + 1> entries;
         for (int32_t k = 0; k < 2 * kReach + 1; ++k) {

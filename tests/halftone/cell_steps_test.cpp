@@ -117,6 +117,59 @@ TEST(CellSteps, HandOnTheWholeError) {
     }
 }
 
+// Pins every layer step of every engine: random cells of every class, with random histories,
+// draws and dots of the layer before, and thresholds that change with the cell sum. Each step's
+// dots, its layer's state and the whole row go into one sum, so that a change to any class
+// bound, kernel, mask, forced dot, pretest or spread shows here.
+template <typename Engine, int kLayer>
+uint64_t StepsChecksum() {
+    std::array<int16_t, 256> thresholds{};
+    for (size_t step = 0; step < thresholds.size(); ++step) {
+        thresholds[step] = static_cast<int16_t>(100 + (step * 37) % 900);
+    }
+    std::mt19937 random(7 + kLayer);
+    uint64_t hash = 0xcbf29ce484222325;
+    const auto fold = [&](uint32_t value) { hash = (hash ^ value) * 0x100000001b3; };
+    for (int trialNumber = 0; trialNumber < 20000; ++trialNumber) {
+        Trial trial = RandomTrial(random, Engine::kRegisterStart);
+        fold(Engine::template Step<kLayer>(trial.state, trial.row.data() + kColumn, trial.amounts,
+                                           trial.draw, thresholds.data(), trial.previousDots));
+        const LayerState& s = trial.state;
+        for (const int32_t value : {s.pending0, s.pending1, s.pending2, s.carryTop, s.carryBottom})
+            fold(static_cast<uint32_t>(value));
+        fold(s.activity);
+        fold(s.history);
+        for (const int32_t entry : trial.row) fold(static_cast<uint32_t>(entry));
+    }
+    return hash;
+}
+
+TEST(CellSteps, StepsArePinned) {
+    const struct {
+        const char* name;
+        uint64_t (*checksum)();
+        uint64_t expected;
+    } cases[] = {
+        {"1x1 layer 1", StepsChecksum<DiffuseCell1x1, 1>, 7217179989131674731ULL},
+        {"1x1 layer 2", StepsChecksum<DiffuseCell1x1, 2>, 5533301483220847938ULL},
+        {"1x1 layer 3", StepsChecksum<DiffuseCell1x1, 3>, 10039855717215191478ULL},
+        {"1x2 layer 1", StepsChecksum<DiffuseCell1x2, 1>, 18309953120050713028ULL},
+        {"1x2 layer 2", StepsChecksum<DiffuseCell1x2, 2>, 17427030556624195689ULL},
+        {"1x2 layer 3", StepsChecksum<DiffuseCell1x2, 3>, 10236560294081744105ULL},
+        {"2x1 layer 1", StepsChecksum<DiffuseCell2x1, 1>, 16815712585731657308ULL},
+        {"2x1 layer 2", StepsChecksum<DiffuseCell2x1, 2>, 2454191990714993040ULL},
+        {"2x1 layer 3", StepsChecksum<DiffuseCell2x1, 3>, 4826310454125380932ULL},
+        {"4x1 layer 1", StepsChecksum<DiffuseCell4x1, 1>, 7209309098729335188ULL},
+        {"4x1 layer 2", StepsChecksum<DiffuseCell4x1, 2>, 5836890565762375226ULL},
+        {"4x1 layer 3", StepsChecksum<DiffuseCell4x1, 3>, 5619190901721362322ULL},
+        {"bilevel", StepsChecksum<DiffuseCellBilevel, 1>, 1780111119010191312ULL},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(test.checksum(), test.expected);
+    }
+}
+
 // After a cell with ink, empty cells carry the error on as long as the engine's register lasts,
 // then drop it.
 template <typename Engine, int kLayer>
