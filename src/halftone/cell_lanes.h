@@ -11,11 +11,11 @@
 //                 written            written            read               read
 //
 // Every lane works out the empty and the full cell, a single-dot cell that stays below its
-// threshold, and each per-pixel kernel of the engine (the engine's LaneScreen says which cell sums
-// take which), and keeps the one its cell asks for; a LaneScreen may skip a kernel that no lane
-// takes. A lane whose cell places a single dot, whose error spreads wide along the row, is stepped
-// alone afterwards by the engine's scalar step on a copy of its entries around t: a few in a
-// thousand steps. Lane 7 holds no ink and always sees an empty cell.
+// threshold, and each per-pixel kernel of the engine (the engine's rules table says which cell
+// sums take which, cell_rules.h), and keeps the one its cell asks for; a kernel that no lane takes
+// may be skipped. A lane whose cell places a single dot, whose error spreads wide along the row, is
+// stepped alone afterwards by the engine's scalar step on a copy of its entries around t: a few in
+// a thousand steps. Lane 7 holds no ink and always sees an empty cell.
 //
 // The step is written once with the compiler's vector types and built twice, for the baseline
 // processor and for one with AVX2. Integer operations only, so the dots never depend on the
