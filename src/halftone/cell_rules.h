@@ -315,7 +315,8 @@ template <Kernel kKernel>
 
 // One cell of a class that is neither empty nor full.
 template <typename Engine, int kLayer, int kClass>
-inline uint32_t ScreenClass(LayerCell& cell, const StepStart& step, uint32_t previousDots) {
+[[gnu::always_inline]] inline uint32_t ScreenClass(LayerCell& cell, const StepStart& step,
+                                                   uint32_t previousDots) {
     constexpr ClassRule kRule = kRulesOf<Engine, kLayer>.classes[kClass];
     const int32_t base = step.Base(kRule.threshold);
     if constexpr (kRule.undotted != Undotted::kScreened) {
@@ -354,7 +355,8 @@ inline uint32_t ScreenClass(LayerCell& cell, const StepStart& step, uint32_t pre
 
 // The classes from kClass on: the first whose end the cell sum does not pass.
 template <typename Engine, int kLayer, int kClass = 0>
-inline uint32_t ScreenByRules(LayerCell& cell, const StepStart& step, uint32_t previousDots) {
+[[gnu::always_inline]] inline uint32_t ScreenByRules(LayerCell& cell, const StepStart& step,
+                                                     uint32_t previousDots) {
     constexpr const LayerRules& kRules = kRulesOf<Engine, kLayer>;
     static_assert(RulesHold(kRules));
     if constexpr (kClass + 1 < kRules.count) {

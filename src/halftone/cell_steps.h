@@ -47,9 +47,13 @@ struct LayerStep {
         return PassLanes(total, Engine::kPass, history);
     }
 
+    // Expanded in place, with every class, in the loops over the inks: a call would move the
+    // layer's state out of registers, and the compiler, left to choose, calls the densest class
+    // or the whole step.
     template <int kLayer>
-    static uint32_t Step(LayerState& state, int32_t* row, CellValues amounts, StepDraw draw,
-                         const int16_t* thresholds, uint32_t previousDots) {
+    [[gnu::always_inline]] static uint32_t Step(LayerState& state, int32_t* row, CellValues amounts,
+                                                StepDraw draw, const int16_t* thresholds,
+                                                uint32_t previousDots) {
         LayerCell cell(state, row);
         const StepStart step(amounts, draw, thresholds);
         if (step.sum == 0) {
