@@ -110,14 +110,15 @@ private:
     int32_t* row_;
 };
 
-// A share of a total as a sum of its halves, quarters and eighths, a bit each.
+// A share of a total as a sum of its halves, quarters, eighths and sixteenths, a bit each.
 constexpr uint8_t kHalf = 1;
 constexpr uint8_t kQuarter = 2;
 constexpr uint8_t kEighth = 4;
+constexpr uint8_t kSixteenth = 8;
 
 constexpr int32_t Share(int32_t total, uint8_t parts) {
     return ((parts & kHalf) != 0 ? total >> 1 : 0) + ((parts & kQuarter) != 0 ? total >> 2 : 0) +
-           ((parts & kEighth) != 0 ? total >> 3 : 0);
+           ((parts & kEighth) != 0 ? total >> 3 : 0) + ((parts & kSixteenth) != 0 ? total >> 4 : 0);
 }
 
 // A cell without dots moves its total on: to the next cell's a and to the next pair. Nothing goes
@@ -162,6 +163,8 @@ struct Masks {
     uint32_t b;
     uint32_t c;
     uint32_t d;
+
+    friend constexpr bool operator==(const Masks&, const Masks&) = default;
 };
 
 constexpr Masks kSameInLastThree{0x111, 0x222, 0x444, 0x888};

@@ -11,11 +11,11 @@
 //                 written            written            read               read
 //
 // Every lane works out the empty and the full cell, a single-dot cell that stays below its
-// threshold, and each per-pixel kernel of the engine (the engine's LaneScreen says which cell sums
-// take which), and keeps the one its cell asks for; a LaneScreen may skip a kernel that no lane
-// takes. A lane whose cell places a single dot, whose error spreads wide along the row, is stepped
-// alone afterwards by the engine's scalar step on its own entries: a few in a thousand steps.
-// Lane 7 holds no ink and always sees an empty cell.
+// threshold, and each per-pixel kernel of the engine (the engine's rules table says which cell
+// sums take which, cell_rules.h), and keeps the one its cell asks for; a kernel that no lane takes
+// may be skipped. A lane whose cell places a single dot, whose error spreads wide along the row, is
+// stepped alone afterwards by the engine's scalar step on its own entries: a few in a thousand
+// steps. Lane 7 holds no ink and always sees an empty cell.
 //
 // The step is written once with the compiler's vector types and built twice, for the baseline
 // processor and for one with AVX2. Integer operations only, so the dots never depend on the
@@ -88,16 +88,22 @@ struct LaneState {
     Lanes carryTop{};
     Lanes carryBottom{};
 
-    LayerState Lane(int lane) const {
-        return {.activity = static_cast<uint32_t>(activity[lane]),
-                .history = static_cast<uint32_t>(history[lane]),
-                .pending0 = pending0[lane],
-                .pending1 = pending1[lane],
-                .pending2 = pending2[lane],
-                .carryTop = carryTop[lane],
-                .carryBottom = carryBottom[lane]};
+    // One lane of each field, read from a copy so that the state itself stays in registers.
+    [[gnu::always_inline]] LayerState Lane(int lane) const {
+        const auto at = [lane](Lanes lanes) {
+            std::array<int32_t, kLaneCount> entries;
+            std::memcpy(entries.data(), &lanes, sizeof(lanes));
+            return entries[static_cast<size_t>(lane)];
+        };
+        return {.activity = static_cast<uint32_t>(at(activity)),
+                .history = static_cast<uint32_t>(at(history)),
+                .pending0 = at(pending0),
+                .pending1 = at(pending1),
+                .pending2 = at(pending2),
+                .carryTop = at(carryTop),
+                .carryBottom = at(carryBottom)};
     }
-    void SetLane(int lane, const LayerState& state) {
+    [[gnu::always_inline]] void SetLane(int lane, const LayerState& state) {
         activity[lane] = static_cast<int32_t>(state.activity);
         history[lane] = static_cast<int32_t>(state.history);
         pending0[lane] = state.pending0;
@@ -188,6 +194,7 @@ struct LaneScreened {
     if ((parts & kHalf) != 0) share += total >> 1;
     if ((parts & kQuarter) != 0) share += total >> 2;
     if ((parts & kEighth) != 0) share += total >> 3;
+    if ((parts & kSixteenth) != 0) share += total >> 4;
     return share;
 }
 

@@ -740,10 +740,11 @@ private:
         laneStates_ = states;
     }
 
-    // The scalar step of one lane, on its own entries of the rows. The widest-reaching step, with
-    // its far light spreads, is kept out of the lane steps: expanded in them, it had the compiler
-    // keep the lanes' outcomes in memory, and the 2880 x 720 lanes ran at under three quarters of
-    // their speed. For the other engines the call costs more than it saves.
+    // The scalar step of one lane, on its own entries of the rows, expanded in the lane step: a
+    // call would take the address of the lanes' state and keep the whole cell in memory. The
+    // widest-reaching step, with its far light spreads, is the exception: expanded, it had the
+    // compiler keep the lanes' outcomes in memory, and the 2880 x 720 lanes ran at under three
+    // quarters of their speed, so they call it.
     static constexpr bool kStepAloneOutOfLine = Engine::kReach > 16;
 
     template <int kLayer>
@@ -754,8 +755,9 @@ private:
     }
 
     template <int kLayer>
-    uint32_t StepAlone(LaneState& state, const LaneState& before, int32_t* at,
-                       const CellLanes& cells, int lane, int32_t previous) const {
+    [[gnu::always_inline]] uint32_t StepAlone(LaneState& state, const LaneState& before,
+                                              int32_t* at, const CellLanes& cells, int lane,
+                                              int32_t previous) const {
         LayerState layer = before.Lane(lane);
         const uint32_t dots = Engine::template Step<kLayer>(
             layer, at + lane, LaneAmounts(cells, kLayer - 1, lane),

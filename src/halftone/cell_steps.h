@@ -9,81 +9,31 @@
 //     mid, dense, heavy     every pixel tested against its threshold, in the order a, b, c, d
 //     full    m = 16320     four dots, no test
 //
-// Each engine has its own class bounds, kernels and spreads for its pixel grid. The steps of an
-// engine exist once per layer (1 to 3; the one-bit engine has layer 1 only): layer 1 screens the
-// largest dots freely, and in the denser classes layers 2 and 3 repeat the dots of the layer
-// before ("forced"), so that the cumulative layers nest there.
+// An engine is its table of class rules, a table for each layer (1 to 3; the one-bit engine has
+// layer 1 only), read by the shared readers of cell_rules.h for the scalar step and for the lanes;
+// layer 1 screens the largest dots freely, and in the denser classes layers 2 and 3 repeat the
+// dots of the layer before ("forced"), so that the cumulative layers nest there. What the engine
+// writes as code is what only it does: its register start, its passes, and where a single dot
+// goes and how its error spreads, which the scalar step alone serves.
 //
 // Every step is integer-only: additions, shifts and compares.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "halftone/cell_kernels.h"
 #include "halftone/cell_lanes.h"
+#include "halftone/cell_rules.h"
 
 namespace quilset::cells {
 
-// Cell sums count 4080 to a dot (kFullDot). The class bounds below all fall on the steps of the
-// threshold table, which a step reads at m >> 6, and are written as whole steps: SumSteps(12) is
-// a sum of 768, about three sixteenths of a dot.
-constexpr uint32_t kSumStep = 64;
-constexpr uint32_t SumSteps(uint32_t steps) { return steps * kSumStep; }
-static_assert(kFullCell == SumSteps(255));
-
-// A bound as the lanes compare it: every sum fits an int32_t lane.
-constexpr int32_t LaneSum(uint32_t sum) { return static_cast<int32_t>(sum); }
-
-// The cell sums above `from` and up to `to`: the window inside an engine's heavy class.
-struct SumRange {
-    uint32_t from;
-    uint32_t to;
-
-    constexpr bool Holds(uint32_t m) const { return m > from && m <= to; }
-    Lanes Holds(Lanes m) const { return (m > LaneSum(from)) & (m <= LaneSum(to)); }
-};
-
-// In layer 3 a mid cell's draw raises the thresholds of a and b by this much, in 4080ths of a
-// dot.
-constexpr int32_t kLayer3MidRaise = 1920;
-
-// What a step works out before its class rules.
-struct StepStart {
-    CellValues amounts;
-    StepDraw draw;
-    uint32_t sum;       // m
-    uint32_t e;         // the draw
-    int32_t threshold;  // by the cell sum
-    int32_t jitter;     // added to the threshold of the single-dot classes
-
-    StepStart(CellValues cellAmounts, StepDraw stepDraw, const int16_t* thresholds)
-        : amounts(cellAmounts),
-          draw(stepDraw),
-          sum(static_cast<uint32_t>(amounts.a + amounts.b + amounts.c + amounts.d)),
-          e(draw.e),
-          threshold(thresholds[sum >> 6]),
-          jitter(static_cast<int32_t>(e & 15) * 4) {}
-
-    int32_t Total(const LayerCell& cell) const {
-        return cell.Incoming() + static_cast<int32_t>(sum);
-    }
-    uint32_t RandomPixel() const { return 1U << (e & 3); }
-
-    // The pixels' thresholds, raised where the masks find recent dots in the layer's history.
-    CellValues Limits(const LayerCell& cell, const Masks& masks) const {
-        return Thresholds(threshold, draw.thresholdRaise, cell.s.history, masks);
-    }
-    // The same from the jittered threshold of the single-dot classes.
-    CellValues JitteredLimits(const LayerCell& cell, const Masks& masks) const {
-        return Thresholds(threshold + jitter, draw.thresholdRaise, cell.s.history, masks);
-    }
-};
-
-// What every engine's layer step does before its own class rules: an empty cell passes its error
-// on while the activity register lasts and drops it afterwards; any other cell renews the
-// register; a full cell takes four dots without a test and passes what reaches it. `Engine`
-// gives its register start, its pass (kPass, or Pass where it differs by layer) and the rules of
-// the other classes (Screen).
+// What every engine's layer step does around its class rules: an empty cell passes its error on
+// while the activity register lasts and drops it afterwards; any other cell renews the register;
+// a full cell takes four dots without a test and passes what reaches it. `Engine` gives its
+// register start, its pass (kPass, or Pass where it differs by layer), its rules (kRules) and its
+// single dots (PlaceSingleDot: the dot and its spread, for a cell whose total passed the
+// jittered threshold).
 template <typename Engine>
 struct LayerStep {
     template <int kLayer>
@@ -97,9 +47,13 @@ struct LayerStep {
         return PassLanes(total, Engine::kPass, history);
     }
 
+    // Expanded in place, with every class, in the loops over the inks: a call would move the
+    // layer's state out of registers, and the compiler, left to choose, calls the densest class
+    // or the whole step.
     template <int kLayer>
-    static uint32_t Step(LayerState& state, int32_t* row, CellValues amounts, StepDraw draw,
-                         const int16_t* thresholds, uint32_t previousDots) {
+    [[gnu::always_inline]] static uint32_t Step(LayerState& state, int32_t* row, CellValues amounts,
+                                                StepDraw draw, const int16_t* thresholds,
+                                                uint32_t previousDots) {
         LayerCell cell(state, row);
         const StepStart step(amounts, draw, thresholds);
         if (step.sum == 0) {
@@ -111,35 +65,15 @@ struct LayerStep {
             Engine::template Pass<kLayer>(cell, cell.Incoming(), step);
             return kAllDots;
         }
-        return Engine::template Screen<kLayer>(cell, step, previousDots);
+        return ScreenByRules<Engine, kLayer>(cell, step, previousDots);
     }
 
-    // A cell of a single-dot class whose total stays at or below the jittered threshold passes
-    // it on without a dot.
+    // The step in lanes: every class but the single dots.
     template <int kLayer>
-    static bool PassesUndotted(LayerCell& cell, const StepStart& step, int32_t total) {
-        if (total > step.threshold + step.jitter) return false;
-        Engine::template Pass<kLayer>(cell, total, step);
-        return true;
+    [[gnu::always_inline]] static LaneScreened LaneScreen(const LaneCell& cell) {
+        return ScreenLanesByRules<Engine, kLayer>(cell);
     }
 };
-
-// The forced dots of a layer: the dots of the layer before, in layer 2 (and in layer 3 where
-// `alsoLayer3`).
-template <int kLayer>
-constexpr uint32_t ForcedDots(uint32_t previousDots, bool alsoLayer3 = false) {
-    return kLayer == 2 || (kLayer == 3 && alsoLayer3) ? previousDots : 0;
-}
-
-// The thresholds of a mid cell's pixels: in layer 3 the draw raises a and b further.
-template <int kLayer>
-CellValues MidLimits(CellValues limits, uint32_t e) {
-    if constexpr (kLayer == 3) {
-        limits.a += (e & 1) != 0 ? kLayer3MidRaise : 0;
-        limits.b += (e & 2) != 0 ? kLayer3MidRaise : 0;
-    }
-    return limits;
-}
 
 // ---------------------------------------------------------------------------------------------
 // hRes = vRes. Error survives five empty cells.
@@ -158,90 +92,47 @@ struct DiffuseCell1x1 : LayerStep<DiffuseCell1x1> {
     static constexpr uint32_t kDenseEnd = SumSteps(36);      // 2304; heavy up to the full cell
     static constexpr SumRange kWindow{SumSteps(102), SumSteps(160)};  // 6528 to 10240, layer 3
 
-    // The step in lanes: all but the single dots.
-    template <int kLayer>
-    static LaneScreened LaneScreen(const LaneCell& cell) {
-        const Lanes m = cell.m;
-        LaneScreened screened;
-        const Lanes single = (m > 0) & (m <= LaneSum(kSingleEnd));
-        screened.Take(single & cell.Undotted(),
-                      LanePass<kLayer>(cell.total, Lanes{}, cell.state.history));
-        const Lanes mid = (m > LaneSum(kSingleEnd)) & (m <= LaneSum(kMidEnd));
-        const Lanes midUndotted = mid & (cell.total <= cell.threshold);
-        screened.Take(midUndotted, SpreadMidLanes(cell.total, cell.state.history));
-        const Lanes dense = (m > LaneSum(kMidEnd)) & (m <= LaneSum(kDenseEnd));
-        const Lanes heavy = (m > LaneSum(kDenseEnd)) & (m < LaneSum(kFullCell));
-        LaneMasks masks;
-        UseMasks(masks, mid | dense, kSameInLastThree);
-        Lanes forced{};
-        Lanes split{};
-        Lanes extraA{};
-        Lanes extraB{};
-        if constexpr (kLayer < 3) {
-            UseMasks(masks, heavy, kTopLeftInThree);
-            if constexpr (kLayer == 2) forced = dense | heavy;
-        } else {
-            const Lanes window = kWindow.Holds(m);
-            UseMasks(masks, heavy & window, kSameInLastTwo);
-            UseMasks(masks, heavy & ~window, kTopLeftInThree);
-            split = heavy;
-            forced = heavy;
-            extraA = mid & ((cell.e & 1) != 0) & kLayer3MidRaise;
-            extraB = mid & ((cell.e & 2) != 0) & kLayer3MidRaise;
-        }
-        const LaneLimits limits = Limits(cell, cell.threshold, masks, forced, extraA, extraB);
-        screened.Take((mid & ~midUndotted) | dense | heavy, KernelK1Lanes(cell, limits, split));
-        return screened;
-    }
+    // A mid cell without a dot.
+    static constexpr UndottedSpread kMidSpread{.extra = kSixteenth,
+                                               .x = kEighth,
+                                               .y = kEighth,
+                                               .z = kEighth,
+                                               .v = kSixteenth,
+                                               .plus3 = kEighth,
+                                               .carryTop = kQuarter,
+                                               .carryBottom = kEighth,
+                                               .joinsHistory = true};
 
-    static LaneOutcome SpreadMidLanes(Lanes total, Lanes history) {
-        LaneOutcome outcome;
-        outcome.extra = total >> 4;
-        outcome.x = total >> 3;
-        outcome.y = total >> 3;
-        outcome.z = total >> 3;
-        outcome.v = total >> 4;
-        outcome.addPlus3 = total >> 3;
-        outcome.carryTop = total >> 2;
-        outcome.carryBottom = total >> 3;
-        outcome.history = history << 4;
-        return outcome;
-    }
+    static constexpr std::array<LayerRules, kLayers> kRules{{
+        {SingleDot(kSingleEnd),
+         PerPixel(kMidEnd, Kernel::kK1, kSameInLastThree).SpreadsUndotted(kMidSpread),
+         PerPixel(kDenseEnd, Kernel::kK1, kSameInLastThree),
+         PerPixel(kBelowFull, Kernel::kK1, kTopLeftInThree)},
+        {SingleDot(kSingleEnd),
+         PerPixel(kMidEnd, Kernel::kK1, kSameInLastThree).SpreadsUndotted(kMidSpread),
+         PerPixel(kDenseEnd, Kernel::kK1, kSameInLastThree).Forced(),
+         PerPixel(kBelowFull, Kernel::kK1, kTopLeftInThree).Forced()},
+        {SingleDot(kSingleEnd),
+         PerPixel(kMidEnd, Kernel::kK1, kSameInLastThree)
+             .SpreadsUndotted(kMidSpread)
+             .RaisesTopRow(),
+         PerPixel(kDenseEnd, Kernel::kK1, kSameInLastThree),
+         PerPixel(kBelowFull, Kernel::kK1s, kTopLeftInThree)
+             .Forced()
+             .Window(kWindow, Kernel::kK1s, kSameInLastTwo)},
+    }};
 
     template <int kLayer>
-    static uint32_t Screen(LayerCell& cell, const StepStart& step, uint32_t previousDots) {
+    static uint32_t PlaceSingleDot(LayerCell& cell, const StepStart& step, int32_t total,
+                                   uint32_t /*previousDots*/) {
         const uint32_t m = step.sum;
-        if (m <= kSingleEnd) {
-            const int32_t total = step.Total(cell);
-            if (PassesUndotted<kLayer>(cell, step, total)) return 0;
-            if (m <= kLightEnd) {
-                SpreadLightDotError1x1(cell, total - kFullDot, m);
-                return kLayer == 3 ? step.RandomPixel() : kDotD;
-            }
-            const uint32_t dot =
-                kLayer == 3 ? step.RandomPixel() : ((step.e & 1) != 0 ? kDotB : kDotD);
-            SpreadSparseDot<kLayer>(cell, total - kFullDot, m, dot);
-            return dot;
+        if (m <= kLightEnd) {
+            SpreadLightDotError1x1(cell, total - kFullDot, m);
+            return kLayer == 3 ? step.RandomPixel() : kDotD;
         }
-        const CellValues any3 = step.Limits(cell, kSameInLastThree);
-        if (m <= kMidEnd) {
-            const int32_t total = step.Total(cell);
-            if (total <= step.threshold) {
-                SpreadMid(cell, total);
-                cell.s.history <<= 4;
-                return 0;
-            }
-            return KernelK1<false>(cell, step.amounts, MidLimits<kLayer>(any3, step.e), 0);
-        }
-        if (m <= kDenseEnd)
-            return KernelK1<false>(cell, step.amounts, any3, ForcedDots<kLayer>(previousDots));
-        // heavy
-        if constexpr (kLayer < 3) {
-            return KernelK1<false>(cell, step.amounts, step.Limits(cell, kTopLeftInThree),
-                                   ForcedDots<kLayer>(previousDots));
-        }
-        const Masks& masks = kWindow.Holds(m) ? kSameInLastTwo : kTopLeftInThree;
-        return KernelK1<true>(cell, step.amounts, step.Limits(cell, masks), previousDots);
+        const uint32_t dot = kLayer == 3 ? step.RandomPixel() : ((step.e & 1) != 0 ? kDotB : kDotD);
+        SpreadSparseDot<kLayer>(cell, total - kFullDot, m, dot);
+        return dot;
     }
 
     // The single dot of a light cell: the lighter the cell, the wider its error goes.
@@ -289,14 +180,6 @@ struct DiffuseCell1x1 : LayerStep<DiffuseCell1x1> {
             cell.s.pending0 -= e4;
         }
     }
-
-    // A mid cell without a dot.
-    static void SpreadMid(LayerCell& cell, int32_t total) {
-        cell.Complete(total >> 4, total >> 3, total >> 3, total >> 3, total >> 4);
-        cell.Add(3, total >> 3);
-        cell.s.carryTop = total >> 2;
-        cell.s.carryBottom = total >> 3;
-    }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -314,6 +197,44 @@ struct DiffuseCell1x2 : LayerStep<DiffuseCell1x2> {
     static constexpr uint32_t kDenseEnd = SumSteps(32);   // 2048; heavy up to the full cell
     static constexpr SumRange kWindow{SumSteps(102), SumSteps(180)};  // 6528 to 11520, layers 2, 3
 
+    // A mid cell without a dot: layer 1 keeps an eighth for c, and layer 2 leaves the history.
+    static constexpr UndottedSpread kMidSpread1{.x = kEighth,
+                                                .y = kQuarter,
+                                                .z = kEighth,
+                                                .v = kEighth,
+                                                .carryTop = kQuarter,
+                                                .carryBottom = kEighth,
+                                                .joinsHistory = true};
+    static constexpr UndottedSpread kMidSpread2{
+        .x = kQuarter, .y = kQuarter, .z = kEighth, .v = kEighth, .carryTop = kQuarter};
+    static constexpr UndottedSpread kMidSpread3{.x = kQuarter,
+                                                .y = kQuarter,
+                                                .z = kEighth,
+                                                .v = kEighth,
+                                                .carryTop = kQuarter,
+                                                .joinsHistory = true};
+
+    static constexpr std::array<LayerRules, kLayers> kRules{{
+        {SingleDot(kSingleEnd),
+         PerPixel(kMidEnd, Kernel::kK1, kSameInLastThree).SpreadsUndotted(kMidSpread1),
+         PerPixel(kDenseEnd, Kernel::kK2, kSameInLastThree),
+         PerPixel(kBelowFull, Kernel::kK2, kSameInLastThree)},
+        {SingleDot(kSingleEnd),
+         PerPixel(kMidEnd, Kernel::kK1, kSameInLastThree).SpreadsUndotted(kMidSpread2),
+         PerPixel(kDenseEnd, Kernel::kK3, kSameInLastThree).Forced(),
+         PerPixel(kBelowFull, Kernel::kK4, kSameInLastTwo)
+             .Forced()
+             .Window(kWindow, Kernel::kK2, kSameInLastThree)},
+        {SingleDot(kSingleEnd),
+         PerPixel(kMidEnd, Kernel::kK1, kSameInLastThree)
+             .SpreadsUndotted(kMidSpread3)
+             .RaisesTopRow(),
+         PerPixel(kDenseEnd, Kernel::kK3, kSameInLastThree),
+         PerPixel(kBelowFull, Kernel::kK4, kSameInLastTwo)
+             .Forced()
+             .Window(kWindow, Kernel::kK1s, kSameInLastTwo)},
+    }};
+
     template <int kLayer>
     static void Pass(LayerCell& cell, int32_t total, const StepStart& /*step*/) {
         PassOn(cell, total, kLayer == 3 ? kPassDown : kPassBelow);
@@ -324,102 +245,16 @@ struct DiffuseCell1x2 : LayerStep<DiffuseCell1x2> {
         return PassLanes(total, kLayer == 3 ? kPassDown : kPassBelow, history);
     }
 
-    // The step in lanes: all but the single dots.
     template <int kLayer>
-    static LaneScreened LaneScreen(const LaneCell& cell) {
-        const Lanes m = cell.m;
-        LaneScreened screened;
-        const Lanes single = (m > 0) & (m <= LaneSum(kSingleEnd));
-        screened.Take(single & cell.Undotted(),
-                      LanePass<kLayer>(cell.total, Lanes{}, cell.state.history));
-        const Lanes mid = (m > LaneSum(kSingleEnd)) & (m <= LaneSum(kMidEnd));
-        const Lanes midUndotted = mid & (cell.total <= cell.threshold);
-        screened.Take(midUndotted, SpreadMidLanes<kLayer>(cell.total, cell.state.history));
-        const Lanes dense = (m > LaneSum(kMidEnd)) & (m <= LaneSum(kDenseEnd));
-        const Lanes heavy = (m > LaneSum(kDenseEnd)) & (m < LaneSum(kFullCell));
-        const Lanes window = heavy & kWindow.Holds(m);
-        LaneMasks masks;
-        UseMasks(masks, mid | dense | heavy, kSameInLastThree);
-        const Lanes midDotted = mid & ~midUndotted;
-        if constexpr (kLayer == 1) {
-            const LaneLimits limits = Limits(cell, cell.threshold, masks, Lanes{});
-            screened.Take(midDotted, KernelK1Lanes(cell, limits, Lanes{}));
-            screened.Take(dense | heavy, KernelK2Lanes(cell, limits));
-            return screened;
+    static uint32_t PlaceSingleDot(LayerCell& cell, const StepStart& step, int32_t total,
+                                   uint32_t /*previousDots*/) {
+        const int32_t error = total - kFullDot;
+        if (step.sum <= kLightEnd) {
+            SpreadLightDot<kLayer>(cell, error, step.sum);
+            return kLayer == 3 ? step.RandomPixel() : kDotD;
         }
-        if constexpr (kLayer == 2) {
-            UseMasks(masks, heavy & ~window, kSameInLastTwo);
-            const LaneLimits limits = Limits(cell, cell.threshold, masks, dense | heavy);
-            screened.Take(midDotted, KernelK1Lanes(cell, limits, Lanes{}));
-            screened.Take(window, KernelK2Lanes(cell, limits));
-            screened.Take(dense | (heavy & ~window), KernelK3Lanes(cell, limits, heavy));
-            return screened;
-        }
-        UseMasks(masks, heavy, kSameInLastTwo);
-        const LaneLimits limits =
-            Limits(cell, cell.threshold, masks, heavy, mid & ((cell.e & 1) != 0) & kLayer3MidRaise,
-                   mid & ((cell.e & 2) != 0) & kLayer3MidRaise);
-        screened.Take(midDotted | window, KernelK1Lanes(cell, limits, window));
-        screened.Take(dense | (heavy & ~window), KernelK3Lanes(cell, limits, heavy));
-        return screened;
-    }
-
-    template <int kLayer>
-    static LaneOutcome SpreadMidLanes(Lanes total, Lanes history) {
-        LaneOutcome outcome;
-        outcome.carryTop = total >> 2;
-        if constexpr (kLayer == 1) {
-            outcome.carryBottom = total >> 3;
-            outcome.x = total >> 3;
-        } else {
-            outcome.x = total >> 2;
-        }
-        outcome.y = total >> 2;
-        outcome.z = total >> 3;
-        outcome.v = total >> 3;
-        outcome.history = kLayer != 2 ? history << 4 : history;
-        return outcome;
-    }
-
-    template <int kLayer>
-    static uint32_t Screen(LayerCell& cell, const StepStart& step, uint32_t previousDots) {
-        const uint32_t m = step.sum;
-        if (m <= kSingleEnd) {
-            const int32_t total = step.Total(cell);
-            if (PassesUndotted<kLayer>(cell, step, total)) return 0;
-            const int32_t error = total - kFullDot;
-            if (m <= kLightEnd) {
-                SpreadLightDot<kLayer>(cell, error, m);
-                return kLayer == 3 ? step.RandomPixel() : kDotD;
-            }
-            const int32_t e3 = error >> 3;
-            const int32_t e2 = error >> 2;
-            cell.s.carryTop = e2;
-            cell.s.carryBottom = 0;
-            cell.Complete(e2, e3 + e2, 0, e3);
-            return kLayer == 3 ? step.RandomPixel() : ((step.e & 1) != 0 ? kDotB : kDotD);
-        }
-        const CellValues any3 = step.Limits(cell, kSameInLastThree);
-        if (m <= kMidEnd) {
-            const int32_t total = step.Total(cell);
-            if (total <= step.threshold) {
-                SpreadMid<kLayer>(cell, total);
-                return 0;
-            }
-            return KernelK1<false>(cell, step.amounts, MidLimits<kLayer>(any3, step.e), 0);
-        }
-        const uint32_t forced = ForcedDots<kLayer>(previousDots, true);
-        if (m <= kDenseEnd) {
-            if constexpr (kLayer == 1) return KernelK2(cell, step.amounts, any3, 0);
-            return KernelK3<false>(cell, step.amounts, any3, ForcedDots<kLayer>(previousDots),
-                                   step.e);
-        }
-        // heavy
-        if constexpr (kLayer == 1) return KernelK2(cell, step.amounts, any3, 0);
-        const CellValues any2 = step.Limits(cell, kSameInLastTwo);
-        if (!kWindow.Holds(m)) return KernelK3<true>(cell, step.amounts, any2, forced, step.e);
-        if constexpr (kLayer == 2) return KernelK2(cell, step.amounts, any3, forced);
-        return KernelK1<true>(cell, step.amounts, any2, forced);
+        SpreadSparseDot(cell, error);
+        return kLayer == 3 ? step.RandomPixel() : ((step.e & 1) != 0 ? kDotB : kDotD);
     }
 
     template <int kLayer>
@@ -444,21 +279,16 @@ struct DiffuseCell1x2 : LayerStep<DiffuseCell1x2> {
         }
     }
 
-    // A mid cell without a dot: layer 1 keeps an eighth for c, and layer 2 leaves the history.
-    template <int kLayer>
-    static void SpreadMid(LayerCell& cell, int32_t total) {
-        cell.s.carryTop = total >> 2;
-        if constexpr (kLayer == 1) {
-            cell.s.carryBottom = total >> 3;
-            cell.Complete(total >> 3, total >> 2, total >> 3, total >> 3);
-        } else {
-            cell.s.carryBottom = 0;
-            cell.Complete(total >> 2, total >> 2, total >> 3, total >> 3);
-        }
-        if constexpr (kLayer != 2) cell.s.history <<= 4;
+    static void SpreadSparseDot(LayerCell& cell, int32_t error) {
+        const int32_t e3 = error >> 3;
+        const int32_t e2 = error >> 2;
+        cell.s.carryTop = e2;
+        cell.s.carryBottom = 0;
+        cell.Complete(e2, e3 + e2, 0, e3);
     }
 };
 
+// ---------------------------------------------------------------------------------------------
 // ---------------------------------------------------------------------------------------------
 // The light cells of the bilevel engine and of layer 3 of hRes = 2 x vRes: one dot at a random
 // pixel, its error spread over up to 28 columns.
@@ -507,105 +337,43 @@ struct DiffuseCell2x1 : LayerStep<DiffuseCell2x1> {
     static constexpr uint32_t kMidEnd = SumSteps(48);         // 3072; heavy up to the full cell
     static constexpr SumRange kWindow{SumSteps(102), SumSteps(180)};  // 6528 to 11520, layer 3
 
-    // The step in lanes: all but the single dots.
-    template <int kLayer>
-    static LaneScreened LaneScreen(const LaneCell& cell) {
-        if constexpr (kLayer == 3) return LaneScreenLikeLayer3(cell, false);
-        const Lanes m = cell.m;
-        LaneScreened screened;
-        const Lanes single = (m > 0) & (m <= LaneSum(kSingleEnd));
-        screened.Take(single & cell.Undotted(),
-                      LanePass<kLayer>(cell.total, Lanes{}, cell.state.history));
-        const Lanes mid = (m > LaneSum(kSingleEnd)) & (m <= LaneSum(kMidEnd));
-        const Lanes heavy = (m > LaneSum(kMidEnd)) & (m < LaneSum(kFullCell));
-        LaneMasks masks;
-        UseMasks(masks, mid, kSameInLastThree);
-        UseMasks(masks, heavy, kTopLeftInThree);
-        const Lanes forced = kLayer == 2 ? mid | heavy : Lanes{};
-        screened.Take(mid | heavy,
-                      KernelK1Lanes(cell, Limits(cell, cell.threshold, masks, forced), Lanes{}));
-        return screened;
-    }
-
-    // Layer 3, and the bilevel engine's only layer, in lanes: all but the single light dot.
-    static LaneScreened LaneScreenLikeLayer3(const LaneCell& cell, bool bilevel) {
-        const Lanes m = cell.m;
-        LaneScreened screened;
-        const Lanes single = (m > 0) & (m <= LaneSum(kSingleEnd));
-        const Lanes undotted = single & cell.Undotted();
-        screened.Take(undotted, PassLanes(cell.total, kPassAhead, cell.state.history));
-        const Lanes sparse = (m > LaneSum(kLightEnd)) & (m <= LaneSum(kSingleEnd)) & ~undotted;
-        const Lanes k6 = (m > LaneSum(kSingleEnd)) & (m <= LaneSum(kWideKernelEnd));
-        const Lanes k7 = (m > LaneSum(kWideKernelEnd)) & (m <= LaneSum(kMidEnd));
-        const Lanes heavy = (m > LaneSum(kMidEnd)) & (m < LaneSum(kFullCell));
-        const Lanes window = bilevel ? heavy : heavy & kWindow.Holds(m);
-        LaneMasks masks;
-        UseMasks(masks, sparse | k6, kTopRowInThree);
-        UseMasks(masks, k7, kSameInLastThree);
-        UseMasks(masks, window, kSameInLastTwo);
-        UseMasks(masks, heavy & ~window, kTopLeftInThree);
-        const Lanes base = cell.threshold + (cell.Jitter() & sparse);
-        const LaneLimits limits = Limits(cell, base, masks, bilevel ? Lanes{} : heavy);
-        // In layer 3 a cell's inks mostly fall in one or two of the three kernels' classes, and
-        // the tests that skip the others follow the page's tones, so they seldom mispredict. The
-        // bilevel engine's one layer takes most kernels in most cells: it works out all three.
-        const auto needs = [bilevel](Lanes lanes) { return bilevel || AnyLane(lanes); };
-        if (needs(sparse | k6)) screened.Take(sparse | k6, KernelK5Lanes(cell, limits, k6));
-        if (needs(k7)) screened.Take(k7, KernelK7Lanes(cell, limits, Lanes{}));
-        if (needs(heavy)) screened.Take(heavy, KernelK1Lanes(cell, limits, heavy));
-        return screened;
-    }
-
-    template <int kLayer>
-    static uint32_t Screen(LayerCell& cell, const StepStart& step, uint32_t previousDots) {
-        const uint32_t m = step.sum;
-        if constexpr (kLayer == 3) return ScreenLikeLayer3(cell, step, previousDots);
-        if (m <= kSingleEnd) {  // light and sparse
-            const int32_t total = step.Total(cell);
-            if (PassesUndotted<kLayer>(cell, step, total)) return 0;
-            const int32_t error = total - kFullDot;
-            if (m <= kLightEnd) {
-                SpreadLightDot(cell, error);
-                return kDotD;
-            }
-            SpreadSparseDot(cell, error);
-            return (step.e & 1) != 0 ? kDotB : kDotD;
-        }
-        if (m <= kMidEnd) {  // mid
-            return KernelK1<false>(cell, step.amounts, step.Limits(cell, kSameInLastThree),
-                                   ForcedDots<kLayer>(previousDots));
-        }
-        // heavy
-        return KernelK1<false>(cell, step.amounts, step.Limits(cell, kTopLeftInThree),
-                               ForcedDots<kLayer>(previousDots));
-    }
-
     // Layer 3, which the bilevel engine shares but for its heavy cells: up to four dots in
     // sparse cells, the wide kernels in mid cells, and c's error split in heavy cells, where
-    // pixel a looks three cells back outside the window.
-    static uint32_t ScreenLikeLayer3(LayerCell& cell, const StepStart& step, uint32_t previousDots,
-                                     bool bilevel = false) {
-        const uint32_t m = step.sum;
-        if (m <= kSingleEnd) {  // light and sparse
-            const int32_t total = step.Total(cell);
-            if (PassesUndotted<3>(cell, step, total)) return 0;
-            if (m <= kLightEnd) {
-                SpreadLightDotWide(cell, total - kFullDot, m);
-                return step.RandomPixel();
-            }
-            return KernelK5<false>(cell, step.amounts, step.JitteredLimits(cell, kTopRowInThree));
+    // pixel a looks three cells back outside the window. A cell's inks mostly fall in one or two
+    // of its kernels' classes, and the tests that skip the others follow the page's tones, so
+    // they seldom mispredict.
+    static constexpr LayerRules kWideLayer3 =
+        LayerRules{SingleDot(kLightEnd),
+                   PerPixel(kSingleEnd, Kernel::kK5, kTopRowInThree).PassesUndotted(),
+                   PerPixel(kWideKernelEnd, Kernel::kK6, kTopRowInThree),
+                   PerPixel(kMidEnd, Kernel::kK7, kSameInLastThree),
+                   PerPixel(kBelowFull, Kernel::kK1s, kTopLeftInThree)
+                       .Forced()
+                       .Window(kWindow, Kernel::kK1s, kSameInLastTwo)}
+            .SkippingIdleKernels();
+
+    static constexpr std::array<LayerRules, kLayers> kRules{{
+        {SingleDot(kSingleEnd), PerPixel(kMidEnd, Kernel::kK1, kSameInLastThree),
+         PerPixel(kBelowFull, Kernel::kK1, kTopLeftInThree)},
+        {SingleDot(kSingleEnd), PerPixel(kMidEnd, Kernel::kK1, kSameInLastThree).Forced(),
+         PerPixel(kBelowFull, Kernel::kK1, kTopLeftInThree).Forced()},
+        kWideLayer3,
+    }};
+
+    template <int kLayer>
+    static uint32_t PlaceSingleDot(LayerCell& cell, const StepStart& step, int32_t total,
+                                   uint32_t /*previousDots*/) {
+        const int32_t error = total - kFullDot;
+        if constexpr (kLayer == 3) {
+            SpreadLightDotWide(cell, error, step.sum);
+            return step.RandomPixel();
         }
-        if (m <= kWideKernelEnd)
-            return KernelK5<true>(cell, step.amounts, step.Limits(cell, kTopRowInThree));
-        if (m <= kMidEnd) {
-            return KernelK7<false>(cell, step.amounts, step.Limits(cell, kSameInLastThree), 0,
-                                   step.e);
+        if (step.sum <= kLightEnd) {
+            SpreadLightDot(cell, error);
+            return kDotD;
         }
-        // heavy
-        const bool window = bilevel || kWindow.Holds(m);
-        return KernelK1<true>(cell, step.amounts,
-                              step.Limits(cell, window ? kSameInLastTwo : kTopLeftInThree),
-                              previousDots);
+        SpreadSparseDot(cell, error);
+        return (step.e & 1) != 0 ? kDotB : kDotD;
     }
 
     static void SpreadLightDot(LayerCell& cell, int32_t error) {
@@ -646,13 +414,25 @@ struct DiffuseCell4x1 : LayerStep<DiffuseCell4x1> {
 
     // The classes' upper bounds in cell sums; there is no sparse and no mid class, and the dense
     // class ends at a bound drawn each step, 21 to 36 steps of the sum.
-    static constexpr uint32_t kLightEnd = SumSteps(17);  // 1088
-    static constexpr uint32_t kDenseEndLeast = 21;
+    static constexpr uint32_t kLightEnd = SumSteps(17);       // 1088
+    static constexpr uint32_t kDenseEndLeast = SumSteps(21);  // 1344, and up to 2304 by the draw
     static constexpr SumRange kWindow{SumSteps(128), SumSteps(180)};  // 8192 to 11520, layer 3
 
     // Any dot in the last two cells, and some pixels of the third.
     static constexpr Masks kTwoAndAHalf{0x1ff, 0x3ff, 0x4ff, 0xcff};
     static constexpr Masks kOneAndAHalf{0x1f, 0x3f, 0x4f, 0xcf};
+
+    static constexpr std::array<LayerRules, kLayers> kRules{{
+        {SingleDot(kLightEnd), PerPixel(kDenseEndLeast, Kernel::kK8, kTwoAndAHalf).EndDrawn(),
+         PerPixel(kBelowFull, Kernel::kK8, kOneAndAHalf)},
+        {SingleDot(kLightEnd),
+         PerPixel(kDenseEndLeast, Kernel::kK8, kTwoAndAHalf).EndDrawn().Forced(),
+         PerPixel(kBelowFull, Kernel::kK8, kOneAndAHalf).Forced()},
+        {SingleDot(kLightEnd), PerPixel(kDenseEndLeast, Kernel::kK8, kTwoAndAHalf).EndDrawn(),
+         PerPixel(kBelowFull, Kernel::kK8, kOneAndAHalf)
+             .Forced()
+             .Window(kWindow, Kernel::kK1s, kSameInLastTwo)},
+    }};
 
     template <int kLayer>
     static void Pass(LayerCell& cell, int32_t total, const StepStart& /*step*/) {
@@ -688,50 +468,11 @@ struct DiffuseCell4x1 : LayerStep<DiffuseCell4x1> {
         return outcome;
     }
 
-    // The step in lanes: all but the single dots.
     template <int kLayer>
-    static LaneScreened LaneScreen(const LaneCell& cell) {
-        const Lanes m = cell.m;
-        LaneScreened screened;
-        const Lanes single = (m > 0) & (m <= LaneSum(kLightEnd));
-        screened.Take(single & cell.Undotted(),
-                      LanePass<kLayer>(cell.total, Lanes{}, cell.state.history));
-        const Lanes denseEnd = ((cell.e & 15) + LaneSum(kDenseEndLeast)) * LaneSum(kSumStep);
-        const Lanes dense = (m > LaneSum(kLightEnd)) & (m <= denseEnd);
-        const Lanes heavy = (m > denseEnd) & (m < LaneSum(kFullCell));
-        const Lanes window = kLayer == 3 ? heavy & kWindow.Holds(m) : Lanes{};
-        LaneMasks masks;
-        UseMasks(masks, dense, kTwoAndAHalf);
-        UseMasks(masks, heavy & ~window, kOneAndAHalf);
-        UseMasks(masks, window, kSameInLastTwo);
-        const Lanes forced = kLayer == 2 ? dense | heavy : kLayer == 3 ? heavy : Lanes{};
-        const LaneLimits limits = Limits(cell, cell.threshold, masks, forced);
-        screened.Take(dense | (heavy & ~window), KernelK7Lanes(cell, limits, ~Lanes{}));
-        screened.Take(window, KernelK1Lanes(cell, limits, window));
-        return screened;
-    }
-
-    template <int kLayer>
-    static uint32_t Screen(LayerCell& cell, const StepStart& step, uint32_t previousDots) {
-        const uint32_t m = step.sum;
-        if (m <= kLightEnd) {  // light
-            const int32_t total = step.Total(cell);
-            if (PassesUndotted<kLayer>(cell, step, total)) return 0;
-            SpreadLightDot(cell, total - kFullDot, m);
-            return kLayer == 3 ? Layer3LightDot(step.e, previousDots) : kDotB;
-        }
-        const uint32_t denseEnd = SumSteps(kDenseEndLeast + (step.e & 15));  // 1344 to 2304
-        if (m <= denseEnd) {
-            return KernelK7<true>(cell, step.amounts, step.Limits(cell, kTwoAndAHalf),
-                                  ForcedDots<kLayer>(previousDots), step.e);
-        }
-        // heavy
-        if (kLayer == 3 && kWindow.Holds(m)) {
-            return KernelK1<true>(cell, step.amounts, step.Limits(cell, kSameInLastTwo),
-                                  previousDots);
-        }
-        return KernelK7<true>(cell, step.amounts, step.Limits(cell, kOneAndAHalf),
-                              ForcedDots<kLayer>(previousDots, true), step.e);
+    static uint32_t PlaceSingleDot(LayerCell& cell, const StepStart& step, int32_t total,
+                                   uint32_t previousDots) {
+        SpreadLightDot(cell, total - kFullDot, step.sum);
+        return kLayer == 3 ? Layer3LightDot(step.e, previousDots) : kDotB;
     }
 
     // A layer-3 dot keeps off the pixel that layer 2 dotted, unless the draw moves it anyway.
@@ -898,7 +639,12 @@ struct DiffuseCellBilevel : LayerStep<DiffuseCellBilevel> {
     static constexpr int kLayers = 1;
     static constexpr int32_t kReach = DiffuseCell2x1::kReach;
 
-    // An idle cell of the seventh ink passes its error in four equal shares.
+    // The one layer takes most kernels in most cells: the lanes work out all of them.
+    static constexpr std::array<LayerRules, kLayers> kRules{
+        DiffuseCell2x1::kWideLayer3.WithoutForcedDots()
+            .WithDensestMasks(kSameInLastTwo)
+            .SkippingIdleKernels(false)};
+
     template <int kLayer>
     static void Pass(LayerCell& cell, int32_t total, const StepStart& step) {
         PassOn(cell, total, step.draw.quarters ? kPassQuarters : kPassAhead);
@@ -911,13 +657,9 @@ struct DiffuseCellBilevel : LayerStep<DiffuseCellBilevel> {
     }
 
     template <int kLayer>
-    static LaneScreened LaneScreen(const LaneCell& cell) {
-        return DiffuseCell2x1::LaneScreenLikeLayer3(cell, true);
-    }
-
-    template <int kLayer>
-    static uint32_t Screen(LayerCell& cell, const StepStart& step, uint32_t /*previousDots*/) {
-        return DiffuseCell2x1::ScreenLikeLayer3(cell, step, 0, true);
+    static uint32_t PlaceSingleDot(LayerCell& cell, const StepStart& step, int32_t total,
+                                   uint32_t previousDots) {
+        return DiffuseCell2x1::PlaceSingleDot<3>(cell, step, total, previousDots);
     }
 };
 

@@ -28,9 +28,7 @@ constexpr int32_t kStride = CellErrorRows::kEntriesPerColumn;
 constexpr int32_t kLane = 5;
 
 template <typename Engine, int kLayer>
-uint32_t RunStep(Trial& trial) {
-    std::array<int16_t, 256> thresholds{};
-    thresholds.fill(kUnitThreshold);
+uint32_t RunStepWith(Trial& trial, const int16_t* thresholds) {
     std::array<int32_t, 80 * kStride> interleaved{};
     for (size_t entry = 0; entry < interleaved.size(); ++entry) {
         interleaved[entry] = entry % kStride == kLane ? trial.row[entry / kStride]
@@ -38,7 +36,7 @@ uint32_t RunStep(Trial& trial) {
     }
     const uint32_t dots = Engine::template Step<kLayer>(
         trial.state, interleaved.data() + kStride * kColumn + kLane, trial.amounts, trial.draw,
-        thresholds.data(), trial.previousDots);
+        thresholds, trial.previousDots);
     for (size_t entry = 0; entry < interleaved.size(); ++entry) {
         if (entry % kStride == kLane) {
             trial.row[entry / kStride] = interleaved[entry];
@@ -47,6 +45,14 @@ uint32_t RunStep(Trial& trial) {
         }
     }
     return dots;
+}
+
+// The step with every threshold at kUnitThreshold.
+template <typename Engine, int kLayer>
+uint32_t RunStep(Trial& trial) {
+    std::array<int16_t, 256> thresholds{};
+    thresholds.fill(kUnitThreshold);
+    return RunStepWith<Engine, kLayer>(trial, thresholds.data());
 }
 
 Trial RandomTrial(std::mt19937& random, uint32_t registerStart) {
@@ -133,6 +139,58 @@ TEST(CellSteps, HandOnTheWholeError) {
     {
         SCOPED_TRACE("bilevel");
         ExpectErrorConserved<DiffuseCellBilevel, 1>();
+    }
+}
+
+// Pins every layer step of every engine: random cells of every class, with random histories,
+// draws and dots of the layer before, and thresholds that change with the cell sum. Each step's
+// dots, its layer's state and the whole row go into one sum, so that a change to any class
+// bound, kernel, mask, forced dot, pretest or spread shows here.
+template <typename Engine, int kLayer>
+uint64_t StepsChecksum() {
+    std::array<int16_t, 256> thresholds{};
+    for (size_t step = 0; step < thresholds.size(); ++step) {
+        thresholds[step] = static_cast<int16_t>(100 + (step * 37) % 900);
+    }
+    std::mt19937 random(7 + kLayer);
+    uint64_t hash = 0xcbf29ce484222325;
+    const auto fold = [&](uint32_t value) { hash = (hash ^ value) * 0x100000001b3; };
+    for (int trialNumber = 0; trialNumber < 20000; ++trialNumber) {
+        Trial trial = RandomTrial(random, Engine::kRegisterStart);
+        fold(RunStepWith<Engine, kLayer>(trial, thresholds.data()));
+        const LayerState& s = trial.state;
+        for (const int32_t value : {s.pending0, s.pending1, s.pending2, s.carryTop, s.carryBottom})
+            fold(static_cast<uint32_t>(value));
+        fold(s.activity);
+        fold(s.history);
+        for (const int32_t entry : trial.row) fold(static_cast<uint32_t>(entry));
+    }
+    return hash;
+}
+
+TEST(CellSteps, StepsArePinned) {
+    const struct {
+        const char* name;
+        uint64_t (*checksum)();
+        uint64_t expected;
+    } cases[] = {
+        {"1x1 layer 1", StepsChecksum<DiffuseCell1x1, 1>, 7217179989131674731ULL},
+        {"1x1 layer 2", StepsChecksum<DiffuseCell1x1, 2>, 5533301483220847938ULL},
+        {"1x1 layer 3", StepsChecksum<DiffuseCell1x1, 3>, 10039855717215191478ULL},
+        {"1x2 layer 1", StepsChecksum<DiffuseCell1x2, 1>, 18309953120050713028ULL},
+        {"1x2 layer 2", StepsChecksum<DiffuseCell1x2, 2>, 17427030556624195689ULL},
+        {"1x2 layer 3", StepsChecksum<DiffuseCell1x2, 3>, 10236560294081744105ULL},
+        {"2x1 layer 1", StepsChecksum<DiffuseCell2x1, 1>, 16815712585731657308ULL},
+        {"2x1 layer 2", StepsChecksum<DiffuseCell2x1, 2>, 2454191990714993040ULL},
+        {"2x1 layer 3", StepsChecksum<DiffuseCell2x1, 3>, 4826310454125380932ULL},
+        {"4x1 layer 1", StepsChecksum<DiffuseCell4x1, 1>, 7209309098729335188ULL},
+        {"4x1 layer 2", StepsChecksum<DiffuseCell4x1, 2>, 5836890565762375226ULL},
+        {"4x1 layer 3", StepsChecksum<DiffuseCell4x1, 3>, 5619190901721362322ULL},
+        {"bilevel", StepsChecksum<DiffuseCellBilevel, 1>, 1780111119010191312ULL},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(test.checksum(), test.expected);
     }
 }
 
