@@ -34,9 +34,9 @@ uint32_t RunStepWith(Trial& trial, const int16_t* thresholds) {
         interleaved[entry] = entry % kStride == kLane ? trial.row[entry / kStride]
                                                       : static_cast<int32_t>(entry) * 7919;
     }
-    const uint32_t dots = Engine::template Step<kLayer>(
-        trial.state, interleaved.data() + kStride * kColumn + kLane, trial.amounts, trial.draw,
-        thresholds, trial.previousDots);
+    const uint32_t dots =
+        Engine::template Step<kLayer>(trial.state, interleaved.data() + kStride * kColumn + kLane,
+                                      trial.amounts, trial.draw, thresholds, trial.previousDots);
     for (size_t entry = 0; entry < interleaved.size(); ++entry) {
         if (entry % kStride == kLane) {
             trial.row[entry / kStride] = interleaved[entry];
