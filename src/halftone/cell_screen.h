@@ -816,27 +816,29 @@ private:
         return {.top = codes >> 4, .bottom = codes & 15};
     }
 
-    void PutCodes(int ink, int32_t stretch,
-                  const std::array<std::array<uint32_t, kChunkCells>, kLayers>& dots) {
+    // Puts the codes of a stretch's cells into `words` (one row's pair of words, or every row's
+    // side by side) from the pixel and word position where the last stretch left off, and hands
+    // each word that fills to `store` with its byte position in the rows.
+    template <typename Word, typename CodesOf, typename Store>
+    [[gnu::always_inline]] void FillWords(std::array<Word, 2>& words, int32_t stretch,
+                                          CodesOf codesOf, Store store) {
         uint32_t pixelInWord = pixelInWord_;
         int32_t writePosition = writePosition_;
-        std::array<uint32_t, 2>& words = words_[ink];
         // The codes of `pixels` pixels on each line, the first in the top bits.
-        const auto put = [&](uint32_t top, uint32_t bottom, uint32_t pixels) {
+        const auto put = [&](Word top, Word bottom, uint32_t pixels) {
             const uint32_t shift = 32 - kBitsPerPixel * (pixelInWord + pixels);
             words[0] |= top << shift;
             words[1] |= bottom << shift;
             pixelInWord += pixels;
             if (pixelInWord == kWordPixels) {
-                StoreWord(ink, 0, writePosition, 4);
-                StoreWord(ink, 1, writePosition, 4);
+                store(words, writePosition);
                 writePosition += 4;
-                words = {0, 0};
+                words = {};
                 pixelInWord = 0;
             }
         };
         for (int32_t cell = 0; cell < stretch; ++cell) {
-            const CellCodes codes = Codes(dots, cell);
+            const auto codes = codesOf(cell);
             if (pixelInWord + 2 <= kWordPixels) {
                 put(codes.top, codes.bottom, 2);
             } else {  // the word ends between the cell's columns
@@ -847,6 +849,16 @@ private:
         }
         chunkPixelInWord_ = pixelInWord;
         chunkWritePosition_ = writePosition;
+    }
+
+    void PutCodes(int ink, int32_t stretch,
+                  const std::array<std::array<uint32_t, kChunkCells>, kLayers>& dots) {
+        FillWords(
+            words_[ink], stretch, [&](int32_t cell) { return Codes(dots, cell); },
+            [&](const std::array<uint32_t, 2>& /*words*/, int32_t position) {
+                StoreWord(ink, 0, position, 4);
+                StoreWord(ink, 1, position, 4);
+            });
     }
 
     // The codes of every ink at once, one lane an ink: each pixel's code from the bits of its
@@ -874,39 +886,17 @@ private:
     }
 
     void PutCodeLanes(int32_t stretch) {
-        uint32_t pixelInWord = pixelInWord_;
-        int32_t writePosition = writePosition_;
         std::array<LaneBits, 2> words{};
         for (int ink = 0; ink < kInkCount; ++ink) {
             words[0][ink] = words_[ink][0];
             words[1][ink] = words_[ink][1];
         }
-        // The codes of `pixels` pixels on each line, the first in the top bits.
-        const auto put = [&](LaneBits top, LaneBits bottom, uint32_t pixels) {
-            const uint32_t shift = 32 - kBitsPerPixel * (pixelInWord + pixels);
-            words[0] |= top << shift;
-            words[1] |= bottom << shift;
-            pixelInWord += pixels;
-            if (pixelInWord == kWordPixels) {
-                StoreWordLanes(words, writePosition);
-                writePosition += 4;
-                words = {};
-                pixelInWord = 0;
-            }
-        };
-        for (int32_t cell = 0; cell < stretch; ++cell) {
-            const CellCodeLanes codes = CodeLanes(cell);
-            if (pixelInWord + 2 <= kWordPixels) {
-                put(codes.top, codes.bottom, 2);
-            } else {  // the word ends between the cell's columns
-                constexpr uint32_t kCode = (1U << kBitsPerPixel) - 1;
-                put(codes.top >> kBitsPerPixel, codes.bottom >> kBitsPerPixel, 1);
-                put(codes.top & kCode, codes.bottom & kCode, 1);
-            }
-        }
+        FillWords(
+            words, stretch, [&](int32_t cell) { return CodeLanes(cell); },
+            [&](const std::array<LaneBits, 2>& full, int32_t position) {
+                StoreWordLanes(full, position);
+            });
         for (int ink = 0; ink < kInkCount; ++ink) words_[ink] = {words[0][ink], words[1][ink]};
-        chunkPixelInWord_ = pixelInWord;
-        chunkWritePosition_ = writePosition;
     }
 
     // ---- output words ----------------------------------------------------------------------
