@@ -16,8 +16,6 @@
 //
 // It prints the result of the dialog, and nothing else; any failure on the way ends it with 2.
 
-#include <dlfcn.h>
-
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/module_library.h"
 #include "host/page_setup.h"
 #include "host/print_job.h"
 
@@ -45,6 +44,7 @@ extern "C" __attribute__((visibility("default"))) const char* __lsan_default_opt
 namespace {
 
 using quilset::host::LoadedModule;
+using quilset::host::ModuleLibrary;
 
 constexpr int kFailed = 2;
 
@@ -53,6 +53,7 @@ constexpr int kRasterResolution = 360;
 
 // Held until the process ends: the host never deletes the module, so never unloads it.
 LoadedModule* held = nullptr;
+ModuleLibrary* bare = nullptr;  // the same for the stages that call no more than BeNew and BeDelete
 
 // Black alone, through the first profile of each list.
 constexpr uint32_t kFirstProfiles = 0x00010101;
@@ -116,17 +117,13 @@ int Run(std::string_view stage, const char* library, const char* prefix) {
                    : kFailed;
     }
     if (stage == "loaded" || stage == "deleted") {
-        void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) return kFailed;
+        bare = new ModuleLibrary(library);
         if (stage == "loaded") return 0;
         HostRecord record{};
         HostMessageSink sink{};
         sink.send = [](HostMessage*) {};
-        const auto beNew = reinterpret_cast<decltype(&BeNew)>(dlsym(handle, "BeNew"));
-        const auto beDelete = reinterpret_cast<decltype(&BeDelete)>(dlsym(handle, "BeDelete"));
-        if (beNew == nullptr || beDelete == nullptr) return kFailed;
-        if (beNew(prefix, 0, &sink, &record) != kBeReady) return kFailed;
-        return beDelete(nullptr) == kBeOk ? 0 : kFailed;
+        if (QUILSET_CALL(*bare, BeNew)(prefix, 0, &sink, &record) != kBeReady) return kFailed;
+        return QUILSET_CALL(*bare, BeDelete)(nullptr) == kBeOk ? 0 : kFailed;
     }
 
     held =
