@@ -14,7 +14,7 @@ namespace quilset::test {
 class ChildProcess {
 public:
     // Starts the program with these arguments (the first is its path) in the test's environment.
-    // What it writes to its standard output and error is kept in files beside `folder`'s others.
+    // What it writes to its standard output and error is kept in two files in `folder`.
     ChildProcess(const std::vector<std::string>& arguments, const std::filesystem::path& folder);
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
