@@ -30,7 +30,6 @@
 #include "halftone/fixed_tables.h"
 #include "halftone/halftone.h"
 #include "halftone/halftone_context.h"
-#include "halftone/line_pairs.h"
 
 namespace quilset::cells {
 
