@@ -386,6 +386,9 @@ private:
             PutCellLanes(chunk_[slot], amounts, flat);
             return;
         }
+        // The first ink never idles, so every cell draws its own raise before any layer uses it.
+        static_assert(!kInks[0].idles);
+        int16_t thresholdRaise = 0;
         for (int ink = 0; ink < kInkCount; ++ink) {
             CellLanes& cells = chunk_[slot];
             const int32_t nodeByte = kInks[ink].nodeByte;
@@ -410,10 +413,10 @@ private:
                 // The raise is drawn with layer 1 of the first ink and with every last layer;
                 // the other layers use the one drawn last.
                 if (kBilevel || layer == 2 || (ink == 0 && layer == 0)) {
-                    thresholdRaise_ = ThresholdRaise();
+                    thresholdRaise = ThresholdRaise();
                 }
                 cells.e[layer][ink] = static_cast<int16_t>(randomPool_ & 31);
-                cells.thresholdRaise[layer][ink] = thresholdRaise_;
+                cells.thresholdRaise[layer][ink] = thresholdRaise;
             }
         }
     }
@@ -995,7 +998,6 @@ private:
 
     // Random draws and the cell-to-cell memory of the first pass.
     uint32_t randomPool_ = 0;
-    int16_t thresholdRaise_ = 0;
     int32_t offset_ = 0;
     uint32_t bitSource_ = 0;
     bool previousFlat_ = false;
