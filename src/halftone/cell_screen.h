@@ -9,7 +9,9 @@
 //      every random number, in the order the dots depend on: cell by cell, and within a cell
 //      ink by ink and layer by layer;
 //   2. layer by layer: run the layer step of all seven inks over the stretch, the inks taking
-//      turns cell by cell; then turn the dots of each ink's layers into its output codes.
+//      turns cell by cell (in lanes, the seven inks at once and the three layers side by side,
+//      each a cell behind the one before); then turn the dots of each ink's layers into its
+//      output codes.
 //
 // The layers of different inks never meet, so the second pass gives the same dots as screening
 // cell by cell; it keeps the layers' error rows in the cache, and the seven inks' steps of a cell
@@ -28,7 +30,6 @@
 #include "halftone/fixed_tables.h"
 #include "halftone/halftone.h"
 #include "halftone/halftone_context.h"
-#include "halftone/line_pairs.h"
 
 namespace quilset::cells {
 
@@ -385,6 +386,9 @@ private:
             PutCellLanes(chunk_[slot], amounts, flat);
             return;
         }
+        // The first ink never idles, so every cell draws its own raise before any layer uses it.
+        static_assert(!kInks[0].idles);
+        int16_t thresholdRaise = 0;
         for (int ink = 0; ink < kInkCount; ++ink) {
             CellLanes& cells = chunk_[slot];
             const int32_t nodeByte = kInks[ink].nodeByte;
@@ -409,10 +413,10 @@ private:
                 // The raise is drawn with layer 1 of the first ink and with every last layer;
                 // the other layers use the one drawn last.
                 if (kBilevel || layer == 2 || (ink == 0 && layer == 0)) {
-                    thresholdRaise_ = ThresholdRaise();
+                    thresholdRaise = ThresholdRaise();
                 }
                 cells.e[layer][ink] = static_cast<int16_t>(randomPool_ & 31);
-                cells.thresholdRaise[layer][ink] = thresholdRaise_;
+                cells.thresholdRaise[layer][ink] = thresholdRaise;
             }
         }
     }
@@ -639,90 +643,85 @@ private:
         }
     }
 
-    // One layer of every ink over the stretch, the inks side by side in lanes.
+    // One layer of every ink at one cell of the stretch, the inks side by side in lanes.
     template <int kLayer>
     [[gnu::always_inline]] void StepLanes(LaneState& state, int32_t column, int32_t cell) {
         constexpr int kAt = kLayer - 1;
-        int32_t* const rows = rows_[kAt] + kStride * column;
-        {
-            const CellLanes& cells = chunk_[cell];
-            int32_t* const at = rows + 2 * kLaneCount * cell;
-            // Every field given, so that nothing of the cell is cleared first.
-            const Lanes a = WidenLanes(cells.sizes[kAt][0].data());
-            const Lanes b = WidenLanes(cells.sizes[kAt][1].data());
-            const Lanes c = WidenLanes(cells.sizes[kAt][2].data());
-            const Lanes d = WidenLanes(cells.sizes[kAt][3].data());
-            const Lanes m = a + b + c + d;
-            Lanes threshold;
-            for (int ink = 0; ink < kLaneCount; ++ink) threshold[ink] = thresholds_[m[ink] >> 6];
-            const Lanes rowT = LoadLanes(at);
-            const Lanes rowT1 = LoadLanes(at + kLaneCount);
-            const Lanes incoming = rowT + rowT1 + state.carryTop + state.carryBottom;
-            const LaneCell step{
-                .a = a,
-                .b = b,
-                .c = c,
-                .d = d,
-                .m = m,
-                .e = WidenLanes(cells.e[kAt].data()),
-                .raise = WidenLanes(cells.thresholdRaise[kAt].data()),
-                .threshold = threshold,
-                .rowT = rowT,
-                .rowT1 = rowT1,
-                .incoming = incoming,
-                .total = incoming + m,
-                .previous = kLayer > 1 ? laneDots_[kLayer > 1 ? kAt - 1 : 0][cell] : Lanes{},
-                .state = state};
+        const CellLanes& cells = chunk_[cell];
+        int32_t* const at = rows_[kAt] + kStride * (column + 2 * cell);
+        // Every field given, so that nothing of the cell is cleared first.
+        const Lanes a = WidenLanes(cells.sizes[kAt][0].data());
+        const Lanes b = WidenLanes(cells.sizes[kAt][1].data());
+        const Lanes c = WidenLanes(cells.sizes[kAt][2].data());
+        const Lanes d = WidenLanes(cells.sizes[kAt][3].data());
+        const Lanes m = a + b + c + d;
+        Lanes threshold;
+        for (int ink = 0; ink < kLaneCount; ++ink) threshold[ink] = thresholds_[m[ink] >> 6];
+        const Lanes rowT = LoadLanes(at);
+        const Lanes rowT1 = LoadLanes(at + kLaneCount);
+        const Lanes incoming = rowT + rowT1 + state.carryTop + state.carryBottom;
+        const LaneCell step{
+            .a = a,
+            .b = b,
+            .c = c,
+            .d = d,
+            .m = m,
+            .e = WidenLanes(cells.e[kAt].data()),
+            .raise = WidenLanes(cells.thresholdRaise[kAt].data()),
+            .threshold = threshold,
+            .rowT = rowT,
+            .rowT1 = rowT1,
+            .incoming = incoming,
+            .total = incoming + m,
+            .previous = kLayer > 1 ? laneDots_[kLayer > 1 ? kAt - 1 : 0][cell] : Lanes{},
+            .state = state};
 
-            const LaneScreened screened = Engine::template LaneScreen<kLayer>(step);
-            const Lanes empty = step.m == 0;
-            const Lanes full = step.m == static_cast<int32_t>(kFullCell);
-            const Lanes live = state.activity != 0;
-            const Lanes quarters = WidenLanes(cells.quarters.data()) != 0;
-            LaneOutcome passed =
-                Engine::template LanePass<kLayer>(step.incoming, quarters, state.history);
-            passed.dots = full & static_cast<int32_t>(kAllDots);
-            const LaneOutcome outcome =
-                SelectOutcome(screened.use, screened.outcome,
-                              SelectOutcome(empty & ~live, DropLanes(state), passed));
-            const Lanes inLanes = screened.use | empty | full;
-            // Lane 7 always sees an empty cell, so it never steps alone.
-            const Lanes stepsAlone = ~inLanes;
-            const auto add = [&](int offset, Lanes amount) {
-                int32_t* const entries = at + kLaneCount * offset;
-                StoreLanes(entries, LoadLanes(entries) + (amount & inLanes));
-            };
-            add(-4, outcome.addMinus4);
-            add(-3, outcome.addMinus3);
-            add(3, outcome.addPlus3);
-            add(4, outcome.addPlus4);
+        const LaneScreened screened = Engine::template LaneScreen<kLayer>(step);
+        const Lanes empty = step.m == 0;
+        const Lanes full = step.m == static_cast<int32_t>(kFullCell);
+        const Lanes live = state.activity != 0;
+        const Lanes quarters = WidenLanes(cells.quarters.data()) != 0;
+        LaneOutcome passed =
+            Engine::template LanePass<kLayer>(step.incoming, quarters, state.history);
+        passed.dots = full & static_cast<int32_t>(kAllDots);
+        const LaneOutcome outcome = SelectOutcome(
+            screened.use, screened.outcome, SelectOutcome(empty & ~live, DropLanes(state), passed));
+        const Lanes inLanes = screened.use | empty | full;
+        // Lane 7 always sees an empty cell, so it never steps alone.
+        const Lanes stepsAlone = ~inLanes;
+        const auto add = [&](int offset, Lanes amount) {
+            int32_t* const entries = at + kLaneCount * offset;
+            StoreLanes(entries, LoadLanes(entries) + (amount & inLanes));
+        };
+        add(-4, outcome.addMinus4);
+        add(-3, outcome.addMinus3);
+        add(3, outcome.addPlus3);
+        add(4, outcome.addPlus4);
 
-            StoreLanes(at - 2 * kLaneCount, state.pending0 + outcome.extra);
-            StoreLanes(at - kLaneCount, state.pending1 + outcome.x);
-            state.pending0 = state.pending2 + outcome.y;
-            state.pending1 = outcome.z;
-            state.pending2 = outcome.v;
-            state.carryTop = outcome.carryTop;
-            state.carryBottom = outcome.carryBottom;
-            state.history = outcome.history;
-            state.activity = ShiftRightUnsigned(state.activity, 1) |
-                             (~empty & static_cast<int32_t>(Engine::kRegisterStart));
-            Lanes dots = outcome.dots;
-            for (uint32_t alone = AnyLane(stepsAlone) ? LaneMaskBits(stepsAlone) : 0; alone != 0;
-                 alone &= alone - 1) {
-                const int ink = std::countr_zero(alone);
-                uint32_t stepped = 0;
-                if constexpr (kStepAloneOutOfLine) {
-                    stepped = StepAloneOutOfLine<kLayer>(state, step.state, at, cells, ink,
-                                                         step.previous[ink]);
-                } else {
-                    stepped =
-                        StepAlone<kLayer>(state, step.state, at, cells, ink, step.previous[ink]);
-                }
-                dots[ink] = static_cast<int32_t>(stepped);
+        StoreLanes(at - 2 * kLaneCount, state.pending0 + outcome.extra);
+        StoreLanes(at - kLaneCount, state.pending1 + outcome.x);
+        state.pending0 = state.pending2 + outcome.y;
+        state.pending1 = outcome.z;
+        state.pending2 = outcome.v;
+        state.carryTop = outcome.carryTop;
+        state.carryBottom = outcome.carryBottom;
+        state.history = outcome.history;
+        state.activity = ShiftRightUnsigned(state.activity, 1) |
+                         (~empty & static_cast<int32_t>(Engine::kRegisterStart));
+        Lanes dots = outcome.dots;
+        for (uint32_t alone = AnyLane(stepsAlone) ? LaneMaskBits(stepsAlone) : 0; alone != 0;
+             alone &= alone - 1) {
+            const int ink = std::countr_zero(alone);
+            uint32_t stepped = 0;
+            if constexpr (kStepAloneOutOfLine) {
+                stepped = StepAloneOutOfLine<kLayer>(state, step.state, at, cells, ink,
+                                                     step.previous[ink]);
+            } else {
+                stepped = StepAlone<kLayer>(state, step.state, at, cells, ink, step.previous[ink]);
             }
-            laneDots_[kAt][cell] = dots;
+            dots[ink] = static_cast<int32_t>(stepped);
         }
+        laneDots_[kAt][cell] = dots;
     }
 
     // The layers of every ink over the stretch. Each cell's step waits on the one before in the
@@ -999,7 +998,6 @@ private:
 
     // Random draws and the cell-to-cell memory of the first pass.
     uint32_t randomPool_ = 0;
-    int16_t thresholdRaise_ = 0;
     int32_t offset_ = 0;
     uint32_t bitSource_ = 0;
     bool previousFlat_ = false;
