@@ -111,6 +111,8 @@ HorizontalStart ConvertStart(const RasterJobContext& job, int64_t dots) {
 bool FixGeometry(RasterJobContext& job, int32_t hStartDots, int32_t lineBytes) {
     const int32_t columns = std::max(job.params[kBodyStage].columnCount, 1);
     const HorizontalStart start = ConvertStart(job, hStartDots);
+    // A start of more bits than an int32 holds, by dot position, wraps below 0.
+    if (start.remainderBits < 0) return false;
     job.hStartUnits = start.units;
     job.hStartRemainderBits = start.remainderBits;
     const int64_t padding = std::max<int64_t>(int64_t{job.bitsPerDot} * job.bitsPerDot * columns,

@@ -20,6 +20,12 @@ TEST(RasterJobOpen, FailsWithoutAJobForWhatItCannotPrint) {
         {"mode 4", nullptr, [](OpenArguments& a) { a.mode = 4; }},
         {"mode 6", nullptr, [](OpenArguments& a) { a.mode = 6; }},
         {"a start left of the page edge", nullptr, [](OpenArguments& a) { a.hStartDots = -3; }},
+        {"a start by dot position too far right for its bits",
+         [](RasterTables& t) { t.jobOptions.at(kOptionDotPosition) = 1; },
+         [](OpenArguments& a) {
+             a.flags |= raster_flag::kTwoBitDots;
+             a.hStartDots = INT32_MAX;
+         }},
         {"no print mode at 600 dpi", nullptr, [](OpenArguments& a) { a.hRes = a.vRes = 600; }},
         {"thirteen job options", [](RasterTables& t) { t.jobOptions.resize(13); }, nullptr},
         {"an interleave of 13",
