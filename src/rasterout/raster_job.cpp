@@ -111,6 +111,8 @@ HorizontalStart ConvertStart(const RasterJobContext& job, int64_t dots) {
 bool FixGeometry(RasterJobContext& job, int32_t hStartDots, int32_t lineBytes) {
     const int32_t columns = std::max(job.params[kBodyStage].columnCount, 1);
     const HorizontalStart start = ConvertStart(job, hStartDots);
+    // A start of more bits than an int32 holds, by dot position, wraps below 0.
+    if (start.remainderBits < 0) return false;
     job.hStartUnits = start.units;
     job.hStartRemainderBits = start.remainderBits;
     const int64_t padding = std::max<int64_t>(int64_t{job.bitsPerDot} * job.bitsPerDot * columns,
@@ -217,7 +219,8 @@ bool Open(RasterJobContext& job, int32_t mode, int32_t hRes, int32_t vRes, int32
           uint16_t flags, int32_t hStartDots, int32_t lineBytes, int32_t pageLines,
           const OutputChannelInit& channel, const NozzleLayout* layout) {
     job.channel = CreateOutputChannel(channel);
-    if (!job.channel || hRes <= 0 || vRes <= 0 || pageLines < 0) return false;
+    // A start left of the page edge would place each row before its slot.
+    if (!job.channel || hRes <= 0 || vRes <= 0 || pageLines < 0 || hStartDots < 0) return false;
     job.mode = mode;
     job.hRes = hRes;
     job.vRes = vRes;
@@ -315,7 +318,7 @@ bool SetJobParameter(RasterJobHandle job, int32_t code, int32_t value) {
     switch (code) {
     case 0: job->parameterZero = value; return true;
     case 1: {
-        if (job->jobOptions[kOptionDotPosition] != 0 || job->mirrored) return false;
+        if (job->jobOptions[kOptionDotPosition] != 0 || job->mirrored || value < 0) return false;
         const HorizontalStart start = ConvertStart(*job, value);
         job->hStartUnits = start.units;
         job->hStartRemainderBits = start.remainderBits;

@@ -104,14 +104,14 @@ enum RasterMode : int32_t { kGrayMode = 0, kColorMode = 7 };
 struct RasterJobContext;
 using RasterJobHandle = RasterJobContext*;
 
-// True with the handle, or false with the handle null.
+// True with the handle, or false with the handle null. The horizontal start is in dots, 0 or more.
 [[nodiscard]] bool OpenRasterJob(RasterJobHandle* handle, int32_t mode, int32_t hRes, int32_t vRes,
                                  int32_t printModeCode, uint16_t flags, int32_t hStartDots,
                                  int32_t lineBytes, int32_t pageLines,
                                  const OutputChannelInit* channel, const NozzleLayout* layout);
 
-// Codes: 0 kept and without effect; 1 the horizontal start in dots; 2 lines above this one are
-// written blank until the page ends; 3 the line width in dots. Any other code is refused.
+// Codes: 0 kept and without effect; 1 the horizontal start in dots, 0 or more; 2 lines above this
+// one are written blank until the page ends; 3 the line width in dots. Any other code is refused.
 [[nodiscard]] bool SetJobParameter(RasterJobHandle job, int32_t code, int32_t value);
 
 // Stores the lines of the set, writing out the passes that must go to make room when

@@ -19,6 +19,13 @@ TEST(RasterJobOpen, FailsWithoutAJobForWhatItCannotPrint) {
     } cases[] = {
         {"mode 4", nullptr, [](OpenArguments& a) { a.mode = 4; }},
         {"mode 6", nullptr, [](OpenArguments& a) { a.mode = 6; }},
+        {"a start left of the page edge", nullptr, [](OpenArguments& a) { a.hStartDots = -3; }},
+        {"a start by dot position too far right for its bits",
+         [](RasterTables& t) { t.jobOptions.at(kOptionDotPosition) = 1; },
+         [](OpenArguments& a) {
+             a.flags |= raster_flag::kTwoBitDots;
+             a.hStartDots = INT32_MAX;
+         }},
         {"no print mode at 600 dpi", nullptr, [](OpenArguments& a) { a.hRes = a.vRes = 600; }},
         {"thirteen job options", [](RasterTables& t) { t.jobOptions.resize(13); }, nullptr},
         {"an interleave of 13",
@@ -173,6 +180,9 @@ TEST(RasterJobContext, RefusesWhatItCannotDo) {
     EXPECT_TRUE(SetJobParameter(job, 0, 1));
     EXPECT_FALSE(SetJobParameter(job, 4, 1));
     EXPECT_FALSE(SetJobParameter(nullptr, 0, 1));
+    // A start left of the page edge would write each row before its slot.
+    EXPECT_FALSE(SetJobParameter(job, 1, -3));
+    EXPECT_EQ(job->hStartRemainderBits, 0);
     // Wider than a line can be: refused, but kept.
     EXPECT_FALSE(SetJobParameter(job, 3, 64 * 8 + 100));
     EXPECT_EQ(job->lineWidth, 64 * 8 / 8 + 13);
